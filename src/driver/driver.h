@@ -1,0 +1,4 @@
+#pragma once
+
+void identify_variant();
+int check_file(long offset);

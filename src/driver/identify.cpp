@@ -1,0 +1,48 @@
+// An EDT executable is told by a signature stored complemented at a file
+// offset that depends on its variant; the variant fixes where the image
+// starts in the file, its game address, and the text width.
+#include <cstdint>
+
+#include "../image/image.h"
+#include "driver.h"
+
+constexpr char security[] = "NOTWORNCARRIEDNOTCARRCHANCE";
+constexpr int security_length = sizeof security - 1;
+
+struct edt_variant {
+	long signature_at;
+	offset_t header_at;
+	offset_t data_address;
+	int width;
+};
+
+// Probed in this order: the first signature found decides.
+constexpr edt_variant variants[] = {
+	{6693, 11156, 6244, 80},   // EDT80.EXE
+	{5893, 10356, 5444, 40},   // EDT40.EXE
+};
+
+int check_file(long offset)
+{
+	std::uint8_t block[security_length];
+	std::fseek(fp, offset, SEEK_SET);
+	if (std::fread(block, 1, security_length, fp) != security_length)
+		fatal("Cannot read block in file");
+	for (int k = 0; k < security_length; k++)
+		if ((block[k] ^ 255) != static_cast<std::uint8_t>(security[k]))
+			return 0;
+	return 1;
+}
+
+void identify_variant()
+{
+	for (const edt_variant &v : variants) {
+		if (check_file(v.signature_at)) {
+			offset_header = v.header_at;
+			offset_data = v.data_address;
+			screen_width = v.width;
+			return;
+		}
+	}
+	fatal("Invalid ADVENTUREWRITER file");
+}

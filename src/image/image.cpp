@@ -1,0 +1,65 @@
+// The image: loading it once from the open file, and the only two ways
+// of reading it, both range-checked.
+#include "image.h"
+
+#include <cstdlib>
+
+std::FILE *fp;
+int inverse_video;
+offset_t offset_header;
+offset_t offset_data;
+int screen_width;
+int bit_order;
+const std::uint8_t *buffer;
+offset_t buffer_size;
+
+int read_byte(offset_t pos)
+{
+	if (pos < 0 || pos >= buffer_size)
+		fatal("Out-of-range pointer offset");
+	return buffer[pos];
+}
+
+int read_word(offset_t pos)
+{
+	if (pos < 0 || pos >= buffer_size - 1)
+		fatal("Out-of-range pointer offset");
+	int first = buffer[pos], second = buffer[pos + 1];
+	return bit_order == 0 ? first | second << 8 : first << 8 | second;
+}
+
+// Both EDT variants store 16-bit values low byte first.
+int check_bit_order()
+{
+	return 0;
+}
+
+std::uint8_t *mem_alloc(offset_t size)
+{
+	void *block = nullptr;
+	if (static_cast<std::uint64_t>(size) <= SIZE_MAX)
+		block = std::malloc(static_cast<std::size_t>(size));
+	if (block == nullptr)
+		fatal("Out of memory");
+	return static_cast<std::uint8_t *>(block);
+}
+
+// The image is everything from offset_header to the end of the file,
+// read as one block.
+void load_image()
+{
+	bit_order = check_bit_order();
+	if (std::fseek(fp, 0, SEEK_END) != 0)
+		fatal("Cannot read block in file");
+	offset_t length = std::ftell(fp);
+	if (length < 0 || length - offset_header <= 0)
+		fatal("Cannot read block in file");
+	buffer_size = length - offset_header;
+	std::uint8_t *image = mem_alloc(buffer_size);
+	if (std::fseek(fp, offset_header, SEEK_SET) != 0 ||
+	    std::fread(image, 1, static_cast<std::size_t>(buffer_size), fp) != static_cast<std::size_t>(buffer_size))
+		fatal("Cannot read block in file");
+	std::fclose(fp);
+	fp = nullptr;
+	buffer = image;
+}

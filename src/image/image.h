@@ -1,0 +1,46 @@
+// The loaded game database and the run parameters that every lister reads.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Image offsets are 64-bit so that no walk through a file of any size
+// can wrap; game addresses are the database's own 16-bit pointers.
+using offset_t = std::int64_t;
+
+extern std::FILE *fp;                 // input file, open from identification to the end of loading
+extern int inverse_video;             // 1 with "-i": bracket inverse-video text
+extern offset_t offset_header;        // file offset of image byte 0
+extern offset_t offset_data;          // game address of image byte 0
+extern int screen_width;              // 80 or 40, by variant
+extern int bit_order;                 // 0: 16-bit values are stored low byte first
+extern const std::uint8_t *buffer;    // the image
+extern offset_t buffer_size;          // bytes in the image, at least 1 once loaded
+
+// Header positions: image offsets of the database header's fields.
+constexpr int hdr_text_color      = 1;
+constexpr int hdr_screen_color    = 2;
+constexpr int hdr_border_color    = 3;
+constexpr int hdr_portable        = 4;
+constexpr int hdr_objects         = 5;
+constexpr int hdr_locations       = 6;
+constexpr int hdr_messages        = 7;
+constexpr int hdr_system_messages = 8;
+constexpr int hdr_action_table    = 9;
+constexpr int hdr_status_table    = 11;
+constexpr int hdr_object_texts    = 13;
+constexpr int hdr_location_texts  = 15;
+constexpr int hdr_message_texts   = 17;
+constexpr int hdr_system_texts    = 19;
+constexpr int hdr_movement        = 21;
+constexpr int hdr_vocabulary      = 23;
+constexpr int hdr_object_starts   = 25;
+
+[[noreturn]] void fatal(const char *message);
+[[noreturn]] void end_run(int status);
+
+int read_byte(offset_t pos);
+int read_word(offset_t pos);
+int check_bit_order();
+std::uint8_t *mem_alloc(offset_t size);
+void load_image();

@@ -1,0 +1,69 @@
+// The vocabulary action table and the status table: four-byte entries of
+// verb, noun and the address of a condition list, which the action list
+// follows; a verb 0 ends the table.
+#include <cstdio>
+#include <cstring>
+
+#include "listing.h"
+#include "output.h"
+
+void print_reponse(int pointer_pos)
+{
+	for (offset_t e = read_word(pointer_pos) - offset_data;; e += 4) {
+		int verb = read_byte(e);
+		if (verb == 0)
+			return;
+		int noun = read_byte(e + 1);
+		out_str(Voc[verb].text);
+		out_char(' ');
+		out_str(Voc[noun].text);
+		out_str(" conds ");
+		offset_t actions = print_token(read_word(e + 2), condition_base);
+		out_str("          acts  ");
+		print_token(actions, action_base);
+		out_char('\n');
+	}
+}
+
+// The name fills an eight-column field. A code that names no row is shown
+// by its number after a question mark and taken to have no parameters.
+static int print_token_name(int code, int base)
+{
+	int row = base + code;
+	char unnamed[16];
+	const char *name = unnamed;
+	int parameters = 0;
+	if (row < token_rows) {
+		name = Token[row].name;
+		parameters = Token[row].parameters;
+	} else {
+		std::snprintf(unnamed, sizeof unnamed, "?%d", code);
+	}
+	out_str(name);
+	int length = static_cast<int>(std::strlen(name));
+	out_blanks(length < 7 ? 8 - length : 1);
+	return parameters;
+}
+
+// Lists one condition or action list and returns the game address just
+// past its end mark; a parameter byte is never an end mark.
+offset_t print_token(offset_t address, int base)
+{
+	int code = read_byte(address - offset_data);
+	if (code == 255) {
+		out_char('\n');
+		return address + 1;
+	}
+	for (;;) {
+		int parameters = print_token_name(code, base);
+		for (int p = 0; p < parameters; p++) {
+			out_num(read_byte(++address - offset_data));
+			out_char(' ');
+		}
+		out_char('\n');
+		code = read_byte(++address - offset_data);
+		if (code == 255)
+			return address + 1;
+		out_blanks(16);
+	}
+}

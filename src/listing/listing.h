@@ -1,0 +1,35 @@
+// The listers: each writes the body of one section of the listing.
+#pragma once
+
+#include <cstdint>
+
+#include "../image/image.h"
+
+struct voc_entry {
+	char text[5];          // four decoded characters and a terminating zero
+	std::uint8_t filled;   // set once a word has been recorded for this number
+};
+
+// Word number to the text shown for it; filled once by get_vocabulary.
+extern voc_entry Voc[256];
+
+struct token_entry {
+	std::int32_t parameters;
+	const char *name;
+};
+
+constexpr int token_rows = 49;
+constexpr int condition_base = 0;
+constexpr int action_base = 16;
+extern const token_entry Token[token_rows];
+extern const char *const color[16];
+
+void print_title(const char *title);
+void get_vocabulary();
+void print_vocabulary();
+void print_text(int pointer_pos, int count_pos, const char *label);
+void print_movement();
+void print_initial();
+void print_colors();
+void print_reponse(int pointer_pos);
+offset_t print_token(offset_t address, int base);

@@ -1,0 +1,84 @@
+// Where each object starts, and the display colours of the header.
+#include "listing.h"
+#include "output.h"
+
+// The sixteen colours of the PC's text mode, by number.
+const char *const color[16] = {
+	"black",
+	"blue",
+	"green",
+	"cyan",
+	"red",
+	"magenta",
+	"brown",
+	"light gray",
+	"dark gray",
+	"light blue",
+	"light green",
+	"light cyan",
+	"light red",
+	"light magenta",
+	"yellow",
+	"white",
+};
+
+// Start bytes 252 to 254 are states; any other value is a location.
+struct start_state {
+	int value;
+	const char *text;
+};
+
+constexpr start_state start_states[] = {
+	{252, "not created"},
+	{253, "worn"},
+	{254, "carried"},
+};
+
+void print_initial()
+{
+	offset_t o = read_word(hdr_object_starts) - offset_data;
+	int n = read_byte(hdr_objects);
+	for (int j = 0; j < n; j++) {
+		int b = read_byte(o + j);
+		out_str("Object ");
+		out_num(j);
+		out_char(' ');
+		const char *state = nullptr;
+		for (const start_state &s : start_states)
+			if (s.value == b)
+				state = s.text;
+		if (state != nullptr) {
+			out_str(state);
+		} else {
+			out_str("at location ");
+			out_num(b);
+		}
+		out_str("\n\n");
+	}
+}
+
+// A colour number past the sixteen of the text mode has no name.
+static const char *color_name(int value)
+{
+	return value < 16 ? color[value] : "unknown";
+}
+
+static void print_color(const char *label, int value)
+{
+	out_str(label);
+	out_num(value);
+	out_str(" (");
+	out_str(color_name(value));
+	out_str(")\n");
+}
+
+void print_colors()
+{
+	int text = read_byte(hdr_text_color);
+	int screen = read_byte(hdr_screen_color);
+	int border = read_byte(hdr_border_color);
+	print_color("Border       ", border);
+	print_color("Screen color ", screen);
+	print_color("Text color   ", text);
+	out_char('\n');
+}

@@ -1,0 +1,9 @@
+#include "listing.h"
+#include "output.h"
+
+void print_title(const char *title)
+{
+	out_str("== ");
+	out_str(title);
+	out_str(" ==\n\n");
+}

@@ -1,0 +1,55 @@
+// Conditions and actions share one table of names and parameter counts:
+// a condition code k names row k, an action code k names row 16 + k.
+#include "listing.h"
+
+const token_entry Token[token_rows] = {
+	{1, "AT"},       //  0   condition 0
+	{1, "NOTAT"},    //  1   condition 1
+	{1, "ATGT"},     //  2   condition 2
+	{1, "ATLT"},     //  3   condition 3
+	{1, "PRESENT"},  //  4   condition 4
+	{1, "ABSENT"},   //  5   condition 5
+	{1, "WORN"},     //  6   condition 6
+	{1, "NOTWORN"},  //  7   condition 7
+	{1, "CARRIED"},  //  8   condition 8
+	{1, "NOTCARR"},  //  9   condition 9
+	{1, "CHANCE"},   // 10   condition 10
+	{1, "ZERO"},     // 11   condition 11
+	{1, "NOTZERO"},  // 12   condition 12
+	{2, "EQ"},       // 13   condition 13
+	{2, "GT"},       // 14   condition 14
+	{2, "LT"},       // 15   condition 15
+	{0, "INVEN"},    // 16   action 0
+	{0, "DESC"},     // 17   action 1
+	{0, "QUIT"},     // 18   action 2
+	{0, "END"},      // 19   action 3
+	{0, "DONE"},     // 20   action 4
+	{0, "OK"},       // 21   action 5
+	{0, "ANYKEY"},   // 22   action 6
+	{0, "SAVE"},     // 23   action 7
+	{0, "LOAD"},     // 24   action 8
+	{0, "TURNS"},    // 25   action 9
+	{0, "SCORE"},    // 26   action 10
+	{0, "CLS"},      // 27   action 11
+	{0, "DROPALL"},  // 28   action 12
+	{1, "PAUSE"},    // 29   action 13
+	{1, "SCREEN"},   // 30   action 14
+	{1, "TEXT"},     // 31   action 15
+	{1, "BORDER"},   // 32   action 16
+	{1, "GOTO"},     // 33   action 17
+	{1, "MESSAGE"},  // 34   action 18
+	{1, "REMOVE"},   // 35   action 19
+	{1, "GET"},      // 36   action 20
+	{1, "DROP"},     // 37   action 21
+	{1, "WEAR"},     // 38   action 22
+	{1, "DESTROY"},  // 39   action 23
+	{1, "CREATE"},   // 40   action 24
+	{2, "SWAP"},     // 41   action 25
+	{2, "PLACE"},    // 42   action 26
+	{1, "SET"},      // 43   action 27
+	{1, "CLEAR"},    // 44   action 28
+	{2, "PLUS"},     // 45   action 29
+	{2, "MINUS"},    // 46   action 30
+	{2, "LET"},      // 47   action 31
+	{2, "SOUND"},    // 48   action 32
+};

@@ -1,0 +1,38 @@
+// The vocabulary: five-byte entries of four complemented characters and a
+// word number, ending with the first entry numbered 255.
+#include "listing.h"
+#include "output.h"
+
+voc_entry Voc[256];
+
+// Each number keeps the first word stored with it, so synonyms show as
+// the first of them.
+void get_vocabulary()
+{
+	for (offset_t e = read_word(hdr_vocabulary) - offset_data;; e += 5) {
+		int n = read_byte(e + 4);
+		if (!Voc[n].filled) {
+			Voc[n].filled = 1;
+			for (int k = 0; k < 4; k++)
+				Voc[n].text[k] = static_cast<char>(read_byte(e + k) ^ 255);
+		}
+		if (n == 255)
+			return;
+	}
+}
+
+void print_vocabulary()
+{
+	for (offset_t e = read_word(hdr_vocabulary) - offset_data;; e += 5) {
+		for (int k = 0; k < 4; k++)
+			out_char(read_byte(e + k) ^ 255);
+		int n = read_byte(e + 4);
+		out_str("  ");
+		out_num(n);
+		out_char('\n');
+		if (n == 255) {
+			out_char('\n');
+			return;
+		}
+	}
+}

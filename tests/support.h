@@ -1,0 +1,43 @@
+// Runs the real morvel binary on databases laid out by the builder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "builder.h"
+
+using namespace builder;
+
+struct Result {
+	std::string out, err;
+	int status;
+};
+
+bool operator==(const Result &a, const Result &b);
+void PrintTo(const Result &r, std::ostream *os);
+
+// A fresh folder under the system's temporary one, removed at the end.
+struct Scratch {
+	std::string dir;
+	Scratch();
+	~Scratch();
+	Scratch(const Scratch &) = delete;
+	Scratch &operator=(const Scratch &) = delete;
+	std::string path(const std::string &name) const { return dir + "/" + name; }
+};
+
+// Runs morvel with these arguments inside the folder.
+Result run_morvel(const Scratch &where, const std::vector<std::string> &args);
+
+// Writes the image as the variant's EDT file and lists it by its bare
+// name, with "-i" if asked.
+Result list_image(const Bytes &image, const Variant &v = edt80, bool inverse = false);
+Result list(const Database &db, const Variant &v = edt80, bool inverse = false);
+
+std::string banner(const std::string &name, const Variant &v = edt80);
+
+// The body of one section of a listing: what stands between its title
+// line and the next title, or the end.
+std::string section(const std::string &listing, const std::string &title);
+// Everything up to and including a section's title line.
+std::string through_title(const std::string &listing, const std::string &title);

@@ -1,0 +1,96 @@
+// Lays game databases out as EDT executables: the fixtures of the tests,
+// the sample game, fuzz seeds and benchmark databases all come from here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace builder {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Variant {
+	const char *file_name;
+	std::size_t signature_at;   // file offset of the complemented signature
+	std::size_t header_at;      // file offset of image byte 0
+	std::uint16_t data_address; // game address of image byte 0
+	int width;
+};
+
+inline constexpr Variant edt80 {"EDT80.EXE", 6693, 11156, 6244, 80};
+inline constexpr Variant edt40 {"EDT40.EXE", 5893, 10356, 5444, 40};
+
+// Texts, stored complemented; the top bit of a character marks inverse video.
+inline constexpr std::uint8_t end_mark = 255;          // a normal character 0
+inline constexpr std::uint8_t inverse_end_mark = 127;  // an inverse character 0
+Bytes chars(std::string_view s);      // normal characters, no end mark
+Bytes inverse(std::string_view s);    // inverse characters, no end mark
+Bytes text(std::string_view s);       // normal characters and the end mark
+Bytes operator+(Bytes a, const Bytes &b);
+
+struct Word {
+	std::string text;            // four characters
+	std::uint8_t number;
+};
+
+struct Exit {
+	std::uint8_t word, to;
+};
+
+struct Location {
+	Bytes description;
+	std::vector<Exit> exits;
+};
+
+struct Object {
+	Bytes description;
+	std::uint8_t start;          // a location, or 252 not created, 253 worn, 254 carried
+};
+
+struct Entry {
+	std::uint8_t verb, noun;
+	Bytes conditions, actions;   // codes and parameters; each list gets its 255
+};
+
+// A whole database. The counts in the header follow the sizes of the lists.
+struct Database {
+	std::uint8_t text_color = 7, screen_color = 0, border_color = 0;
+	std::uint8_t portable = 0;
+	std::vector<Word> vocabulary = {{"*END", 255}};   // laid as given, end entry included
+	std::vector<Bytes> messages;
+	std::vector<Location> locations;
+	std::vector<Object> objects;
+	std::vector<Entry> actions, statuses;
+	std::vector<Bytes> system_messages;
+};
+
+// Header positions, as image offsets.
+namespace header {
+inline constexpr std::size_t text_color = 1, screen_color = 2, border_color = 3;
+inline constexpr std::size_t portable = 4, objects = 5, locations = 6;
+inline constexpr std::size_t messages = 7, system_messages = 8;
+inline constexpr std::size_t action_table = 9, status_table = 11;
+inline constexpr std::size_t object_texts = 13, location_texts = 15;
+inline constexpr std::size_t message_texts = 17, system_texts = 19;
+inline constexpr std::size_t movement = 21, vocabulary = 23, object_starts = 25;
+inline constexpr std::size_t size = 27;
+}
+
+Bytes lay_out(const Database &db, const Variant &v);
+
+// Raw access to an image, for the faults no database description can hold.
+std::uint16_t address(const Variant &v, std::size_t image_offset);
+void put_byte(Bytes &image, std::size_t at, std::uint8_t value);
+void put_word(Bytes &image, std::size_t at, std::uint16_t value);
+std::size_t append(Bytes &image, const Bytes &bytes);   // returns where they start
+std::uint16_t get_word(const Bytes &image, std::size_t at);
+
+// The whole EDT executable around an image: zero filler, the signature
+// complemented at the variant's offset, the image from its header offset.
+Bytes edt_file(const Bytes &image, const Variant &v);
+void write_file(const std::string &path, const Bytes &bytes);
+
+}
