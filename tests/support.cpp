@@ -118,3 +118,18 @@ std::string section(const std::string &listing, const std::string &title)
 		end = std::min(end, listing.find("== " + std::string(t) + " ==\n\n", head.size()));
 	return listing.substr(head.size(), end - head.size());
 }
+
+Result completed(const std::string &out, const Variant &v)
+{
+	return {out, banner(v.file_name, v) + "Done.\n", 0};
+}
+
+Result stopped(const std::string &out, const Variant &v)
+{
+	return {out, banner(v.file_name, v) + "Out-of-range pointer offset\n", 1};
+}
+
+Result in_section(const Result &r, const std::string &title)
+{
+	return {section(r.out, title), r.err, r.status};
+}

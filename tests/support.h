@@ -41,3 +41,11 @@ std::string banner(const std::string &name, const Variant &v = edt80);
 std::string section(const std::string &listing, const std::string &title);
 // Everything up to and including a section's title line.
 std::string through_title(const std::string &listing, const std::string &title);
+
+// What a run leaves on its three outputs: the listing as given, then the
+// banner with "Done." and status 0 for a complete one, or the banner with
+// the out-of-range message and status 1 for one that read outside the image.
+Result completed(const std::string &out, const Variant &v = edt80);
+Result stopped(const std::string &out, const Variant &v = edt80);
+// The run with its standard output cut down to one section's body.
+Result in_section(const Result &r, const std::string &title);
