@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,10 @@ Result run_morvel(const Scratch &where, const std::vector<std::string> &args)
 		int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		if (o < 0 || e < 0 || chdir(where.dir.c_str()) != 0)
 			_exit(127);
+		// A listing that never ends must fail its test, not fill the disk.
+		rlimit output{64 << 20, 64 << 20}, cpu{30, 30};
+		setrlimit(RLIMIT_FSIZE, &output);
+		setrlimit(RLIMIT_CPU, &cpu);
 		dup2(o, 1);
 		dup2(e, 2);
 		execv(MORVEL_BINARY, argv.data());
