@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "../fuzz/seed.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -83,6 +85,7 @@ Result list_image(const Bytes &image, const Variant &v, bool inverse)
 {
 	Scratch s;
 	write_file(s.path(v.file_name), edt_file(image, v));
+	seed::keep_if_asked(image, v, inverse);
 	if (inverse)
 		return run_morvel(s, {"-i", v.file_name});
 	return run_morvel(s, {v.file_name});

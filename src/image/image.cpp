@@ -34,10 +34,11 @@ int check_bit_order()
 	return 0;
 }
 
+// A size that no block can have is as much a failure as a refused one.
 std::uint8_t *mem_alloc(offset_t size)
 {
 	void *block = nullptr;
-	if (static_cast<std::uint64_t>(size) <= SIZE_MAX)
+	if (size > 0 && static_cast<std::uint64_t>(size) <= SIZE_MAX)
 		block = std::malloc(static_cast<std::size_t>(size));
 	if (block == nullptr)
 		fatal("Out of memory");
@@ -56,10 +57,11 @@ void load_image()
 		fatal("Cannot read block in file");
 	buffer_size = length - offset_header;
 	std::uint8_t *image = mem_alloc(buffer_size);
-	if (std::fseek(fp, offset_header, SEEK_SET) != 0 ||
-	    std::fread(image, 1, static_cast<std::size_t>(buffer_size), fp) != static_cast<std::size_t>(buffer_size))
+	// Held from the start, so that whatever ends a run early can release it.
+	buffer = image;
+	std::size_t size = static_cast<std::size_t>(buffer_size);
+	if (std::fseek(fp, offset_header, SEEK_SET) != 0 || std::fread(image, 1, size, fp) != size)
 		fatal("Cannot read block in file");
 	std::fclose(fp);
 	fp = nullptr;
-	buffer = image;
 }

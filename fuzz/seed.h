@@ -1,0 +1,49 @@
+// The fuzzer's input: one byte of options, then the database image, which
+// the harness wraps in the chosen variant's EDT file. With the raw bit the
+// rest is the whole file instead, for the faults of identification and
+// loading. The tests write every database they list in this form when
+// MORVEL_SEED_DIR names a folder, which makes the fuzzer's seed corpus.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "builder.h"
+
+namespace seed {
+
+using builder::operator+;
+
+inline constexpr std::uint8_t edt40_bit = 1;    // the 40-column variant, else the 80-column one
+inline constexpr std::uint8_t inverse_bit = 2;  // listed with "-i"
+inline constexpr std::uint8_t raw_bit = 4;      // the rest is the whole file
+
+inline builder::Bytes encode(const builder::Bytes &image, const builder::Variant &v, bool inverse)
+{
+	std::uint8_t options = inverse ? inverse_bit : 0;
+	bool known = v.header_at == builder::edt80.header_at || v.header_at == builder::edt40.header_at;
+	if (!known)
+		return builder::Bytes{static_cast<std::uint8_t>(options | raw_bit)} + builder::edt_file(image, v);
+	if (v.header_at == builder::edt40.header_at)
+		options |= edt40_bit;
+	return builder::Bytes{options} + image;
+}
+
+// Named by content, so that databases listed by several tests merge.
+inline void keep_if_asked(const builder::Bytes &image, const builder::Variant &v, bool inverse)
+{
+	const char *dir = std::getenv("MORVEL_SEED_DIR");
+	if (dir == nullptr || *dir == '\0')
+		return;
+	builder::Bytes bytes = encode(image, v, inverse);
+	std::uint64_t hash = 14695981039346656037u;
+	for (std::uint8_t b : bytes)
+		hash = (hash ^ b) * 1099511628211u;
+	char name[32];
+	std::snprintf(name, sizeof name, "/seed-%016llx", static_cast<unsigned long long>(hash));
+	builder::write_file(dir + std::string(name), bytes);
+}
+
+}
