@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "support.h"
@@ -66,10 +64,7 @@ Result run_into(const Scratch &where, output to, bool ignore_sigpipe)
 	}
 	int status = 0;
 	waitpid(pid, &status, 0);
-	std::ifstream in(err, std::ios::binary);
-	std::ostringstream text;
-	text << in.rdbuf();
-	return {head, text.str(), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+	return {head, read_file(err), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 }
 
 Result run_into(const Bytes &image, output to, bool ignore_sigpipe = false)

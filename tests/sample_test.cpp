@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 #include "support.h"
 
@@ -16,12 +13,7 @@ namespace {
 
 std::string golden(const std::string &name)
 {
-	std::ifstream in(std::string(GOLDEN_DIR) + "/" + name, std::ios::binary);
-	if (!in)
-		throw std::runtime_error("no golden file " + name);
-	std::ostringstream all;
-	all << in.rdbuf();
-	return all.str();
+	return read_file(std::string(GOLDEN_DIR) + "/" + name);
 }
 
 struct GoldenCase {

@@ -40,9 +40,11 @@ Scratch::~Scratch()
 	std::filesystem::remove_all(dir, ignored);
 }
 
-static std::string slurp(const std::string &path)
+std::string read_file(const std::string &path)
 {
 	std::ifstream in(path, std::ios::binary);
+	if (!in)
+		throw std::runtime_error("cannot read " + path);
 	std::ostringstream all;
 	all << in.rdbuf();
 	return all.str();
@@ -75,7 +77,7 @@ Result run_morvel(const Scratch &where, const std::vector<std::string> &args)
 	}
 	int status = 0;
 	waitpid(pid, &status, 0);
-	Result r{slurp(out), slurp(err), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+	Result r{read_file(out), read_file(err), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 	std::filesystem::remove(out);
 	std::filesystem::remove(err);
 	return r;

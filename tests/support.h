@@ -26,6 +26,9 @@ struct Scratch {
 	std::string path(const std::string &name) const { return dir + "/" + name; }
 };
 
+// The whole of a file, as bytes; a file that cannot be read is an error.
+std::string read_file(const std::string &path);
+
 // Runs morvel with these arguments inside the folder.
 Result run_morvel(const Scratch &where, const std::vector<std::string> &args);
 
