@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "listing.h"
+#include "decode.h"
 #include "output.h"
 
 void print_reponse(int pointer_pos)
@@ -29,13 +29,13 @@ void print_reponse(int pointer_pos)
 // by its number after a question mark and taken to have no parameters.
 static int print_token_name(int code, int base)
 {
-	int row = base + code;
+	const token_entry *row = token_row(code, base);
 	char unnamed[16];
 	const char *name = unnamed;
 	int parameters = 0;
-	if (row < token_rows) {
-		name = Token[row].name;
-		parameters = Token[row].parameters;
+	if (row != nullptr) {
+		name = row->name;
+		parameters = row->parameters;
 	} else {
 		std::snprintf(unnamed, sizeof unnamed, "?%d", code);
 	}
@@ -50,7 +50,7 @@ static int print_token_name(int code, int base)
 offset_t print_token(offset_t address, int base)
 {
 	int code = read_byte(address - offset_data);
-	if (code == 255) {
+	if (code == list_end) {
 		out_char('\n');
 		return address + 1;
 	}
@@ -62,7 +62,7 @@ offset_t print_token(offset_t address, int base)
 		}
 		out_char('\n');
 		code = read_byte(++address - offset_data);
-		if (code == 255)
+		if (code == list_end)
 			return address + 1;
 		out_blanks(16);
 	}

@@ -1,6 +1,6 @@
 // The movement table: every location's exits as (word, destination) pairs
 // ending with 255, all lists one after another from the first pointer.
-#include "listing.h"
+#include "decode.h"
 #include "output.h"
 
 void print_movement()
@@ -12,9 +12,9 @@ void print_movement()
 		out_num(j);
 		out_blanks(3);
 		int w = read_byte(r);
-		if (w == 255)
+		if (w == list_end)
 			out_char('\n');
-		for (int exit = 0; w != 255; exit++) {
+		for (int exit = 0; w != list_end; exit++) {
 			int d = read_byte(r + 1);
 			if (exit > 0)
 				out_blanks(15);

@@ -1,5 +1,5 @@
 // Where each object starts, and the display colours of the header.
-#include "listing.h"
+#include "decode.h"
 #include "output.h"
 
 // The sixteen colours of the PC's text mode, by number.
@@ -23,16 +23,24 @@ const char *const color[16] = {
 };
 
 // Start bytes 252 to 254 are states; any other value is a location.
-struct start_state {
+struct start_text {
 	int value;
 	const char *text;
 };
 
-constexpr start_state start_states[] = {
+constexpr start_text start_states[] = {
 	{252, "not created"},
 	{253, "worn"},
 	{254, "carried"},
 };
+
+const char *start_state(int start)
+{
+	for (const start_text &s : start_states)
+		if (s.value == start)
+			return s.text;
+	return nullptr;
+}
 
 void print_initial()
 {
@@ -43,10 +51,7 @@ void print_initial()
 		out_str("Object ");
 		out_num(j);
 		out_char(' ');
-		const char *state = nullptr;
-		for (const start_state &s : start_states)
-			if (s.value == b)
-				state = s.text;
+		const char *state = start_state(b);
 		if (state != nullptr) {
 			out_str(state);
 		} else {
@@ -57,18 +62,18 @@ void print_initial()
 	}
 }
 
-// A colour number past the sixteen of the text mode has no name.
-static const char *color_name(int value)
+const char *color_name(int value)
 {
-	return value < 16 ? color[value] : "unknown";
+	return value >= 0 && value < 16 ? color[value] : nullptr;
 }
 
 static void print_color(const char *label, int value)
 {
 	out_str(label);
 	out_num(value);
+	const char *name = color_name(value);
 	out_str(" (");
-	out_str(color_name(value));
+	out_str(name != nullptr ? name : "unknown");
 	out_str(")\n");
 }
 

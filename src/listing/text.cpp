@@ -1,6 +1,6 @@
 // The four text tables: a count, a table of pointers, and complemented
 // texts whose top bit marks inverse video.
-#include "listing.h"
+#include "decode.h"
 #include "output.h"
 
 // A stored 0 is no character at all: it ends the whole table at once.
@@ -18,15 +18,14 @@ void print_text(int pointer_pos, int count_pos, const char *label)
 		bool inverse = false;
 		for (;; t++) {
 			int s = read_byte(t);
-			if (s == 0)
+			if (ends_table(s))
 				return;
-			int c = s ^ 255;
-			bool marked = c >= 128;
+			bool marked = is_inverse(s);
 			if (inverse_video && marked != inverse) {
 				out_char(marked ? '[' : ']');
 				inverse = marked;
 			}
-			c &= 127;
+			int c = text_char(s);
 			if (c == 0)
 				break;
 			out_char(c);

@@ -1,6 +1,6 @@
 // Conditions and actions share one table of names and parameter counts:
 // a condition code k names row k, an action code k names row 16 + k.
-#include "listing.h"
+#include "decode.h"
 
 const token_entry Token[token_rows] = {
 	{1, "AT"},       //  0   condition 0
@@ -53,3 +53,9 @@ const token_entry Token[token_rows] = {
 	{2, "LET"},      // 47   action 31
 	{2, "SOUND"},    // 48   action 32
 };
+
+const token_entry *token_row(int code, int base)
+{
+	int row = base + code;
+	return row < token_rows ? &Token[row] : nullptr;
+}

@@ -1,6 +1,6 @@
 // The vocabulary: five-byte entries of four complemented characters and a
 // word number, ending with the first entry numbered 255.
-#include "listing.h"
+#include "decode.h"
 #include "output.h"
 
 voc_entry Voc[256];
@@ -14,9 +14,9 @@ void get_vocabulary()
 		if (!Voc[n].filled) {
 			Voc[n].filled = 1;
 			for (int k = 0; k < 4; k++)
-				Voc[n].text[k] = static_cast<char>(read_byte(e + k) ^ 255);
+				Voc[n].text[k] = static_cast<char>(word_char(read_byte(e + k)));
 		}
-		if (n == 255)
+		if (n == list_end)
 			return;
 	}
 }
@@ -25,12 +25,12 @@ void print_vocabulary()
 {
 	for (offset_t e = read_word(hdr_vocabulary) - offset_data;; e += 5) {
 		for (int k = 0; k < 4; k++)
-			out_char(read_byte(e + k) ^ 255);
+			out_char(word_char(read_byte(e + k)));
 		int n = read_byte(e + 4);
 		out_str("  ");
 		out_num(n);
 		out_char('\n');
-		if (n == 255) {
+		if (n == list_end) {
 			out_char('\n');
 			return;
 		}

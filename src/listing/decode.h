@@ -1,0 +1,30 @@
+// The small decoding steps shared by everything that reads the tables:
+// what a stored byte of a text or a word means, which row a code names,
+// what an object's start byte or a colour number stands for.
+#pragma once
+
+#include "listing.h"
+
+// Every stored byte is complemented. In a text, a stored 0 is no character
+// and ends the whole table; the decoded top bit marks inverse video and the
+// other seven bits are the character, 0 being the text's end mark.
+constexpr bool ends_table(int stored) { return stored == 0; }
+constexpr bool is_inverse(int stored) { return (stored ^ 255) >= 128; }
+constexpr int text_char(int stored) { return (stored ^ 255) & 127; }
+
+// Words use all eight decoded bits.
+constexpr int word_char(int stored) { return stored ^ 255; }
+
+// Word numbers and codes are followed by this in the place of the next one.
+constexpr int list_end = 255;
+
+// The row a condition (base 0) or action (base 16) code names, or null
+// for a code past the table.
+const token_entry *token_row(int code, int base);
+
+// "not created", "worn" or "carried" for start bytes 252 to 254; null for
+// any other byte, which is a location.
+const char *start_state(int start);
+
+// The colour's name, or null for a number past the sixteen of the text mode.
+const char *color_name(int value);
