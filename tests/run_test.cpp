@@ -89,6 +89,48 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 	}
 }
 
+// The options that begin with "--" come before the file, and "-h" is one
+// only alone; everything else keeps the listing's own command line.
+const std::string usage = "usage: morvel [-i] FILE | --help | --version\n";
+const std::string help =
+	usage + "\n"
+	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
+	"  -i FILE        list FILE, inverse-video text marked with [ and ]\n"
+	"  -h, --help     show this help\n"
+	"  --version      show the program's name and version\n"
+	"  -- FILE        list FILE, whatever its name\n";
+
+TEST(Run, OptionsBeforeTheFile)
+{
+	Database db;
+	db.messages = {inverse("DARK") + text(" room")};
+	const Bytes file = edt_file(lay_out(db, edt80), edt80);
+	const Result plain = completed(banner("EDT80.EXE") + with_message("DARK room"));
+	const Result odd{banner("--odd") + with_message("DARK room"), banner("--odd") + "Done.\n", 0};
+	struct Case {
+		const char *name;
+		std::vector<std::string> args;
+		Result expected;
+	};
+	const Case cases[] = {
+		{"help", {"--help"}, {help, "", 0}},
+		{"short help", {"-h"}, {help, "", 0}},
+		{"version", {"--version"}, {"morvel 1.0\n", "", 0}},
+		{"unknown option", {"--verbose", "EDT80.EXE"}, {"", "Unknown option --verbose\n" + usage, 1}},
+		{"help takes no file", {"--help", "EDT80.EXE"}, {"", "Option --help takes no argument\n" + usage, 1}},
+		{"short help with a file is a path", {"-h", "EDT80.EXE"}, unable_to_load},
+		{"end of options", {"--", "EDT80.EXE"}, plain},
+		{"end of options alone", {"--"}, no_input_file},
+		{"single dash word alone is a path", {"-x"}, unable_to_load},
+		{"words after the file", {"EDT80.EXE", "extra"}, plain},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(run_on(file, "EDT80.EXE", c.args), c.expected);
+	}
+	EXPECT_EQ(run_on(file, "--odd", {"--", "--odd"}), odd);
+}
+
 TEST(Run, LoneOptionNamesTheFile)
 {
 	Database db;

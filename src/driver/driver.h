@@ -1,4 +1,15 @@
 #pragma once
 
+// What a run does; the command line's first words choose it.
+enum run_mode { mode_list, mode_help, mode_version };
+
+struct command {
+	run_mode mode;
+	const char *path;    // the input file, for the modes that read one
+};
+
+command parse_command(int argc, char **argv);
+void print_help();
+void open_database(const char *path);
 void identify_variant();
 int check_file(long offset);

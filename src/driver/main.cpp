@@ -1,4 +1,5 @@
-// morvel [-i] FILE: lists the game database inside an EDT executable.
+// morvel [-i] FILE: lists the game database inside an EDT executable;
+// the options choose another kind of run.
 #include <cstdio>
 #include <cstring>
 
@@ -28,21 +29,20 @@ static void print_portable()
 	out_str("\n\n");
 }
 
-int main(int argc, char **argv)
+// Every kind of run that reads a database starts here; each failure stops
+// it before anything is written to standard output.
+void open_database(const char *path)
 {
-	if (argc < 2)
-		fatal("No input file");
-	const char *path = argv[1];
-	if (argc > 2 && std::strcmp(argv[1], "-i") == 0) {
-		inverse_video = 1;
-		path = argv[2];
-	}
 	fp = std::fopen(path, "rb");
 	if (fp == nullptr)
 		fatal("Unable to load file");
 	identify_variant();
 	load_image();
+}
 
+static void list_database(const char *path)
+{
+	open_database(path);
 	std::fprintf(stderr, banner, path, screen_width);
 	out_format(banner, last_component(path), screen_width);
 	get_vocabulary();
@@ -73,5 +73,23 @@ int main(int argc, char **argv)
 
 	out_finish();
 	std::fprintf(stderr, "Done.\n");
+}
+
+int main(int argc, char **argv)
+{
+	command c = parse_command(argc, argv);
+	switch (c.mode) {
+	case mode_list:
+		list_database(c.path);
+		break;
+	case mode_help:
+		print_help();
+		out_finish();
+		break;
+	case mode_version:
+		out_str("morvel 1.0\n");
+		out_finish();
+		break;
+	}
 	return 0;
 }
