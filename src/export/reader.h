@@ -1,0 +1,65 @@
+// The views' own reader. Each table is read on its own, item by item, and
+// a read outside the image ends only the table it belongs to: the caller
+// keeps the items completed before it and records the fault once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../listing/listing.h"
+
+extern offset_t fault_at;   // image offset of the read that failed last
+
+// Both return false, with fault_at set, for a read outside the image.
+bool fetch_byte(offset_t pos, int &value);
+bool fetch_word(offset_t pos, int &value);
+
+struct word_item {
+	std::uint8_t text[4];       // decoded, all eight bits
+	int number;
+};
+
+// Every stored entry, up to and including the first numbered 255.
+bool fetch_vocabulary(std::vector<word_item> &words);
+
+enum class text_end { mark, inverse_mark, zero };
+
+struct text_item {
+	std::string text;           // characters 1 to 127, unwrapped
+	std::vector<std::pair<std::int64_t, std::int64_t>> inverse;  // half-open, merged, in order
+	text_end end;
+};
+
+// The count of a text table, then its text i; a text that ends with
+// text_end::zero is the table's last.
+bool fetch_text_count(int count_pos, int &count);
+bool fetch_text(int pointer_pos, int i, text_item &t);
+
+struct exit_item {
+	int word, to;
+};
+
+// The movement lists follow one another from the first location's
+// pointer: first finds where they start, then each call reads one list
+// and moves r past its end mark.
+bool fetch_movement_start(offset_t &r);
+bool fetch_exits(offset_t &r, std::vector<exit_item> &exits);
+
+bool fetch_object_start(int j, offset_t table, int &start);
+
+struct token_item {
+	int code;
+	const token_entry *row;     // null for a code that names no row
+	int parameters[2];
+};
+
+struct entry_item {
+	int verb, noun;
+	std::vector<token_item> conditions, actions;
+};
+
+// An entry table is read from its first entry's image offset, 4 bytes an
+// entry; done is set at the verb 0 that ends it.
+bool fetch_entry(offset_t e, entry_item &entry, bool &done);
