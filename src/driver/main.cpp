@@ -15,7 +15,7 @@ static const char banner[] =
 
 // The text after the last slash, or failing any slash, after the last
 // backslash, so that DOS paths show their file name too.
-static const char *last_component(const char *path)
+const char *last_component(const char *path)
 {
 	const char *cut = std::strrchr(path, '/');
 	if (cut == nullptr)

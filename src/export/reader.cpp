@@ -6,6 +6,16 @@
 
 offset_t fault_at;
 
+void append_utf8(std::string &out, int byte)
+{
+	if (byte < 128) {
+		out.push_back(static_cast<char>(byte));
+		return;
+	}
+	out.push_back(static_cast<char>(0xc0 | byte >> 6));
+	out.push_back(static_cast<char>(0x80 | (byte & 0x3f)));
+}
+
 bool fetch_byte(offset_t pos, int &value)
 {
 	if (pos < 0 || pos >= buffer_size) {

@@ -12,6 +12,10 @@
 
 extern offset_t fault_at;   // image offset of the read that failed last
 
+// A byte as the character of the same code point, in UTF-8, as every view
+// shows the texts and words of a game.
+void append_utf8(std::string &out, int byte);
+
 // Both return false, with fault_at set, for a read outside the image.
 bool fetch_byte(offset_t pos, int &value);
 bool fetch_word(offset_t pos, int &value);
