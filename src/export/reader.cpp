@@ -2,9 +2,19 @@
 // decoding steps, but a fault is handed back instead of ending the run.
 #include "reader.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "../listing/decode.h"
 
 offset_t fault_at;
+std::vector<fault_record> faults;
+
+void note_fault(const char *table)
+{
+	faults.push_back({table, fault_at});
+	std::fprintf(stderr, "Out-of-range pointer offset in %s at image offset %" PRId64 "\n", table, fault_at);
+}
 
 void append_utf8(std::string &out, int byte)
 {

@@ -12,6 +12,16 @@
 
 extern offset_t fault_at;   // image offset of the read that failed last
 
+// The tables a view could not read to their end, in the order it met them.
+struct fault_record {
+	const char *table;
+	offset_t offset;
+};
+extern std::vector<fault_record> faults;
+
+// Records the last fault against the table and says so on standard error.
+void note_fault(const char *table);
+
 // A byte as the character of the same code point, in UTF-8, as every view
 // shows the texts and words of a game.
 void append_utf8(std::string &out, int byte);
