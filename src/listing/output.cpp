@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "../image/image.h"
+#include "visible.h"
 
 // A listing that did not reach its reader is a failure, not a success; a
 // reader that closed the pipe early wanted no more, so that run ends
@@ -21,16 +24,32 @@
 	fatal("Cannot write listing");
 }
 
-static void put(const char *bytes, std::size_t count)
+static void write_out(const char *bytes, std::size_t count)
 {
 	if (std::fwrite(bytes, 1, count, stdout) != count)
 		write_failed();
 }
 
+// A terminal is told apart once, at the first write.
+static void put(const char *bytes, std::size_t count)
+{
+	static const bool to_terminal = isatty(fileno(stdout)) == 1;
+	if (!to_terminal) {
+		write_out(bytes, count);
+		return;
+	}
+	const auto *in = reinterpret_cast<const unsigned char *>(bytes);
+	char shown[256 * visible_width];
+	for (std::size_t done = 0; done < count; done += 256) {
+		std::size_t n = count - done < 256 ? count - done : 256;
+		write_out(shown, visible_form(in + done, n, shown));
+	}
+}
+
 void out_char(int c)
 {
-	if (std::putchar(c) == EOF)
-		write_failed();
+	char byte = static_cast<char>(c);
+	put(&byte, 1);
 }
 
 void out_str(const char *s)
@@ -63,10 +82,12 @@ void out_format(const char *format, ...)
 {
 	std::va_list args;
 	va_start(args, format);
-	int written = std::vprintf(format, args);
+	char line[4096];
+	int written = std::vsnprintf(line, sizeof line, format, args);
 	va_end(args);
 	if (written < 0)
 		write_failed();
+	put(line, static_cast<std::size_t>(written) < sizeof line ? static_cast<std::size_t>(written) : sizeof line - 1);
 }
 
 // The last bytes still wait in the stream's buffer: only flushing them

@@ -1,0 +1,102 @@
+// A game's texts and words are outside input: listed to a terminal, every
+// byte that would drive it is shown instead; to a file the listing keeps
+// the stored bytes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "support.h"
+
+namespace {
+
+// Runs morvel with its standard output on a pseudo-terminal, in raw mode so
+// that the terminal adds no carriage returns, and standard error in a file.
+Result run_on_terminal(const Scratch &where, const std::vector<std::string> &args)
+{
+	std::string err = where.path(".stderr");
+	termios raw{};
+	cfmakeraw(&raw);
+	int terminal = -1;
+	pid_t pid = forkpty(&terminal, nullptr, &raw, nullptr);
+	if (pid < 0)
+		throw std::runtime_error("cannot open a pseudo-terminal");
+	if (pid == 0) {
+		int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (e < 0 || dup2(e, 2) < 0 || chdir(where.dir.c_str()) != 0)
+			_exit(127);
+		std::vector<char *> argv{const_cast<char *>("morvel")};
+		for (const std::string &a : args)
+			argv.push_back(const_cast<char *>(a.c_str()));
+		argv.push_back(nullptr);
+		execv(MORVEL_BINARY, argv.data());
+		_exit(127);
+	}
+	std::string out;
+	char bytes[4096];
+	for (;;) {
+		ssize_t n = read(terminal, bytes, sizeof bytes);
+		if (n > 0)
+			out.append(bytes, static_cast<std::size_t>(n));
+		else if (n < 0 && errno == EINTR)
+			continue;
+		else
+			break;   // EIO once the program has closed its end
+	}
+	close(terminal);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	return {out, read_file(err), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+}
+
+// The form a reader of the terminal should see, written out by hand.
+std::string shown(const std::string &stored)
+{
+	static const char hex[] = "0123456789abcdef";
+	std::string out;
+	for (unsigned char b : stored) {
+		if (b == '\n' || b == '\t' || (b >= ' ' && b <= '~'))
+			out += static_cast<char>(b);
+		else if (b == 127)
+			out += "^?";
+		else if (b < 32)
+			out += std::string("^") + static_cast<char>('@' + b);
+		else
+			out += std::string("\\x") + hex[b >> 4] + hex[b & 15];
+	}
+	return out;
+}
+
+TEST(Terminal, ControlBytesAreShownOnATerminalAndKeptInAFile)
+{
+	Database db;
+	db.vocabulary = {{std::string("\x9b\x00" "A\x7f", 4), 1}, {"*END", 255}};
+	// Retitles the window, clears the screen, hides a line behind a carriage
+	// return, and ends on a full 40-column line made of control bytes.
+	db.messages = {text("\x1b]0;owned\x07\x1b[2J" "plain\rhidden\ttab\x7f"),
+	               text(std::string(36, 'x') + "\x1b\x1b\x01\x02" "next line")};
+	Scratch s;
+	write_file(s.path("EDT40.EXE"), edt_file(lay_out(db, edt40), edt40));
+	Result to_file = run_morvel(s, {"EDT40.EXE"});
+	const std::string messages =
+		"Message   0\n\x1b]0;owned\x07\x1b[2Jplain\rhidden\ttab\x7f\n\n"
+		"Message   1\n" + std::string(36, 'x') + "\x1b\x1b\x01\x02\nnext line\n\n";
+	EXPECT_EQ(section(to_file.out, "Message text"), messages);
+	EXPECT_EQ(section(to_file.out, "Vocabulary text"), std::string("\x9b\x00" "A\x7f", 4) + "    1\n*END  255\n\n");
+	EXPECT_EQ(to_file.status, 0);
+
+	Result on_terminal = run_on_terminal(s, {"EDT40.EXE"});
+	EXPECT_EQ(on_terminal, (Result{shown(to_file.out), to_file.err, 0}));
+	EXPECT_EQ(section(on_terminal.out, "Message text"),
+	          "Message   0\n^[]0;owned^G^[[2Jplain^Mhidden\ttab^?\n\n"
+	          "Message   1\n" + std::string(36, 'x') + "^[^[^A^B\nnext line\n\n");
+	EXPECT_EQ(section(on_terminal.out, "Vocabulary text"), "\\x9b^@A^?    1\n*END  255\n\n");
+}
+
+}
