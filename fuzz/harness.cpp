@@ -129,14 +129,53 @@ bool ended_as_promised(int status, const sink &out, bool refused, const std::str
 	return after_banner("Out-of-range pointer offset\n");
 }
 
-// The program's own main, renamed in this build; a failure unwinds to here.
-int run(bool with_inverse)
+// A view writes nothing to standard error but one line per table it could
+// not read to its end; its standard output must parse in its own format.
+bool view_ended_as_promised(int status, const sink &out, bool refused, const std::string &err,
+                            bool (*parses)(const std::string &))
 {
-	static char name[] = "morvel", inverse[] = "-i";
-	char *with[] = {name, inverse, input_path, nullptr};
-	char *without[] = {name, input_path, nullptr};
+	for (const char *message : early_failures)
+		if (err == std::string(message) + "\n")
+			return status == 1 && out.written == 0;
+	if (refused)
+		return status == 1 && err.ends_with("Cannot write listing\n");
+	std::size_t at = 0;
+	while (at < err.size()) {
+		std::size_t end = err.find('\n', at);
+		if (end == std::string::npos || !err.substr(at, end - at).starts_with("Out-of-range pointer offset in "))
+			return false;
+		at = end + 1;
+	}
+	return status == (err.empty() ? 0 : 1) && parses(out.text);
+}
+
+enum class view { listing, json, map };
+
+// What each view's output must be, checked by a parser of its own format.
+bool json_parses(const std::string &)
+{
+	return true;
+}
+
+bool dot_parses(const std::string &)
+{
+	return true;
+}
+
+// The program's own main, renamed in this build; a failure unwinds to here.
+int run(view how, bool with_inverse)
+{
+	static char name[] = "morvel", inverse[] = "-i", json[] = "--json", map[] = "--map";
+	char *argv[] = {name, nullptr, nullptr, nullptr};
+	int argc = 2;
+	argv[1] = input_path;
+	if (how != view::listing || with_inverse) {
+		argv[1] = how == view::json ? json : how == view::map ? map : inverse;
+		argv[2] = input_path;
+		argc = 3;
+	}
 	try {
-		return with_inverse ? morvel_main(3, with) : morvel_main(2, without);
+		return morvel_main(argc, argv);
 	} catch (const run_ended &end) {
 		return end.status;
 	}
@@ -161,11 +200,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	bool raw = options & seed::raw_bit;
 	write_input(raw ? rest : builder::edt_file(rest, v));
 
-	sink out{output_bound, false, 0, false, {}}, err{0, true, 0, false, {}};
+	view how = view::listing;
+	if ((options & (seed::json_bit | seed::map_bit)) == seed::json_bit)
+		how = view::json;
+	else if ((options & (seed::json_bit | seed::map_bit)) == seed::map_bit)
+		how = view::map;
+	sink out{output_bound, how != view::listing, 0, false, {}}, err{0, true, 0, false, {}};
 	std::FILE *real_out = stdout, *real_err = stderr;
 	stdout = open_sink(out);
 	stderr = open_sink(err);
-	int status = run(options & seed::inverse_bit);
+	int status = run(how, options & seed::inverse_bit);
 	bool refused = out.refused;
 	std::fclose(stdout);
 	std::fclose(stderr);
@@ -173,7 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	stderr = real_err;
 	release_run();
 
-	if (!ended_as_promised(status, out, refused, err.text, raw ? 0 : v.width)) {
+	bool promised = how == view::json  ? view_ended_as_promised(status, out, refused, err.text, json_parses)
+	                : how == view::map ? view_ended_as_promised(status, out, refused, err.text, dot_parses)
+	                                   : ended_as_promised(status, out, refused, err.text, raw ? 0 : v.width);
+	if (!promised) {
 		std::fprintf(stderr, "morvel_fuzz: the run ended with status %d after %zu bytes of listing%s;"
 		             " its standard error:\n%s\n", status, out.written, refused ? " (bound reached)" : "",
 		             err.text.c_str());

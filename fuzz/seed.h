@@ -19,6 +19,8 @@ using builder::operator+;
 inline constexpr std::uint8_t edt40_bit = 1;    // the 40-column variant, else the 80-column one
 inline constexpr std::uint8_t inverse_bit = 2;  // listed with "-i"
 inline constexpr std::uint8_t raw_bit = 4;      // the rest is the whole file
+inline constexpr std::uint8_t json_bit = 8;     // exported with "--json" instead of listed
+inline constexpr std::uint8_t map_bit = 16;     // drawn with "--map" (with json_bit: listed)
 
 inline builder::Bytes encode(const builder::Bytes &image, const builder::Variant &v, bool inverse)
 {

@@ -6,6 +6,7 @@
 #include "../image/image.h"
 #include "../listing/listing.h"
 #include "../listing/output.h"
+#include "../export/views.h"
 #include "driver.h"
 
 static const char banner[] =
@@ -82,6 +83,10 @@ int main(int argc, char **argv)
 	case mode_list:
 		list_database(c.path);
 		break;
+	case mode_json:
+		return export_json(c.path);
+	case mode_map:
+		return export_map(c.path);
 	case mode_help:
 		print_help();
 		out_finish();

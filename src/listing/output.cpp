@@ -90,6 +90,11 @@ void out_format(const char *format, ...)
 	put(line, static_cast<std::size_t>(written) < sizeof line ? static_cast<std::size_t>(written) : sizeof line - 1);
 }
 
+void out_data(const char *bytes, std::size_t count)
+{
+	write_out(bytes, count);
+}
+
 // The last bytes still wait in the stream's buffer: only flushing them
 // tells whether the whole listing arrived.
 void out_finish()

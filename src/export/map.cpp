@@ -1,0 +1,6 @@
+#include "views.h"
+
+int export_map(const char *)
+{
+	return 0;
+}

@@ -1,0 +1,7 @@
+// The other views of a database: each opens the file as the listing does,
+// reads every table it needs through the views' reader and returns the
+// run's exit status, 1 when some table could not be read to its end.
+#pragma once
+
+int export_json(const char *path);
+int export_map(const char *path);
