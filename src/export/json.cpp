@@ -159,21 +159,26 @@ static void export_object_starts()
 		note_fault("object_starts");
 }
 
-// A list can be tens of thousands of codes long: each code is written on
-// its own.
+// A list can be tens of thousands of codes long, and thousands of entries
+// can share it: each code is written on its own, through one object whose
+// values change, since building one per code spends the time allocating.
+static json token = {{"code", 0}, {"name", nullptr}, {"parameters", json::array()}};
+
 static void put_tokens(const char *name, const std::vector<token_item> &list)
 {
 	put_json(name);
 	put(":[");
 	for (std::size_t k = 0; k < list.size(); k++) {
 		const token_item &t = list[k];
-		json parameters = json::array();
+		token["code"] = t.code;
+		token["name"] = t.row != nullptr ? json(t.row->name) : json(nullptr);
+		json &parameters = token["parameters"];
+		parameters.clear();
 		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++)
 			parameters.push_back(t.parameters[p]);
 		if (k > 0)
 			put(",");
-		put_json({{"code", t.code}, {"name", t.row != nullptr ? json(t.row->name) : json(nullptr)},
-		          {"parameters", parameters}});
+		put_json(token);
 	}
 	put("]");
 }
