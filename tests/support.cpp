@@ -92,7 +92,7 @@ Export export_file(const Scratch &where, const std::string &name)
 	e.doc = nlohmann::json::parse(e.run.out, nullptr, false);
 	std::string doc = where.path(".document");
 	write_file(doc, Bytes(e.run.out.begin(), e.run.out.end()));
-	e.independent = std::system(("python3 -m json.tool " + doc + " >/dev/null").c_str()) == 0;
+	e.independent = std::system(("python3 -m json.tool '" + doc + "' >/dev/null").c_str()) == 0;
 	std::filesystem::remove(doc);
 	return e;
 }
