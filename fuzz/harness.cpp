@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "../src/image/image.h"
 #include "../src/listing/listing.h"
 #include "run_ended.h"
@@ -152,9 +154,9 @@ bool view_ended_as_promised(int status, const sink &out, bool refused, const std
 enum class view { listing, json, map };
 
 // What each view's output must be, checked by a parser of its own format.
-bool json_parses(const std::string &)
+bool json_parses(const std::string &text)
 {
-	return true;
+	return nlohmann::json::accept(text);
 }
 
 bool dot_parses(const std::string &)

@@ -1,6 +1,9 @@
 #include "support.h"
 
 #include "../fuzz/seed.h"
+#include "json_render.h"
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -83,14 +86,35 @@ Result run_morvel(const Scratch &where, const std::vector<std::string> &args)
 	return r;
 }
 
+Export export_file(const Scratch &where, const std::string &name)
+{
+	Export e{run_morvel(where, {"--json", name}), {}, false};
+	e.doc = nlohmann::json::parse(e.run.out, nullptr, false);
+	std::string doc = where.path(".document");
+	write_file(doc, Bytes(e.run.out.begin(), e.run.out.end()));
+	e.independent = std::system(("python3 -m json.tool '" + doc + "' >/dev/null").c_str()) == 0;
+	std::filesystem::remove(doc);
+	return e;
+}
+
 Result list_image(const Bytes &image, const Variant &v, bool inverse)
 {
 	Scratch s;
 	write_file(s.path(v.file_name), edt_file(image, v));
 	seed::keep_if_asked(image, v, inverse);
-	if (inverse)
-		return run_morvel(s, {"-i", v.file_name});
-	return run_morvel(s, {v.file_name});
+	seed::keep_if_asked(image, v, false, true);
+	Result r = run_morvel(s, inverse ? std::vector<std::string>{"-i", v.file_name} : std::vector<std::string>{v.file_name});
+	if (r.status != 0)
+		return r;
+	Export e = export_file(s, v.file_name);
+	EXPECT_EQ(e.run.err, "");
+	EXPECT_EQ(e.run.status, 0);
+	EXPECT_TRUE(e.independent) << "an independent parser rejects the JSON document";
+	if (!e.doc.is_discarded())
+		EXPECT_EQ(render_listing(e.doc, inverse), r.out) << "the JSON document does not give the listing back";
+	else
+		ADD_FAILURE() << "the JSON document does not parse";
+	return r;
 }
 
 Result list(const Database &db, const Variant &v, bool inverse)

@@ -1,6 +1,7 @@
 // Runs the real morvel binary on databases laid out by the builder.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,19 @@ std::string read_file(const std::string &path);
 // Runs morvel with these arguments inside the folder.
 Result run_morvel(const Scratch &where, const std::vector<std::string> &args);
 
+// A run of "--json FILE" in the folder, with its document as the library
+// parses it (discarded when it does not) and whether an independent
+// parser accepts it.
+struct Export {
+	Result run;
+	nlohmann::json doc;
+	bool independent;
+};
+Export export_file(const Scratch &where, const std::string &name);
+
 // Writes the image as the variant's EDT file and lists it by its bare
-// name, with "-i" if asked.
+// name, with "-i" if asked. A listing that runs to its end must also come
+// back byte for byte from the file's JSON document.
 Result list_image(const Bytes &image, const Variant &v = edt80, bool inverse = false);
 Result list(const Database &db, const Variant &v = edt80, bool inverse = false);
 

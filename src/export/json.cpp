@@ -1,6 +1,290 @@
+// morvel --json FILE: the whole database as one JSON document. Each item
+// is encoded by the JSON library and written as soon as it is read, with
+// only the punctuation between items written here, so that memory stays
+// flat however long the document runs.
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../driver/driver.h"
+#include "../listing/decode.h"
+#include "../listing/output.h"
+#include "reader.h"
 #include "views.h"
 
-int export_json(const char *)
+using json = nlohmann::ordered_json;   // keys stay in the order written
+
+constexpr int document_version = 1;
+
+// By text_end.
+constexpr const char *end_names[] = {"mark", "inverse mark", "zero"};
+
+struct text_table {
+	const char *key;
+	int pointer_pos, count_pos;
+};
+
+constexpr text_table text_tables[] = {
+	{"messages",        hdr_message_texts,  hdr_messages},
+	{"locations",       hdr_location_texts, hdr_locations},
+	{"objects",         hdr_object_texts,   hdr_objects},
+	{"system_messages", hdr_system_texts,   hdr_system_messages},
+};
+
+struct entry_table {
+	const char *key;
+	int pointer_pos;
+};
+
+constexpr entry_table entry_tables[] = {
+	{"action_table", hdr_action_table},
+	{"status_table", hdr_status_table},
+};
+
+static void put(std::string_view s)
 {
-	return 0;
+	out_data(s.data(), s.size());
+}
+
+// Only the file name can hold bytes that are not UTF-8; they become U+FFFD.
+static void put_json(const json &j)
+{
+	put(j.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+// The document's keys one a line, the items of its lists one a line below.
+static int keys, items;
+
+static void key(const char *name)
+{
+	put(keys++ > 0 ? ",\n  " : "{\n  ");
+	put_json(name);
+	put(": ");
+}
+
+static void open_list(const char *name)
+{
+	key(name);
+	put("[");
+	items = 0;
+}
+
+static void next_item()
+{
+	put(items++ > 0 ? ",\n    " : "\n    ");
+}
+
+static void close_list()
+{
+	put(items > 0 ? "\n  ]" : "]");
+}
+
+static void export_vocabulary()
+{
+	std::vector<word_item> words;
+	bool whole = fetch_vocabulary(words);
+	open_list("vocabulary");
+	for (const word_item &w : words) {
+		std::string word;
+		for (std::uint8_t c : w.text)
+			append_utf8(word, c);
+		next_item();
+		put_json({{"word", word}, {"number", w.number}});
+	}
+	close_list();
+	if (!whole)
+		note_fault("vocabulary");
+}
+
+// A text ended by a stored 0 is its table's last.
+static void export_texts(const text_table &table)
+{
+	open_list(table.key);
+	int count;
+	text_item t;
+	bool whole = fetch_text_count(table.count_pos, count);
+	for (int i = 0; whole && i < count; i++) {
+		whole = fetch_text(table.pointer_pos, i, t);
+		if (!whole)
+			break;
+		next_item();
+		put_json({{"text", t.text}, {"inverse", t.inverse}, {"end", end_names[static_cast<int>(t.end)]}});
+		if (t.end == text_end::zero)
+			break;
+	}
+	close_list();
+	if (!whole)
+		note_fault(table.key);
+}
+
+static void export_movement()
+{
+	open_list("movement");
+	offset_t r;
+	int count;
+	std::vector<exit_item> exits;
+	bool whole = fetch_movement_start(r) && fetch_byte(hdr_locations, count);
+	for (int j = 0; whole && j < count; j++) {
+		whole = fetch_exits(r, exits);
+		if (!whole)
+			break;
+		json list = json::array();
+		for (const exit_item &x : exits)
+			list.push_back({{"word", x.word}, {"to", x.to}});
+		next_item();
+		put_json(list);
+	}
+	close_list();
+	if (!whole)
+		note_fault("movement");
+}
+
+static void export_object_starts()
+{
+	open_list("object_starts");
+	int address, count, start;
+	bool whole = fetch_word(hdr_object_starts, address) && fetch_byte(hdr_objects, count);
+	for (int j = 0; whole && j < count; j++) {
+		whole = fetch_object_start(j, address - offset_data, start);
+		if (!whole)
+			break;
+		const char *state = start_state(start);
+		next_item();
+		put_json(state != nullptr ? json{{"state", state}} : json{{"location", start}});
+	}
+	close_list();
+	if (!whole)
+		note_fault("object_starts");
+}
+
+// A list can be tens of thousands of codes long, and thousands of entries
+// can share it: each code is written on its own, through one object whose
+// values change, since building one per code spends the time allocating.
+static json token = {{"code", 0}, {"name", nullptr}, {"parameters", json::array()}};
+
+static void put_tokens(const char *name, const std::vector<token_item> &list)
+{
+	put_json(name);
+	put(":[");
+	for (std::size_t k = 0; k < list.size(); k++) {
+		const token_item &t = list[k];
+		token["code"] = t.code;
+		token["name"] = t.row != nullptr ? json(t.row->name) : json(nullptr);
+		json &parameters = token["parameters"];
+		parameters.clear();
+		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++)
+			parameters.push_back(t.parameters[p]);
+		if (k > 0)
+			put(",");
+		put_json(token);
+	}
+	put("]");
+}
+
+static void export_entries(const entry_table &table)
+{
+	open_list(table.key);
+	int address;
+	entry_item entry;
+	bool done = false;
+	bool whole = fetch_word(table.pointer_pos, address);
+	for (offset_t e = address - offset_data; whole; e += 4) {
+		whole = fetch_entry(e, entry, done);
+		if (!whole || done)
+			break;
+		next_item();
+		put("{");
+		put_json("verb");
+		put(":");
+		put_json(entry.verb);
+		put(",");
+		put_json("noun");
+		put(":");
+		put_json(entry.noun);
+		put(",");
+		put_tokens("conditions", entry.conditions);
+		put(",");
+		put_tokens("actions", entry.actions);
+		put("}");
+	}
+	close_list();
+	if (!whole)
+		note_fault(table.key);
+}
+
+static void export_portable()
+{
+	key("portable_objects");
+	int portable;
+	if (fetch_byte(hdr_portable, portable)) {
+		put_json(portable);
+		return;
+	}
+	put("null");
+	note_fault("portable_objects");
+}
+
+static json color_json(int value)
+{
+	const char *name = color_name(value);
+	return {{"number", value}, {"name", name != nullptr ? json(name) : json(nullptr)}};
+}
+
+// Read in the listing's order, text colour first.
+static void export_colors()
+{
+	key("colors");
+	int text, screen, border;
+	if (fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
+	    fetch_byte(hdr_border_color, border)) {
+		put_json({{"border", color_json(border)}, {"screen", color_json(screen)}, {"text", color_json(text)}});
+		return;
+	}
+	put("null");
+	note_fault("colors");
+}
+
+static void export_errors()
+{
+	open_list("errors");
+	for (const fault_record &f : faults) {
+		next_item();
+		put_json({{"table", f.table}, {"message", "Out-of-range pointer offset"}, {"offset", f.offset}});
+	}
+	close_list();
+}
+
+int export_json(const char *path)
+{
+	open_database(path);
+	faults.clear();
+	keys = 0;
+	key("format");
+	put_json("morvel-database");
+	key("version");
+	put_json(document_version);
+	key("file");
+	put_json(last_component(path));
+	key("variant");
+	put_json("EDT" + std::to_string(screen_width));
+	key("screen_width");
+	put_json(screen_width);
+	key("image");
+	put_json({{"file_offset", offset_header}, {"address", offset_data}, {"size", buffer_size}});
+
+	export_vocabulary();
+	for (const text_table &t : text_tables)
+		export_texts(t);
+	export_movement();
+	export_object_starts();
+	for (const entry_table &t : entry_tables)
+		export_entries(t);
+	export_portable();
+	export_colors();
+	export_errors();
+	put("\n}\n");
+	out_finish();
+	return faults.empty() ? 0 : 1;
 }

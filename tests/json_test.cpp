@@ -1,0 +1,256 @@
+// The JSON export: the sample game's document against its golden copy and
+// back to the sample's listings, the items as the document describes them,
+// damaged databases whose every readable table is kept, and files that
+// fail before anything is loaded. Every document is also given to an
+// independent parser. After changing the sample or the document, export
+// it afresh from the build's sample folder, for example
+//   cd build/sample && ../morvel --json EDT80.EXE > ../../tests/golden/sample80.json
+// and read the differences before keeping them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "json_render.h"
+#include "support.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string golden(const std::string &name)
+{
+	return read_file(std::string(GOLDEN_DIR) + "/" + name);
+}
+
+Export export_image(const Bytes &image, const Variant &v = edt80)
+{
+	Scratch s;
+	write_file(s.path(v.file_name), edt_file(image, v));
+	Export e = export_file(s, v.file_name);
+	EXPECT_TRUE(e.independent) << "an independent parser rejects the document:\n" << e.run.out;
+	return e;
+}
+
+const char *const document_keys[] = {
+	"format", "version", "file", "variant", "screen_width", "image", "vocabulary", "messages",
+	"locations", "objects", "system_messages", "movement", "object_starts", "action_table",
+	"status_table", "portable_objects", "colors", "errors",
+};
+
+TEST(Json, SampleDocumentMatchesGoldenAndGivesBackItsListings)
+{
+	Scratch s;
+	for (const char *file : {"EDT80.EXE", "EDT40.EXE"})
+		std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/" + file, s.path(file));
+	Export e = export_file(s, "EDT80.EXE");
+	EXPECT_EQ(e.run, (Result{golden("sample80.json"), "", 0}));
+	EXPECT_TRUE(e.independent);
+	ASSERT_FALSE(e.doc.is_discarded());
+	std::vector<std::string> keys;
+	nlohmann::ordered_json in_order = nlohmann::ordered_json::parse(e.run.out);
+	for (const auto &item : in_order.items())
+		keys.push_back(item.key());
+	EXPECT_EQ(keys, std::vector<std::string>(std::begin(document_keys), std::end(document_keys)));
+	EXPECT_EQ(e.doc["image"], (json{{"file_offset", 11156}, {"address", 6244},
+	                                {"size", std::filesystem::file_size(s.path("EDT80.EXE")) - 11156}}));
+	EXPECT_EQ(render_listing(e.doc, false), golden("sample80.txt"));
+	EXPECT_EQ(render_listing(e.doc, true), golden("sample80-i.txt"));
+
+	Export narrow = export_file(s, "EDT40.EXE");
+	EXPECT_EQ(narrow.run.status, 0);
+	EXPECT_TRUE(narrow.independent);
+	ASSERT_FALSE(narrow.doc.is_discarded());
+	EXPECT_EQ(narrow.doc["variant"], "EDT40");
+	EXPECT_EQ(render_listing(narrow.doc, false), golden("sample40.txt"));
+	EXPECT_EQ(render_listing(narrow.doc, true), golden("sample40-i.txt"));
+}
+
+// What the listing shows by its own rules, the document gives as data.
+TEST(Json, ItemsHoldTheStoredValues)
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {std::string("\xc8") + "\x01" + "Z ", 2}, {"*END", 255}};
+	db.messages = {inverse("AB") + inverse("C") + chars("d") + inverse("E") + Bytes{end_mark},
+	               chars("go") + Bytes{inverse_end_mark}, chars("cut") + Bytes{0}, text("never read")};
+	db.objects = {{text("lamp"), 252}, {text("coat"), 253}, {text("key"), 254}, {text("oil"), 255}};
+	db.actions = {{2, 1, {49, 13, 255, 200}, {33, 29, 1, 2}}};
+	db.text_color = 16;
+	db.screen_color = 255;
+	db.border_color = 15;
+	Export e = export_image(lay_out(db, edt80));
+	EXPECT_EQ(e.run.err, "");
+	EXPECT_EQ(e.run.status, 0);
+	ASSERT_FALSE(e.doc.is_discarded());
+	EXPECT_EQ(e.doc["vocabulary"][1], (json{{"word", "\u00c8\u0001Z "}, {"number", 2}}));
+	EXPECT_EQ(e.doc["messages"], json::parse(R"([
+		{"text": "ABCdE", "inverse": [[0, 3], [4, 5]], "end": "mark"},
+		{"text": "go", "inverse": [], "end": "inverse mark"},
+		{"text": "cut", "inverse": [], "end": "zero"}])"));
+	EXPECT_EQ(e.doc["object_starts"], json::parse(R"([
+		{"state": "not created"}, {"state": "worn"}, {"state": "carried"}, {"location": 255}])"));
+	EXPECT_EQ(e.doc["action_table"], json::parse(R"([{"verb": 2, "noun": 1,
+		"conditions": [{"code": 49, "name": null, "parameters": []},
+		               {"code": 13, "name": "EQ", "parameters": [255, 200]}],
+		"actions": [{"code": 33, "name": null, "parameters": []},
+		            {"code": 29, "name": "PLUS", "parameters": [1, 2]}]}])"));
+	EXPECT_EQ(e.doc["colors"], json::parse(R"({"border": {"number": 15, "name": "white"},
+		"screen": {"number": 255, "name": null}, "text": {"number": 16, "name": null}})"));
+}
+
+// Two of every item, so that each damage below can keep some of its table.
+Database whole_game()
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"SOUT", 2}, {"LAMP", 20}, {"*END", 255}};
+	db.messages = {text("Hello."), text("Bye.")};
+	db.locations = {{text("A cave."), {{1, 1}}}, {text("A hall."), {{2, 0}, {1, 0}}}};
+	db.objects = {{text("A lamp"), 254}, {text("A key"), 1}};
+	db.actions = {{1, 20, {4, 0}, {20, 0, 5}}, {2, 255, {}, {17, 0}}};
+	db.statuses = {{255, 255, {10, 50}, {18, 0}}, {255, 255, {}, {5}}};
+	db.system_messages = {text("Dark."), text("What now?")};
+	db.portable = 3;
+	return db;
+}
+
+// The image offset of what a header pointer leads to.
+std::size_t table_at(const Bytes &image, std::size_t header_pos)
+{
+	return get_word(image, header_pos) - edt80.data_address;
+}
+
+struct Damage {
+	const char *table;
+	Bytes image;
+	std::int64_t offset;     // of the read that failed
+	std::size_t kept;        // items of the table still in the document
+};
+
+constexpr std::int64_t past_any_image = 0xffff - 6244;
+
+std::vector<Damage> damages()
+{
+	const Bytes whole = lay_out(whole_game(), edt80);
+	std::vector<Damage> all;
+	auto damage = [&](const char *table, std::size_t kept, auto change) {
+		Bytes image = whole;
+		std::int64_t offset = change(image);
+		all.push_back({table, image, offset, kept});
+	};
+	damage("vocabulary", 1, [](Bytes &image) {
+		put_word(image, header::vocabulary, address(edt80, append(image, chars("NORT") + Bytes{1} + chars("SOU"))));
+		return std::int64_t(image.size());
+	});
+	damage("messages", 1, [](Bytes &image) {
+		put_word(image, table_at(image, header::message_texts) + 2, 0xffff);
+		return past_any_image;
+	});
+	damage("locations", 1, [](Bytes &image) {
+		put_word(image, table_at(image, header::location_texts) + 2, address(edt80, append(image, chars("no end"))));
+		return std::int64_t(image.size());
+	});
+	damage("objects", 0, [](Bytes &image) {
+		put_word(image, header::object_texts, edt80.data_address - 2);
+		return std::int64_t{-2};
+	});
+	damage("system_messages", 1, [](Bytes &image) {
+		std::size_t table = table_at(image, header::system_texts);
+		std::size_t moved = append(image, Bytes{image[table], image[table + 1], image[table + 2]});
+		put_word(image, header::system_texts, address(edt80, moved));
+		return std::int64_t(moved + 2);
+	});
+	damage("movement", 1, [](Bytes &image) {
+		put_word(image, table_at(image, header::movement), address(edt80, append(image, Bytes{1, 1, 255, 2})));
+		return std::int64_t(image.size());
+	});
+	damage("object_starts", 1, [](Bytes &image) {
+		put_word(image, header::object_starts, address(edt80, append(image, Bytes{254})));
+		return std::int64_t(image.size());
+	});
+	damage("action_table", 1, [](Bytes &image) {
+		put_word(image, table_at(image, header::action_table) + 4 + 2, 0xffff);
+		return past_any_image;
+	});
+	damage("status_table", 1, [](Bytes &image) {
+		// An empty condition list, then PLUS without its two parameters.
+		put_word(image, table_at(image, header::status_table) + 4 + 2, address(edt80, append(image, Bytes{255, 29})));
+		return std::int64_t(image.size());
+	});
+	return all;
+}
+
+// The damaged table keeps the items before the faulty read and loses the
+// one in progress; every other table is there in full.
+TEST(Json, DamagedTableKeepsWhatItCanAndTheRestIsWhole)
+{
+	Export whole = export_image(lay_out(whole_game(), edt80));
+	ASSERT_EQ(whole.run.status, 0);
+	for (const Damage &d : damages()) {
+		SCOPED_TRACE(d.table);
+		Export e = export_image(d.image);
+		EXPECT_EQ(e.run.status, 1);
+		EXPECT_EQ(e.run.err, "Out-of-range pointer offset in " + std::string(d.table) + " at image offset " +
+		                     std::to_string(d.offset) + "\n");
+		ASSERT_FALSE(e.doc.is_discarded());
+		EXPECT_EQ(e.doc["errors"], (json::array({{{"table", d.table}, {"message", "Out-of-range pointer offset"},
+		                                          {"offset", d.offset}}})));
+		json kept(whole.doc[d.table].begin(), whole.doc[d.table].begin() + static_cast<long>(d.kept));
+		EXPECT_EQ(e.doc[d.table], kept);
+		for (const std::string key : document_keys) {
+			if (key != d.table && key != "image" && key != "errors") {
+				EXPECT_EQ(e.doc[key], whole.doc[key]) << key;
+			}
+		}
+	}
+}
+
+// An image that ends inside the header: every table faults at its first
+// read, each once, in the document's order of keys.
+TEST(Json, HeaderCutShortLeavesEveryTableEmpty)
+{
+	Export e = export_image(Bytes{0, 7, 1});
+	EXPECT_EQ(e.run.status, 1);
+	ASSERT_FALSE(e.doc.is_discarded());
+	const std::pair<const char *, int> faults[] = {
+		{"vocabulary", 23}, {"messages", 7}, {"locations", 6}, {"objects", 5}, {"system_messages", 8},
+		{"movement", 21}, {"object_starts", 25}, {"action_table", 9}, {"status_table", 11},
+		{"portable_objects", 4}, {"colors", 3},
+	};
+	json errors = json::array();
+	std::string err;
+	for (const auto &[table, offset] : faults) {
+		errors.push_back({{"table", table}, {"message", "Out-of-range pointer offset"}, {"offset", offset}});
+		err += "Out-of-range pointer offset in " + std::string(table) + " at image offset " + std::to_string(offset) + "\n";
+		EXPECT_EQ(e.doc[table], e.doc[table].is_array() ? json::array() : json(nullptr)) << table;
+	}
+	EXPECT_EQ(e.run.err, err);
+	EXPECT_EQ(e.doc["errors"], errors);
+	EXPECT_EQ(e.doc["image"]["size"], 3);
+	EXPECT_TRUE(e.doc["portable_objects"].is_null());
+	EXPECT_TRUE(e.doc["colors"].is_null());
+}
+
+// Before the image is loaded there is no document: the listing's message.
+TEST(Json, FileThatFailsBeforeLoadingWritesNoDocument)
+{
+	Bytes signature_only = edt_file(Bytes{}, edt80);
+	signature_only.resize(edt80.header_at);
+	const struct {
+		const char *name;
+		Bytes file;
+		const char *err;
+	} cases[] = {
+		{"too short to identify", Bytes(100, 0), "Cannot read block in file\n"},
+		{"no signature", Bytes(8000, 0), "Invalid ADVENTUREWRITER file\n"},
+		{"ends where the image starts", signature_only, "Cannot read block in file\n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Scratch s;
+		write_file(s.path("GAME.EXE"), c.file);
+		EXPECT_EQ(run_morvel(s, {"--json", "GAME.EXE"}), (Result{"", c.err, 1}));
+	}
+	Scratch s;
+	EXPECT_EQ(run_morvel(s, {"--json", "MISSING.EXE"}), (Result{"", "Unable to load file\n", 1}));
+}
+
+}
