@@ -18,8 +18,9 @@ struct place {
 	std::vector<std::string> objects;   // short names of those starting here
 };
 
-// Tuned for 30 to 80 locations: small boxes and type keep a floor on one
-// page, and the exits read left of their arrows.
+// Tuned for 30 to 80 locations. Top to bottom, because exit labels sit
+// between ranks, and left to right their widths would widen every gap.
+// Small type and tight spacing keep a game of that size on about a page.
 static const char preamble[] =
 	"digraph map {\n"
 	"\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n"

@@ -1,0 +1,144 @@
+// The map: every location a node, every exit an edge, the names cut from
+// the descriptions and escaped for DOT, objects under their start, and a
+// graph of what could be read from damaged tables. Graphviz's dot reads
+// every graph these tests get, and must take it without a word.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../fuzz/seed.h"
+#include "support.h"
+
+namespace {
+
+// When the fuzzer's seeds are being written, the map's databases join them.
+void keep_as_seed(const Bytes &image, const Variant &v)
+{
+	const char *dir = std::getenv("MORVEL_SEED_DIR");
+	if (dir == nullptr || *dir == '\0')
+		return;
+	Bytes bytes = seed::encode(image, v, false);
+	bytes[0] |= seed::map_bit;
+	std::uint64_t hash = 14695981039346656037u;
+	for (std::uint8_t b : bytes)
+		hash = (hash ^ b) * 1099511628211u;
+	builder::write_file(std::string(dir) + "/map-" + std::to_string(hash), bytes);
+}
+
+Result map_image(const Bytes &image, const Variant &v = edt80)
+{
+	Scratch s;
+	write_file(s.path(v.file_name), edt_file(image, v));
+	keep_as_seed(image, v);
+	return run_morvel(s, {"--map", v.file_name});
+}
+
+Result map(const Database &db)
+{
+	return map_image(lay_out(db, edt80));
+}
+
+// What dot says about a graph, laid out in full; empty when it takes it.
+std::string dot_complaints(const std::string &graph)
+{
+	Scratch s;
+	std::ofstream(s.path("map.dot"), std::ios::binary) << graph;
+	std::string command = "timeout 60 dot -Tsvg -o /dev/null " + s.path("map.dot") + " 2>" + s.path("err");
+	int status = std::system(command.c_str());
+	std::string err = read_file(s.path("err"));
+	return status == 0 ? err : "dot ended with " + std::to_string(status) + ": " + err;
+}
+
+// The node and edge statements, without the opening line, the default
+// attributes and the closing brace.
+std::string statements(const std::string &graph)
+{
+	std::istringstream in(graph);
+	std::string line, kept;
+	while (std::getline(in, line))
+		if (!line.starts_with("digraph ") && !line.starts_with("\tgraph [") &&
+		    !line.starts_with("\tnode [") && !line.starts_with("\tedge [") && line != "}")
+			kept += line + "\n";
+	return kept;
+}
+
+const std::string missing_style = ", style=\"rounded,dashed\", color=gray50, fontcolor=gray40];\n";
+
+// Words 1 NORT (and its synonym N), 2 SOUT, 5 UP with two trailing
+// blanks, 8 stored with a zero first character; 7 has no entry.
+Database rooms(std::vector<Location> locations)
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"N   ", 1}, {"SOUT", 2}, {"UP  ", 5},
+	                 {std::string("\0ABC", 4), 8}, {"*END", 255}};
+	db.locations = std::move(locations);
+	return db;
+}
+
+struct Drawn {
+	const char *name;
+	Database db;
+	std::string statements;
+};
+
+TEST(Map, DrawsLocationsAndExits)
+{
+	Database escaping = rooms({{text("Say \"hi\" \\ {ok}\x07!"), {{3, 0}}}});
+	escaping.vocabulary.insert(escaping.vocabulary.begin(), {"\"\\\xe9}", 3});
+	Database objects = rooms({{text("Hut"), {}}, {text("Yard"), {}}});
+	objects.objects = {{text("A <big> & \"bold\" key"), 1}, {text("Lamp"), 254}, {text("Coin"), 252},
+	                   {text("Rope"), 1}, {text("Hat"), 253}, {text("Ghost"), 9}, {text("Mat"), 0}};
+	const Drawn cases[] = {
+		{"exits to missing locations",
+		 rooms({{text("Hut"), {{1, 1}, {2, 9}, {1, 255}}}, {text("Yard"), {}}}),
+		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL1 [label=\"1 Yard\"];\n"
+		 "\tL9 [label=\"9 missing\"" + missing_style +
+		 "\tL255 [label=\"255 missing\"" + missing_style +
+		 "\tL0 -> L1 [label=\"NORT\"];\n"
+		 "\tL0 -> L9 [label=\"SOUT\"];\n"
+		 "\tL0 -> L255 [label=\"NORT\"];\n"},
+		{"locations without exits or unreached, a loop",
+		 rooms({{text("Hut"), {}}, {text("Yard"), {{5, 0}, {5, 1}}}, {text("Pit"), {}}}),
+		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL1 [label=\"1 Yard\"];\n"
+		 "\tL2 [label=\"2 Pit\"];\n"
+		 "\tL1 -> L0 [label=\"UP\"];\n"
+		 "\tL1 -> L1 [label=\"UP\"];\n"},
+		{"word numbers without a word", rooms({{text("Hut"), {{7, 0}, {8, 0}}}}),
+		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL0 -> L0 [label=\"#7\"];\n"
+		 "\tL0 -> L0 [label=\"#8\"];\n"},
+		{"quotes, backslashes, braces, control and high characters", escaping,
+		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}?!\"];\n"
+		 "\tL0 -> L0 [label=\"\\\"\\\\\xc3\xa9}\"];\n"},
+		{"inverse stretch, or first words",
+		 rooms({{inverse("Old Mill") + text(" Wheels turn here."), {}},
+		        {chars("A ") + inverse("Mill") + text(" by a stream."), {}},
+		        {text("You are standing in a very long corridor."), {}},
+		        {text("Supercalifragilisticexpialidocious"), {}},
+		        {text("  Dark\r\ncellar,\tdamp "), {}},
+		        {text(""), {}}}),
+		 "\tL0 [label=\"0 Old Mill\"];\n"
+		 "\tL1 [label=\"1 A Mill by a stream.\"];\n"
+		 "\tL2 [label=\"2 You are standing in a\"];\n"
+		 "\tL3 [label=\"3 Supercalifragilisticexpi\"];\n"
+		 "\tL4 [label=\"4 Dark cellar, damp\"];\n"
+		 "\tL5 [label=\"5\"];\n"},
+		{"objects under the location they start at", objects,
+		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Mat</FONT>>];\n"
+		 "\tL1 [label=<1 Yard<BR/><FONT POINT-SIZE=\"8\">"
+		 "A &lt;big&gt; &amp; &quot;bold&quot; key<BR/>Rope</FONT>>];\n"},
+	};
+	for (const Drawn &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = map(c.db);
+		EXPECT_EQ((Result{statements(r.out), r.err, r.status}), (Result{c.statements, "", 0}));
+		EXPECT_EQ(dot_complaints(r.out), "");
+	}
+}
+
+}
