@@ -141,4 +141,86 @@ TEST(Map, DrawsLocationsAndExits)
 	}
 }
 
+// A damaged table gives one line on standard error and status 1, and the
+// graph holds what could be read before the fault.
+struct Damaged {
+	const char *name;
+	void (*damage)(Bytes &image);
+	std::string statements, table;
+	std::int64_t at;             // image offset of the failed read; -1: the image's end
+};
+
+std::size_t image_offset(const Bytes &image, std::size_t header_pos)
+{
+	return get_word(image, header_pos) - edt80.data_address;
+}
+
+constexpr std::uint16_t beyond = 0xffff;
+constexpr std::int64_t beyond_at = beyond - edt80.data_address;
+
+TEST(Map, SalvagesDamagedTables)
+{
+	Database db = rooms({{text("Hut"), {{2, 1}}}, {text("Yard"), {}}});
+	db.objects = {{text("Lamp"), 0}, {text("Coin"), 254}};
+	db.actions = {{7, 1, {0, 3}, {16}}};
+	const std::string both_nodes = "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>];\n"
+	                               "\tL1 [label=\"1 Yard\"];\n";
+	const std::string south = "\tL0 -> L1 [label=\"SOUT\"];\n";
+	const Damaged cases[] = {
+		{"movement list running past the image",
+		 [](Bytes &image) {
+			 std::size_t at = append(image, {1, 1, 2});
+			 put_word(image, image_offset(image, header::movement), address(edt80, at));
+		 },
+		 both_nodes + "\tL0 -> L1 [label=\"NORT\"];\n", "movement table", -1},
+		{"movement pointer outside the image",
+		 [](Bytes &image) { put_word(image, header::movement, beyond); },
+		 both_nodes, "movement table", beyond_at},
+		{"second location description outside the image",
+		 [](Bytes &image) { put_word(image, image_offset(image, header::location_texts) + 2, beyond); },
+		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>];\n"
+		 "\tL1 [label=\"1\"];\n" + south, "location descriptions", beyond_at},
+		{"vocabulary running past the image",
+		 [](Bytes &image) { put_word(image, header::vocabulary, address(edt80, image.size() - 3)); },
+		 both_nodes + "\tL0 -> L1 [label=\"#2\"];\n", "vocabulary", -1},
+		{"description of an object at a location outside the image",
+		 [](Bytes &image) { put_word(image, image_offset(image, header::object_texts), beyond); },
+		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">object 0</FONT>>];\n"
+		 "\tL1 [label=\"1 Yard\"];\n" + south, "object descriptions", beyond_at},
+		{"object start table outside the image",
+		 [](Bytes &image) { put_word(image, header::object_starts, beyond); },
+		 "\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n" + south, "object start table", beyond_at},
+		{"tables the map does not read",
+		 [](Bytes &image) {
+			 put_word(image, header::message_texts, beyond);
+			 put_word(image, header::system_texts, beyond);
+			 put_word(image, header::action_table, beyond);
+			 put_word(image, header::status_table, beyond);
+			 put_word(image, image_offset(image, header::object_texts) + 2, beyond);
+		 },
+		 both_nodes + south, "", 0},
+	};
+	for (const Damaged &c : cases) {
+		SCOPED_TRACE(c.name);
+		Bytes image = lay_out(db, edt80);
+		c.damage(image);
+		std::string err;
+		if (!c.table.empty())
+			err = "Out-of-range pointer offset in " + c.table + " at image offset " +
+			      std::to_string(c.at < 0 ? static_cast<std::int64_t>(image.size()) : c.at) + "\n";
+		Result r = map_image(image);
+		EXPECT_EQ((Result{statements(r.out), r.err, r.status}), (Result{c.statements, err, err.empty() ? 0 : 1}));
+		EXPECT_EQ(dot_complaints(r.out), "");
+	}
+}
+
+// Failures before the database is loaded end the run as the listing's do.
+TEST(Map, FailsBeforeLoadingAsTheListing)
+{
+	Scratch s;
+	write_file(s.path("short.exe"), Bytes(100, 0));
+	EXPECT_EQ(run_morvel(s, {"--map", "absent.exe"}), (Result{"", "Unable to load file\n", 1}));
+	EXPECT_EQ(run_morvel(s, {"--map", "short.exe"}), (Result{"", "Cannot read block in file\n", 1}));
+}
+
 }
