@@ -223,4 +223,17 @@ TEST(Map, FailsBeforeLoadingAsTheListing)
 	EXPECT_EQ(run_morvel(s, {"--map", "short.exe"}), (Result{"", "Cannot read block in file\n", 1}));
 }
 
+// The sample game's map, byte for byte. After changing the sample, draw it
+// afresh with
+//   build/morvel --map build/sample/EDT80.EXE > tests/golden/sample80.dot
+// and read the differences, and the picture, before keeping it.
+TEST(Map, SampleMatchesGolden)
+{
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
+	Result r = run_morvel(s, {"--map", "EDT80.EXE"});
+	EXPECT_EQ(r, (Result{read_file(std::string(GOLDEN_DIR) + "/sample80.dot"), "", 0}));
+	EXPECT_EQ(dot_complaints(r.out), "");
+}
+
 }
