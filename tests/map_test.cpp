@@ -92,6 +92,7 @@ TEST(Map, DrawsLocationsAndExits)
 	objects.objects = {{text("A <big> & \"bold\" key"), 1}, {text("Lamp"), 254}, {text("Coin"), 252},
 	                   {text("Rope"), 1}, {text("Hat"), 253}, {text("Ghost"), 9}, {text("Mat"), 0}};
 	const Drawn cases[] = {
+		{"no locations", rooms({}), ""},
 		{"exits to missing locations",
 		 rooms({{text("Hut"), {{1, 1}, {2, 9}, {1, 255}}}, {text("Yard"), {}}}),
 		 "\tL0 [label=\"0 Hut\"];\n"

@@ -12,11 +12,15 @@
 #include "label.h"
 #include "reader.h"
 
+namespace {
+
 struct place {
 	std::string name;
 	std::vector<exit_item> exits;
 	std::vector<std::string> objects;   // short names of those starting here
 };
+
+}
 
 // Tuned for 30 to 80 locations. Top to bottom, because exit labels sit
 // between ranks, and left to right their widths would widen every gap.
