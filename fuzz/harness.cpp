@@ -7,13 +7,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -159,8 +162,220 @@ bool json_parses(const std::string &text)
 	return nlohmann::json::accept(text);
 }
 
-bool dot_parses(const std::string &)
+// A reader of the DOT subset the map writes, kept apart from the map's own
+// code: one digraph of statements ended by ';', ids as names, numerals,
+// quoted strings or HTML-like labels, and every edge's ends declared as
+// nodes. It is stricter than dot where the map promises more: a quoted
+// string escapes only '"' and '\\', no id holds a control character, an
+// HTML label's tags nest and its entities are named, all text is UTF-8.
+namespace dot {
+
+struct reader {
+	const std::string &s;
+	std::size_t at;
+	std::set<std::string> nodes, ends;
+};
+
+bool is_control(unsigned char c)
 {
+	return c < 32 || c == 127;
+}
+
+bool utf8(const std::string &s)
+{
+	for (std::size_t i = 0; i < s.size();) {
+		unsigned char c = static_cast<unsigned char>(s[i]);
+		std::size_t more = c < 0x80 ? 0 : (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : 9;
+		if (more == 9 || (more == 1 && c < 0xc2) || more >= s.size() - i)
+			return false;
+		for (std::size_t k = 1; k <= more; k++)
+			if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80)
+				return false;
+		i += more + 1;
+	}
+	return true;
+}
+
+void skip_blanks(reader &r)
+{
+	while (r.at < r.s.size() && (r.s[r.at] == ' ' || r.s[r.at] == '\t' || r.s[r.at] == '\n'))
+		r.at++;
+}
+
+bool name_char(char c, bool first)
+{
+	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (!first && c >= '0' && c <= '9');
+}
+
+bool quoted(reader &r, std::string &id)
+{
+	for (r.at++; r.at < r.s.size(); r.at++) {
+		char c = r.s[r.at];
+		if (c == '"') {
+			r.at++;
+			return true;
+		}
+		if (is_control(static_cast<unsigned char>(c)))
+			return false;
+		if (c == '\\' && (++r.at == r.s.size() || (r.s[r.at] != '"' && r.s[r.at] != '\\')))
+			return false;
+		id.push_back(r.s[r.at]);
+	}
+	return false;
+}
+
+// The text between an HTML label's outer brackets: tags that nest, named
+// or numbered entities, and no bare bracket or ampersand.
+bool html_body(const std::string &body)
+{
+	std::vector<std::string> open;
+	for (std::size_t i = 0; i < body.size(); i++) {
+		char c = body[i];
+		if (is_control(static_cast<unsigned char>(c)) || c == '>')
+			return false;
+		if (c == '&') {
+			std::size_t end = body.find(';', i);
+			if (end == std::string::npos || end == i + 1)
+				return false;
+			std::string entity = body.substr(i + 1, end - i - 1);
+			for (std::size_t k = 0; k < entity.size(); k++)
+				if (!name_char(entity[k], false) && !(k == 0 && entity[k] == '#'))
+					return false;
+			i = end;
+		} else if (c == '<') {
+			std::size_t end = body.find('>', i);
+			if (end == std::string::npos)
+				return false;
+			std::string tag = body.substr(i + 1, end - i - 1);
+			bool closing = tag.starts_with("/"), empty = tag.ends_with("/");
+			std::size_t from = closing ? 1 : 0, length = 0;
+			while (from + length < tag.size() && name_char(tag[from + length], length == 0))
+				length++;
+			std::string tag_name = tag.substr(from, length);
+			if (tag_name.empty() || (closing && empty) || std::count(tag.begin(), tag.end(), '"') % 2 != 0)
+				return false;
+			if (closing) {
+				if (open.empty() || open.back() != tag_name)
+					return false;
+				open.pop_back();
+			} else if (!empty) {
+				open.push_back(tag_name);
+			}
+			i = end;
+		}
+	}
+	return open.empty();
+}
+
+bool html(reader &r, std::string &id)
+{
+	std::size_t start = r.at, depth = 0;
+	for (; r.at < r.s.size(); r.at++) {
+		if (r.s[r.at] == '<')
+			depth++;
+		else if (r.s[r.at] == '>' && --depth == 0)
+			break;
+	}
+	if (r.at == r.s.size())
+		return false;
+	id = r.s.substr(start + 1, r.at - start - 1);
+	r.at++;
+	return html_body(id);
+}
+
+// A name, a numeral, a quoted string or an HTML label; a name comes back
+// as itself, so that the keywords can be told apart.
+bool read_id(reader &r, std::string &id, bool &is_name)
+{
+	skip_blanks(r);
+	id.clear();
+	is_name = false;
+	if (r.at == r.s.size())
+		return false;
+	char c = r.s[r.at];
+	if (c == '"')
+		return quoted(r, id);
+	if (c == '<')
+		return html(r, id);
+	if ((c >= '0' && c <= '9') || c == '.') {
+		bool point = false;
+		while (r.at < r.s.size() && ((r.s[r.at] >= '0' && r.s[r.at] <= '9') || (r.s[r.at] == '.' && !point))) {
+			point = point || r.s[r.at] == '.';
+			id.push_back(r.s[r.at++]);
+		}
+		return id != ".";
+	}
+	while (r.at < r.s.size() && name_char(r.s[r.at], id.empty()))
+		id.push_back(r.s[r.at++]);
+	is_name = true;
+	return !id.empty();
+}
+
+bool take(reader &r, const char *token)
+{
+	skip_blanks(r);
+	std::size_t n = std::strlen(token);
+	if (r.s.compare(r.at, n, token) != 0)
+		return false;
+	r.at += n;
+	return true;
+}
+
+bool attributes(reader &r)
+{
+	std::string key, value;
+	bool is_name;
+	if (!take(r, "["))
+		return false;
+	while (!take(r, "]")) {
+		if (!read_id(r, key, is_name) || !take(r, "=") || !read_id(r, value, is_name))
+			return false;
+		take(r, ",");
+	}
+	return true;
+}
+
+bool statement(reader &r, const std::string &first, bool is_name)
+{
+	if (is_name && (first == "graph" || first == "node" || first == "edge"))
+		return attributes(r) && take(r, ";");
+	std::string id = first;
+	bool edge = false;
+	while (take(r, "->")) {
+		r.ends.insert(id);
+		if (!read_id(r, id, is_name))
+			return false;
+		edge = true;
+	}
+	if (edge)
+		r.ends.insert(id);
+	else
+		r.nodes.insert(id);
+	skip_blanks(r);
+	if (r.at < r.s.size() && r.s[r.at] == '[' && !attributes(r))
+		return false;
+	return take(r, ";");
+}
+
+}
+
+bool dot_parses(const std::string &text)
+{
+	dot::reader r{text, 0, {}, {}};
+	std::string id;
+	bool is_name;
+	if (!dot::utf8(text) || !dot::read_id(r, id, is_name) || id != "digraph" || !dot::read_id(r, id, is_name) ||
+	    !dot::take(r, "{"))
+		return false;
+	while (!dot::take(r, "}"))
+		if (!dot::read_id(r, id, is_name) || !dot::statement(r, id, is_name))
+			return false;
+	dot::skip_blanks(r);
+	if (r.at != text.size())
+		return false;
+	for (const std::string &end : r.ends)
+		if (r.nodes.count(end) == 0)
+			return false;
 	return true;
 }
 

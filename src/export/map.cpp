@@ -1,6 +1,211 @@
+// The map of a game: each location a node, each exit an edge, written as
+// a Graphviz digraph. Every table is salvaged as far as it can be read.
 #include "views.h"
 
-int export_map(const char *)
+#include <array>
+#include <string>
+#include <vector>
+
+#include "../driver/driver.h"
+#include "../listing/decode.h"
+#include "../listing/output.h"
+#include "label.h"
+#include "reader.h"
+
+namespace {
+
+struct place {
+	std::string name;
+	std::vector<exit_item> exits;
+	std::vector<std::string> objects;   // short names of those starting here
+};
+
+}
+
+// Tuned for 30 to 80 locations. Top to bottom, because exit labels sit
+// between ranks, and left to right their widths would widen every gap.
+// Small type and tight spacing keep a game of that size on about a page.
+static const char preamble[] =
+	"digraph map {\n"
+	"\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n"
+	"\tnode [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=10, height=0.3, margin=\"0.08,0.03\"];\n"
+	"\tedge [fontname=\"Helvetica\", fontsize=8, arrowsize=0.6];\n";
+
+// The word the movement listing shows for each number, trailing blanks
+// trimmed; empty for a number no entry carries.
+static void read_words(std::array<std::string, 256> &words)
 {
-	return 0;
+	std::vector<word_item> entries;
+	bool whole = fetch_vocabulary(entries);
+	std::array<bool, 256> filled{};
+	for (const word_item &w : entries) {
+		if (filled[w.number])
+			continue;
+		filled[w.number] = true;
+		std::string &text = words[w.number];
+		for (std::uint8_t c : w.text) {
+			if (c == 0)
+				break;
+			text.push_back(static_cast<char>(c));
+		}
+		while (!text.empty() && text.back() == ' ')
+			text.pop_back();
+	}
+	if (!whole)
+		note_fault("vocabulary");
+}
+
+// Short names of a text table's first count texts. A text that ends the
+// whole table leaves the later ones unnamed, as the listing leaves them
+// unlisted; a fault leaves them unread.
+static std::vector<std::string> read_names(int pointer_pos, int count, const char *table)
+{
+	std::vector<std::string> names(static_cast<std::size_t>(count));
+	for (int i = 0; i < count; i++) {
+		text_item t{};
+		bool whole = fetch_text(pointer_pos, i, t);
+		names[static_cast<std::size_t>(i)] = short_name(t);
+		if (!whole) {
+			note_fault(table);
+			break;
+		}
+		if (t.end == text_end::zero)
+			break;
+	}
+	return names;
+}
+
+static void read_exits(std::vector<place> &places)
+{
+	offset_t r;
+	if (!fetch_movement_start(r)) {
+		note_fault("movement table");
+		return;
+	}
+	for (place &p : places)
+		if (!fetch_exits(r, p.exits)) {
+			note_fault("movement table");
+			return;
+		}
+}
+
+// Only the objects that start at a location are named, so the descriptions
+// are read no further than the last of them.
+static void read_objects(std::vector<place> &places)
+{
+	int count, table;
+	if (!fetch_byte(hdr_objects, count) || !fetch_word(hdr_object_starts, table)) {
+		note_fault("object start table");
+		return;
+	}
+	std::vector<int> at(static_cast<std::size_t>(count), -1);
+	int last = -1;
+	for (int j = 0; j < count; j++) {
+		int start;
+		if (!fetch_object_start(j, table - offset_data, start)) {
+			note_fault("object start table");
+			break;
+		}
+		if (start_state(start) == nullptr && start < static_cast<int>(places.size())) {
+			at[static_cast<std::size_t>(j)] = start;
+			last = j;
+		}
+	}
+	if (last < 0)
+		return;
+	std::vector<std::string> names = read_names(hdr_object_texts, last + 1, "object descriptions");
+	for (int j = 0; j <= last; j++) {
+		int start = at[static_cast<std::size_t>(j)];
+		if (start < 0)
+			continue;
+		std::string name = names[static_cast<std::size_t>(j)];
+		if (name.empty())
+			name = "object " + std::to_string(j);
+		places[static_cast<std::size_t>(start)].objects.push_back(name);
+	}
+}
+
+static void emit(const std::string &s)
+{
+	out_data(s.data(), s.size());
+}
+
+static std::string node_id(int n)
+{
+	return "L" + std::to_string(n);
+}
+
+// A plain label is a quoted string; one with objects is HTML-like, so that
+// their names can stand below in smaller type.
+static void emit_location(int n, const place &p)
+{
+	std::string head = std::to_string(n);
+	if (!p.name.empty())
+		head += " " + p.name;
+	std::string line = "\t" + node_id(n) + " [label=";
+	if (p.objects.empty()) {
+		line += '"';
+		append_quoted(line, head);
+		line += '"';
+	} else {
+		line += '<';
+		append_html(line, head);
+		line += "<BR/><FONT POINT-SIZE=\"8\">";
+		for (std::size_t k = 0; k < p.objects.size(); k++) {
+			if (k > 0)
+				line += "<BR/>";
+			append_html(line, p.objects[k]);
+		}
+		line += "</FONT>>";
+	}
+	emit(line + "];\n");
+}
+
+static void emit_exit(int from, const exit_item &x, const std::array<std::string, 256> &words)
+{
+	const std::string &word = words[static_cast<std::size_t>(x.word)];
+	std::string line = "\t" + node_id(from) + " -> " + node_id(x.to) + " [label=\"";
+	if (word.empty())
+		line += "#" + std::to_string(x.word);
+	else
+		append_quoted(line, word);
+	emit(line + "\"];\n");
+}
+
+int export_map(const char *path)
+{
+	faults.clear();
+	open_database(path);
+
+	std::array<std::string, 256> words;
+	read_words(words);
+	int count = 0;
+	if (!fetch_byte(hdr_locations, count))
+		note_fault("location descriptions");
+	std::vector<place> places(static_cast<std::size_t>(count));
+	std::vector<std::string> names = read_names(hdr_location_texts, count, "location descriptions");
+	for (int n = 0; n < count; n++)
+		places[static_cast<std::size_t>(n)].name = names[static_cast<std::size_t>(n)];
+	read_exits(places);
+	read_objects(places);
+
+	emit(preamble);
+	for (int n = 0; n < count; n++)
+		emit_location(n, places[static_cast<std::size_t>(n)]);
+	// A destination past the last location is still drawn, as a stand-in.
+	std::array<bool, 256> missing{};
+	for (const place &p : places)
+		for (const exit_item &x : p.exits)
+			if (x.to >= count)
+				missing[static_cast<std::size_t>(x.to)] = true;
+	for (int n = count; n < 256; n++)
+		if (missing[static_cast<std::size_t>(n)])
+			emit("\t" + node_id(n) + " [label=\"" + std::to_string(n) +
+			     " missing\", style=\"rounded,dashed\", color=gray50, fontcolor=gray40];\n");
+	for (int n = 0; n < count; n++)
+		for (const exit_item &x : places[static_cast<std::size_t>(n)].exits)
+			emit_exit(n, x, words);
+	emit("}\n");
+	out_finish();
+	return faults.empty() ? 0 : 1;
 }

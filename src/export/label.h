@@ -1,0 +1,17 @@
+// The texts of the map: short names cut from descriptions, and labels
+// escaped for the two kinds of label DOT has.
+#pragma once
+
+#include <string>
+
+#include "reader.h"
+
+// The opening inverse-video stretch, or failing one the first words, as
+// many whole words as fit in 24 characters; characters as stored.
+std::string short_name(const text_item &t);
+
+// Appends the characters for a label between double quotes, or inside an
+// HTML-like label. Bytes from 128 up become UTF-8; control characters,
+// which neither kind can hold, become '?'.
+void append_quoted(std::string &out, const std::string &raw);
+void append_html(std::string &out, const std::string &raw);
