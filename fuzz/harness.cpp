@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../src/export/reader.h"
 #include "../src/image/image.h"
 #include "../src/listing/listing.h"
 #include "run_ended.h"
@@ -101,6 +102,7 @@ void release_run()
 	bit_order = 0;
 	for (voc_entry &e : Voc)
 		e = voc_entry{};
+	faults.clear();
 }
 
 constexpr const char *early_failures[] = {

@@ -22,9 +22,10 @@ inline constexpr std::uint8_t raw_bit = 4;      // the rest is the whole file
 inline constexpr std::uint8_t json_bit = 8;     // exported with "--json" instead of listed
 inline constexpr std::uint8_t map_bit = 16;     // drawn with "--map" (with json_bit: listed)
 
-inline builder::Bytes encode(const builder::Bytes &image, const builder::Variant &v, bool inverse, bool json)
+// The options are inverse_bit, json_bit or map_bit; the variant's bits are
+// added here.
+inline builder::Bytes encode(const builder::Bytes &image, const builder::Variant &v, std::uint8_t options)
 {
-	std::uint8_t options = (inverse ? inverse_bit : 0) | (json ? json_bit : 0);
 	bool known = v.header_at == builder::edt80.header_at || v.header_at == builder::edt40.header_at;
 	if (!known)
 		return builder::Bytes{static_cast<std::uint8_t>(options | raw_bit)} + builder::edt_file(image, v);
@@ -33,14 +34,13 @@ inline builder::Bytes encode(const builder::Bytes &image, const builder::Variant
 	return builder::Bytes{options} + image;
 }
 
-// Named by content, so that databases listed by several tests merge. A
-// json copy is the same database exported instead of listed.
-inline void keep_if_asked(const builder::Bytes &image, const builder::Variant &v, bool inverse, bool json = false)
+// Named by content, so that databases listed by several tests merge.
+inline void keep_if_asked(const builder::Bytes &image, const builder::Variant &v, std::uint8_t options)
 {
 	const char *dir = std::getenv("MORVEL_SEED_DIR");
 	if (dir == nullptr || *dir == '\0')
 		return;
-	builder::Bytes bytes = encode(image, v, inverse, json);
+	builder::Bytes bytes = encode(image, v, options);
 	std::uint64_t hash = 14695981039346656037u;
 	for (std::uint8_t b : bytes)
 		hash = (hash ^ b) * 1099511628211u;

@@ -14,25 +14,11 @@
 
 namespace {
 
-// When the fuzzer's seeds are being written, the map's databases join them.
-void keep_as_seed(const Bytes &image, const Variant &v)
-{
-	const char *dir = std::getenv("MORVEL_SEED_DIR");
-	if (dir == nullptr || *dir == '\0')
-		return;
-	Bytes bytes = seed::encode(image, v, false);
-	bytes[0] |= seed::map_bit;
-	std::uint64_t hash = 14695981039346656037u;
-	for (std::uint8_t b : bytes)
-		hash = (hash ^ b) * 1099511628211u;
-	builder::write_file(std::string(dir) + "/map-" + std::to_string(hash), bytes);
-}
-
 Result map_image(const Bytes &image, const Variant &v = edt80)
 {
 	Scratch s;
 	write_file(s.path(v.file_name), edt_file(image, v));
-	keep_as_seed(image, v);
+	seed::keep_if_asked(image, v, seed::map_bit);
 	return run_morvel(s, {"--map", v.file_name});
 }
 
@@ -173,24 +159,24 @@ TEST(Map, SalvagesDamagedTables)
 			 std::size_t at = append(image, {1, 1, 2});
 			 put_word(image, image_offset(image, header::movement), address(edt80, at));
 		 },
-		 both_nodes + "\tL0 -> L1 [label=\"NORT\"];\n", "movement table", -1},
+		 both_nodes + "\tL0 -> L1 [label=\"NORT\"];\n", "movement", -1},
 		{"movement pointer outside the image",
 		 [](Bytes &image) { put_word(image, header::movement, beyond); },
-		 both_nodes, "movement table", beyond_at},
+		 both_nodes, "movement", beyond_at},
 		{"second location description outside the image",
 		 [](Bytes &image) { put_word(image, image_offset(image, header::location_texts) + 2, beyond); },
 		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>];\n"
-		 "\tL1 [label=\"1\"];\n" + south, "location descriptions", beyond_at},
+		 "\tL1 [label=\"1\"];\n" + south, "locations", beyond_at},
 		{"vocabulary running past the image",
 		 [](Bytes &image) { put_word(image, header::vocabulary, address(edt80, image.size() - 3)); },
 		 both_nodes + "\tL0 -> L1 [label=\"#2\"];\n", "vocabulary", -1},
 		{"description of an object at a location outside the image",
 		 [](Bytes &image) { put_word(image, image_offset(image, header::object_texts), beyond); },
 		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">object 0</FONT>>];\n"
-		 "\tL1 [label=\"1 Yard\"];\n" + south, "object descriptions", beyond_at},
+		 "\tL1 [label=\"1 Yard\"];\n" + south, "objects", beyond_at},
 		{"object start table outside the image",
 		 [](Bytes &image) { put_word(image, header::object_starts, beyond); },
-		 "\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n" + south, "object start table", beyond_at},
+		 "\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n" + south, "object_starts", beyond_at},
 		{"tables the map does not read",
 		 [](Bytes &image) {
 			 put_word(image, header::message_texts, beyond);

@@ -79,12 +79,12 @@ static void read_exits(std::vector<place> &places)
 {
 	offset_t r;
 	if (!fetch_movement_start(r)) {
-		note_fault("movement table");
+		note_fault("movement");
 		return;
 	}
 	for (place &p : places)
 		if (!fetch_exits(r, p.exits)) {
-			note_fault("movement table");
+			note_fault("movement");
 			return;
 		}
 }
@@ -95,7 +95,7 @@ static void read_objects(std::vector<place> &places)
 {
 	int count, table;
 	if (!fetch_byte(hdr_objects, count) || !fetch_word(hdr_object_starts, table)) {
-		note_fault("object start table");
+		note_fault("object_starts");
 		return;
 	}
 	std::vector<int> at(static_cast<std::size_t>(count), -1);
@@ -103,7 +103,7 @@ static void read_objects(std::vector<place> &places)
 	for (int j = 0; j < count; j++) {
 		int start;
 		if (!fetch_object_start(j, table - offset_data, start)) {
-			note_fault("object start table");
+			note_fault("object_starts");
 			break;
 		}
 		if (start_state(start) == nullptr && start < static_cast<int>(places.size())) {
@@ -113,7 +113,7 @@ static void read_objects(std::vector<place> &places)
 	}
 	if (last < 0)
 		return;
-	std::vector<std::string> names = read_names(hdr_object_texts, last + 1, "object descriptions");
+	std::vector<std::string> names = read_names(hdr_object_texts, last + 1, "objects");
 	for (int j = 0; j <= last; j++) {
 		int start = at[static_cast<std::size_t>(j)];
 		if (start < 0)
@@ -181,9 +181,9 @@ int export_map(const char *path)
 	read_words(words);
 	int count = 0;
 	if (!fetch_byte(hdr_locations, count))
-		note_fault("location descriptions");
+		note_fault("locations");
 	std::vector<place> places(static_cast<std::size_t>(count));
-	std::vector<std::string> names = read_names(hdr_location_texts, count, "location descriptions");
+	std::vector<std::string> names = read_names(hdr_location_texts, count, "locations");
 	for (int n = 0; n < count; n++)
 		places[static_cast<std::size_t>(n)].name = names[static_cast<std::size_t>(n)];
 	read_exits(places);
