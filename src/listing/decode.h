@@ -15,6 +15,17 @@ constexpr int text_char(int stored) { return (stored ^ 255) & 127; }
 // Words use all eight decoded bits.
 constexpr int word_char(int stored) { return stored ^ 255; }
 
+// The image bytes from pos on, at most count of them and none past the
+// image's end, for a lister that reads a run at once. pos itself must lie
+// inside: outside, the run stops as at read_byte.
+inline const std::uint8_t *read_run(offset_t pos, offset_t &count)
+{
+	read_byte(pos);
+	if (count > buffer_size - pos)
+		count = buffer_size - pos;
+	return buffer + pos;
+}
+
 // Word numbers and codes are followed by this in the place of the next one.
 constexpr int list_end = 255;
 

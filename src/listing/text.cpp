@@ -3,6 +3,26 @@
 #include "decode.h"
 #include "output.h"
 
+// Writes the characters from t on up to the first byte that needs more
+// than writing its character: an end mark, a stored 0, a change of video
+// with "-i", or the byte at the column limit. Returns how many it wrote.
+static offset_t print_run(offset_t t, offset_t limit, bool inverse)
+{
+	char run[128];
+	if (limit > static_cast<offset_t>(sizeof run))
+		limit = sizeof run;
+	const std::uint8_t *bytes = read_run(t, limit);
+	offset_t k = 0;
+	for (; k < limit; k++) {
+		int s = bytes[k];
+		if (ends_table(s) || text_char(s) == 0 || (inverse_video && is_inverse(s) != inverse))
+			break;
+		run[k] = static_cast<char>(text_char(s));
+	}
+	out_run(run, static_cast<std::size_t>(k));
+	return k;
+}
+
 // A stored 0 is no character at all: it ends the whole table at once.
 void print_text(int pointer_pos, int count_pos, const char *label)
 {
@@ -16,8 +36,18 @@ void print_text(int pointer_pos, int count_pos, const char *label)
 		offset_t t = read_word(table + 2 * i) - offset_data;
 		int column = 0;
 		bool inverse = false;
-		for (;; t++) {
-			int s = read_byte(t);
+		for (;;) {
+			offset_t written = print_run(t, screen_width - column, inverse);
+			t += written;
+			column += static_cast<int>(written);
+			if (column == screen_width) {
+				out_char('\n');
+				column = 0;
+				continue;
+			}
+			// The byte that stopped the run; past the image's end, the
+			// read stops the run.
+			int s = read_byte(t++);
 			if (ends_table(s))
 				return;
 			bool marked = is_inverse(s);
