@@ -1,25 +1,51 @@
 // The four text tables: a count, a table of pointers, and complemented
 // texts whose top bit marks inverse video.
+#include <cstring>
+
 #include "decode.h"
 #include "output.h"
 
-// Writes the characters from t on up to the first byte that needs more
-// than writing its character: an end mark, a stored 0, a change of video
-// with "-i", or the byte at the column limit. Returns how many it wrote.
-static offset_t print_run(offset_t t, offset_t limit, bool inverse)
+// Each text is decoded a stretch at a time, up to its wrap or its end, and
+// each stretch goes out whole: its characters, a bracket before a change of
+// video with "-i", and the newline of the wrap.
+constexpr offset_t longest_stretch = 128;
+
+// Whether a stored byte needs more than writing its character: the end
+// mark, a stored 0 and, with "-i", a change of video, which is a top bit
+// of 0 in normal video and of 1 in inverse video. A video of 2 meets no top
+// bit: without "-i" a change of video is not shown.
+static bool stops_at(int s, int video)
 {
-	char run[128];
-	if (limit > static_cast<offset_t>(sizeof run))
-		limit = sizeof run;
-	const std::uint8_t *bytes = read_run(t, limit);
+	return ends_table(s) || text_char(s) == 0 || s >> 7 == video;
+}
+
+// The same for eight bytes at once: a stored 0, a byte whose low seven
+// bits are all set (an end mark), or a top bit of the video.
+static bool any_stops_at(std::uint64_t eight, int video)
+{
+	constexpr std::uint64_t ones = 0x0101010101010101, tops = ones * 0x80, lows = ones * 0x7f;
+	auto any_zero = [](std::uint64_t v) { return ((v - ones) & ~v & tops) != 0; };
+	std::uint64_t video_tops = video == 0 ? ~eight & tops : video == 1 ? eight & tops : 0;
+	return any_zero(eight) || any_zero((eight & lows) ^ lows) || video_tops != 0;
+}
+
+// Writes the characters of the bytes to shown up to the first byte that
+// needs more than that, and returns how many it wrote: eight at a time,
+// then one at a time from the eight that hold a stop.
+static offset_t decode_plain(const std::uint8_t *bytes, offset_t count, bool inverse, char *shown)
+{
+	constexpr std::uint64_t lows = 0x0101010101010101 * 0x7f;
+	int video = inverse_video ? inverse : 2;
 	offset_t k = 0;
-	for (; k < limit; k++) {
-		int s = bytes[k];
-		if (ends_table(s) || text_char(s) == 0 || (inverse_video && is_inverse(s) != inverse))
+	for (std::uint64_t eight; k + 8 <= count; k += 8) {
+		std::memcpy(&eight, bytes + k, 8);
+		if (any_stops_at(eight, video))
 			break;
-		run[k] = static_cast<char>(text_char(s));
+		eight = ~eight & lows;
+		std::memcpy(shown + k, &eight, 8);
 	}
-	out_run(run, static_cast<std::size_t>(k));
+	for (; k < count && !stops_at(bytes[k], video); k++)
+		shown[k] = static_cast<char>(text_char(bytes[k]));
 	return k;
 }
 
@@ -36,33 +62,44 @@ void print_text(int pointer_pos, int count_pos, const char *label)
 		offset_t t = read_word(table + 2 * i) - offset_data;
 		int column = 0;
 		bool inverse = false;
-		for (;;) {
-			offset_t written = print_run(t, screen_width - column, inverse);
-			t += written;
-			column += static_cast<int>(written);
+		for (bool ended = false; !ended;) {
+			offset_t count = screen_width - column < longest_stretch ? screen_width - column : longest_stretch;
+			// Fewer bytes at the image's end: the next stretch's read stops the run.
+			const std::uint8_t *bytes = read_run(t, count);
+			char shown[2 * longest_stretch + 1];
+			std::size_t length = 0;
+			offset_t k = 0;
+			while (k < count) {
+				offset_t plain = decode_plain(bytes + k, count - k, inverse, shown + length);
+				k += plain;
+				length += static_cast<std::size_t>(plain);
+				if (k == count)
+					break;
+				int s = bytes[k];
+				if (ends_table(s)) {
+					out_run(shown, length);
+					return;
+				}
+				bool marked = is_inverse(s);
+				if (inverse_video && marked != inverse) {
+					shown[length++] = marked ? '[' : ']';
+					inverse = marked;
+				}
+				int c = text_char(s);
+				if (c == 0) {
+					ended = true;
+					break;
+				}
+				shown[length++] = static_cast<char>(c);
+				k++;
+			}
+			t += k;
+			column += static_cast<int>(k);
 			if (column == screen_width) {
-				out_char('\n');
-				column = 0;
-				continue;
-			}
-			// The byte that stopped the run; past the image's end, the
-			// read stops the run.
-			int s = read_byte(t++);
-			if (ends_table(s))
-				return;
-			bool marked = is_inverse(s);
-			if (inverse_video && marked != inverse) {
-				out_char(marked ? '[' : ']');
-				inverse = marked;
-			}
-			int c = text_char(s);
-			if (c == 0)
-				break;
-			out_char(c);
-			if (++column == screen_width) {
-				out_char('\n');
+				shown[length++] = '\n';
 				column = 0;
 			}
+			out_run(shown, length);
 		}
 		out_str("\n\n");
 	}
