@@ -1,7 +1,7 @@
 // The vocabulary action table and the status table: four-byte entries of
 // verb, noun and the address of a condition list, which the action list
 // follows; a verb 0 ends the table.
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "decode.h"
@@ -14,9 +14,9 @@ void print_reponse(int pointer_pos)
 		if (verb == 0)
 			return;
 		int noun = read_byte(e + 1);
-		out_str(Voc[verb].text);
+		out_run(Voc[verb].text, Voc[verb].length);
 		out_char(' ');
-		out_str(Voc[noun].text);
+		out_run(Voc[noun].text, Voc[noun].length);
 		out_str(" conds ");
 		offset_t actions = print_token(read_word(e + 2), condition_base);
 		out_str("          acts  ");
@@ -30,17 +30,17 @@ void print_reponse(int pointer_pos)
 static int print_token_name(int code, int base)
 {
 	const token_entry *row = token_row(code, base);
-	char unnamed[16];
+	char unnamed[16] = "?";
 	const char *name = unnamed;
 	int parameters = 0;
 	if (row != nullptr) {
 		name = row->name;
 		parameters = row->parameters;
 	} else {
-		std::snprintf(unnamed, sizeof unnamed, "?%d", code);
+		*std::to_chars(unnamed + 1, unnamed + sizeof unnamed - 1, code).ptr = '\0';
 	}
-	out_str(name);
 	int length = static_cast<int>(std::strlen(name));
+	out_run(name, static_cast<std::size_t>(length));
 	out_blanks(length < 7 ? 8 - length : 1);
 	return parameters;
 }

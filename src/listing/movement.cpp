@@ -18,7 +18,7 @@ void print_movement()
 			int d = read_byte(r + 1);
 			if (exit > 0)
 				out_blanks(15);
-			out_str(Voc[w].text);
+			out_run(Voc[w].text, Voc[w].length);
 			out_str(" to ");
 			out_num(d);
 			out_char('\n');
