@@ -63,10 +63,32 @@ static void append(const char *bytes, std::size_t count)
 
 // A terminal is told apart once, at the first byte; to anything else the
 // bytes go as they are, and the inline calls take them from then on.
+static bool to_terminal()
+{
+	static const bool terminal = isatty(fileno(stdout)) == 1;
+	return terminal;
+}
+
+// On a terminal a lister's own bytes wait here for their visible form.
+static char visible_scratch[out_space_limit];
+
+char *out_make_space(std::size_t count)
+{
+	if (to_terminal())
+		return visible_scratch;
+	out_pending.plain = true;
+	make_room(count);
+	return out_pending.bytes + out_pending.used;
+}
+
+void out_commit_visible(std::size_t count)
+{
+	out_slowly(visible_scratch, count);
+}
+
 void out_slowly(const char *bytes, std::size_t count)
 {
-	static const bool to_terminal = isatty(fileno(stdout)) == 1;
-	if (!to_terminal) {
+	if (!to_terminal()) {
 		out_pending.plain = true;
 		append(bytes, count);
 		return;

@@ -28,6 +28,29 @@ inline void out_run(const char *bytes, std::size_t count)
 	}
 }
 
+// Room for at most out_space_limit bytes that a lister writes itself and
+// then hands over with out_commit: a text decodes straight into the
+// buffer, without a copy on the way.
+constexpr std::size_t out_space_limit = 4096;
+char *out_make_space(std::size_t count);
+void out_commit_visible(std::size_t count);
+
+inline char *out_space(std::size_t count)
+{
+	out_buffer &b = out_pending;
+	if (b.plain && count <= sizeof b.bytes - b.used)
+		return b.bytes + b.used;
+	return out_make_space(count);
+}
+
+inline void out_commit(std::size_t count)
+{
+	if (out_pending.plain)
+		out_pending.used += count;
+	else
+		out_commit_visible(count);
+}
+
 inline void out_char(int c)
 {
 	char byte = static_cast<char>(c);

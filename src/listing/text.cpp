@@ -19,30 +19,26 @@ static bool stops_at(int s, int video)
 	return ends_table(s) || text_char(s) == 0 || s >> 7 == video;
 }
 
-// The same for eight bytes at once: a stored 0, a byte whose low seven
-// bits are all set (an end mark), or a top bit of the video.
-static bool any_stops_at(std::uint64_t eight, int video)
-{
-	constexpr std::uint64_t ones = 0x0101010101010101, tops = ones * 0x80, lows = ones * 0x7f;
-	auto any_zero = [](std::uint64_t v) { return ((v - ones) & ~v & tops) != 0; };
-	std::uint64_t video_tops = video == 0 ? ~eight & tops : video == 1 ? eight & tops : 0;
-	return any_zero(eight) || any_zero((eight & lows) ^ lows) || video_tops != 0;
-}
+// Sixteen stored bytes as one value of the compiler's vector extension,
+// on which the operators work byte by byte in a few instructions.
+typedef std::uint8_t sixteen_bytes __attribute__((vector_size(16)));
 
 // Writes the characters of the bytes to shown up to the first byte that
-// needs more than that, and returns how many it wrote: eight at a time,
-// then one at a time from the eight that hold a stop.
+// needs more than that, and returns how many it wrote: sixteen at a time,
+// then one at a time from the sixteen that hold a stop.
 static offset_t decode_plain(const std::uint8_t *bytes, offset_t count, bool inverse, char *shown)
 {
-	constexpr std::uint64_t lows = 0x0101010101010101 * 0x7f;
-	int video = inverse_video ? inverse : 2;
+	std::uint8_t video = inverse_video ? inverse : 2;
 	offset_t k = 0;
-	for (std::uint64_t eight; k + 8 <= count; k += 8) {
-		std::memcpy(&eight, bytes + k, 8);
-		if (any_stops_at(eight, video))
+	for (sixteen_bytes s; k + 16 <= count; k += 16) {
+		std::memcpy(&s, bytes + k, 16);
+		auto stops = (s == 0) | ((s & 127) == 127) | ((s >> 7) == video);
+		std::uint64_t halves[2];
+		std::memcpy(halves, &stops, 16);
+		if ((halves[0] | halves[1]) != 0)
 			break;
-		eight = ~eight & lows;
-		std::memcpy(shown + k, &eight, 8);
+		sixteen_bytes c = ~s & 127;
+		std::memcpy(shown + k, &c, 16);
 	}
 	for (; k < count && !stops_at(bytes[k], video); k++)
 		shown[k] = static_cast<char>(text_char(bytes[k]));
@@ -66,7 +62,7 @@ void print_text(int pointer_pos, int count_pos, const char *label)
 			offset_t count = screen_width - column < longest_stretch ? screen_width - column : longest_stretch;
 			// Fewer bytes at the image's end: the next stretch's read stops the run.
 			const std::uint8_t *bytes = read_run(t, count);
-			char shown[2 * longest_stretch + 1];
+			char *shown = out_space(2 * longest_stretch + 1);
 			std::size_t length = 0;
 			offset_t k = 0;
 			while (k < count) {
@@ -77,7 +73,7 @@ void print_text(int pointer_pos, int count_pos, const char *label)
 					break;
 				int s = bytes[k];
 				if (ends_table(s)) {
-					out_run(shown, length);
+					out_commit(length);
 					return;
 				}
 				bool marked = is_inverse(s);
@@ -99,7 +95,7 @@ void print_text(int pointer_pos, int count_pos, const char *label)
 				shown[length++] = '\n';
 				column = 0;
 			}
-			out_run(shown, length);
+			out_commit(length);
 		}
 		out_str("\n\n");
 	}
