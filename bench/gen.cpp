@@ -1,13 +1,16 @@
 // bench_gen KIND BYTES FILE: lays out a database whose listing runs to
 // about BYTES bytes, as the EDT80 file FILE. The kinds:
 //   text    every text of the four tables points at one long text, which
-//           runs on past the 16-bit addresses, with inverse words in it
+//           runs on past the 16-bit addresses, an inverse word in every 29
+//   brackets  the same with every seventh word inverse: with "-i", a
+//           bracket every few words
 //   table   a long movement table and entries with long lists of their own
 //   shared  thousands of entries sharing one list of named and unnamed codes
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "builder.h"
@@ -55,22 +58,22 @@ Database small_game()
 	return db;
 }
 
-// Words of ordinary prose, every seventh one in inverse video.
-Bytes long_text(std::size_t length)
+// Words of ordinary prose, one in every so many in inverse video.
+Bytes long_text(std::size_t length, std::size_t every)
 {
 	static const char *const words[] = {"the", "lamp", "flickers", "in", "a", "cold", "draught",
 	                                    "from", "the", "north", "passage,", "and", "water", "drips."};
 	Bytes t;
 	for (std::size_t k = 0; t.size() < length; k++) {
 		std::string w = std::string(words[k % 14]) + " ";
-		t = t + (k % 7 == 6 ? inverse(w) : chars(w));
+		t = t + (k % every == every - 1 ? inverse(w) : chars(w));
 	}
 	t.resize(length);
 	return t + Bytes{end_mark};
 }
 
 // Each of the 4 x 255 texts repeats the one text, wrapped at 80 columns.
-Bytes text_heavy(std::size_t bytes)
+Bytes text_heavy(std::size_t bytes, std::size_t every)
 {
 	Database db = small_game();
 	db.messages.assign(255, text("m"));
@@ -79,7 +82,7 @@ Bytes text_heavy(std::size_t bytes)
 	db.objects.assign(255, Object{text("o"), 252});
 	Bytes image = lay_out(db, v);
 	std::size_t length = bytes / 1020 * 80 / 81;
-	std::uint16_t at = address(v, append(image, long_text(length)));
+	std::uint16_t at = address(v, append(image, long_text(length, every)));
 	for (std::size_t table : {header::message_texts, header::location_texts, header::object_texts,
 	                          header::system_texts})
 		for (std::size_t i = 0; i < 255; i++)
@@ -151,14 +154,17 @@ Bytes shared_list(std::size_t bytes)
 int main(int argc, char **argv)
 {
 	if (argc != 4) {
-		std::fprintf(stderr, "usage: bench_gen text|table|shared BYTES FILE\n");
+		std::fprintf(stderr, "usage: bench_gen text|brackets|table|shared BYTES FILE\n");
 		return 1;
 	}
 	try {
 		std::size_t bytes = std::strtoull(argv[2], nullptr, 10);
-		Bytes image = std::strcmp(argv[1], "text") == 0    ? text_heavy(bytes)
-		              : std::strcmp(argv[1], "table") == 0 ? table_heavy(bytes)
-		                                                   : shared_list(bytes);
+		std::string kind = argv[1];
+		Bytes image = kind == "text"       ? text_heavy(bytes, 29)
+		              : kind == "brackets" ? text_heavy(bytes, 7)
+		              : kind == "table"    ? table_heavy(bytes)
+		              : kind == "shared"   ? shared_list(bytes)
+		                                   : throw std::invalid_argument("no kind " + kind);
 		write_file(argv[3], edt_file(image, v));
 	} catch (const std::exception &e) {
 		std::fprintf(stderr, "bench_gen: %s\n", e.what());
