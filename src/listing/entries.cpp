@@ -11,10 +11,10 @@
 void print_reponse(int pointer_pos)
 {
 	for (offset_t e = read_word(pointer_pos) - offset_data;; e += 4) {
-		int verb = read_byte(e);
+		int verb = read_byte_inline(e);
 		if (verb == 0)
 			return;
-		int noun = read_byte(e + 1);
+		int noun = read_byte_inline(e + 1);
 		out_run(Voc[verb].text, Voc[verb].length);
 		out_char(' ');
 		out_run(Voc[noun].text, Voc[noun].length);
@@ -66,7 +66,7 @@ static int print_token_name(int code, int base)
 // past its end mark; a parameter byte is never an end mark.
 offset_t print_token(offset_t address, int base)
 {
-	int code = read_byte(address - offset_data);
+	int code = read_byte_inline(address - offset_data);
 	if (code == list_end) {
 		out_char('\n');
 		return address + 1;
@@ -74,11 +74,11 @@ offset_t print_token(offset_t address, int base)
 	for (;;) {
 		int parameters = print_token_name(code, base);
 		for (int p = 0; p < parameters; p++) {
-			out_num(read_byte(++address - offset_data));
+			out_num(read_byte_inline(++address - offset_data));
 			out_char(' ');
 		}
 		out_char('\n');
-		code = read_byte(++address - offset_data);
+		code = read_byte_inline(++address - offset_data);
 		if (code == list_end)
 			return address + 1;
 		out_blanks(16);

@@ -76,7 +76,7 @@ char *out_make_space(std::size_t count)
 {
 	if (to_terminal())
 		return visible_scratch;
-	out_pending.plain = true;
+	out_pending.limit = sizeof out_pending.bytes;
 	make_room(count);
 	return out_pending.bytes + out_pending.used;
 }
@@ -89,7 +89,7 @@ void out_commit_visible(std::size_t count)
 void out_slowly(const char *bytes, std::size_t count)
 {
 	if (!to_terminal()) {
-		out_pending.plain = true;
+		out_pending.limit = sizeof out_pending.bytes;
 		append(bytes, count);
 		return;
 	}

@@ -10,7 +10,9 @@
 struct out_buffer {
 	char bytes[1 << 17];    // as large as the buffer cat writes with
 	std::size_t used;
-	bool plain;             // known to need no visible form: not a terminal
+	// How far the inline calls may fill it: the whole buffer once it is
+	// known that the bytes need no visible form (not a terminal), else 0.
+	std::size_t limit;
 };
 extern out_buffer out_pending;
 
@@ -20,7 +22,7 @@ void out_slowly(const char *bytes, std::size_t count);
 inline void out_run(const char *bytes, std::size_t count)
 {
 	out_buffer &b = out_pending;
-	if (b.plain && count <= sizeof b.bytes - b.used) {
+	if (b.used + count <= b.limit) {
 		std::memcpy(b.bytes + b.used, bytes, count);
 		b.used += count;
 	} else {
@@ -38,14 +40,14 @@ void out_commit_visible(std::size_t count);
 inline char *out_space(std::size_t count)
 {
 	out_buffer &b = out_pending;
-	if (b.plain && count <= sizeof b.bytes - b.used)
+	if (b.used + count <= b.limit)
 		return b.bytes + b.used;
 	return out_make_space(count);
 }
 
 inline void out_commit(std::size_t count)
 {
-	if (out_pending.plain)
+	if (out_pending.limit != 0)
 		out_pending.used += count;
 	else
 		out_commit_visible(count);

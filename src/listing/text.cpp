@@ -1,5 +1,6 @@
 // The four text tables: a count, a table of pointers, and complemented
 // texts whose top bit marks inverse video.
+#include <bit>
 #include <cstring>
 
 #include "decode.h"
@@ -25,20 +26,25 @@ typedef std::uint8_t sixteen_bytes __attribute__((vector_size(16)));
 
 // Writes the characters of the bytes to shown up to the first byte that
 // needs more than that, and returns how many it wrote: sixteen at a time,
-// then one at a time from the sixteen that hold a stop.
+// then one at a time for the last few. Sixteen are written whole; the
+// bytes from a stop on are written over or left out.
 static offset_t decode_plain(const std::uint8_t *bytes, offset_t count, bool inverse, char *shown)
 {
 	std::uint8_t video = inverse_video ? inverse : 2;
 	offset_t k = 0;
 	for (sixteen_bytes s; k + 16 <= count; k += 16) {
 		std::memcpy(&s, bytes + k, 16);
+		sixteen_bytes c = ~s & 127;
+		std::memcpy(shown + k, &c, 16);
 		auto stops = (s == 0) | ((s & 127) == 127) | ((s >> 7) == video);
 		std::uint64_t halves[2];
 		std::memcpy(halves, &stops, 16);
-		if ((halves[0] | halves[1]) != 0)
-			break;
-		sixteen_bytes c = ~s & 127;
-		std::memcpy(shown + k, &c, 16);
+		if ((halves[0] | halves[1]) == 0)
+			continue;
+		// A stop's lanes are all ones; the first byte is the lowest.
+		if constexpr (std::endian::native == std::endian::little)
+			return k + (halves[0] != 0 ? std::countr_zero(halves[0]) : 64 + std::countr_zero(halves[1])) / 8;
+		break;
 	}
 	for (; k < count && !stops_at(bytes[k], video); k++)
 		shown[k] = static_cast<char>(text_char(bytes[k]));
