@@ -8,7 +8,7 @@
 #include <cstring>
 
 struct out_buffer {
-	char bytes[1 << 17];    // as large as the buffer cat writes with
+	char bytes[1 << 18];    // few enough writes that their calls cost little
 	std::size_t used;
 	// How far the inline calls may fill it: the whole buffer once it is
 	// known that the bytes need no visible form (not a terminal), else 0.
