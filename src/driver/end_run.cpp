@@ -1,9 +1,11 @@
 #include <cstdlib>
 
 #include "../image/image.h"
+#include "../listing/output.h"
 
-// Ending the process flushes what the listing wrote so far.
+// Whatever ends the run, the listing written so far goes out first.
 void end_run(int status)
 {
+	out_drain();
 	std::exit(status);
 }

@@ -15,6 +15,25 @@ constexpr int text_char(int stored) { return (stored ^ 255) & 127; }
 // Words use all eight decoded bits.
 constexpr int word_char(int stored) { return stored ^ 255; }
 
+// read_byte with its check inline, for the loops that read a byte or two
+// for each line they write; a position outside goes on to read_byte, which
+// stops the run.
+inline int read_byte_inline(offset_t pos)
+{
+	return pos >= 0 && pos < buffer_size ? buffer[pos] : read_byte(pos);
+}
+
+// The image bytes from pos on, at most count of them and none past the
+// image's end, for a lister that reads a run at once. pos itself must lie
+// inside: outside, the run stops as at read_byte.
+inline const std::uint8_t *read_run(offset_t pos, offset_t &count)
+{
+	read_byte(pos);
+	if (count > buffer_size - pos)
+		count = buffer_size - pos;
+	return buffer + pos;
+}
+
 // Word numbers and codes are followed by this in the place of the next one.
 constexpr int list_end = 255;
 

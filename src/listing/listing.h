@@ -7,6 +7,7 @@
 
 struct voc_entry {
 	char text[5];          // four decoded characters and a terminating zero
+	std::uint8_t length;   // characters before the first zero, which ends the text shown
 	std::uint8_t filled;   // set once a word has been recorded for this number
 };
 

@@ -11,19 +11,19 @@ void print_movement()
 		out_str("Location ");
 		out_num(j);
 		out_blanks(3);
-		int w = read_byte(r);
+		int w = read_byte_inline(r);
 		if (w == list_end)
 			out_char('\n');
 		for (int exit = 0; w != list_end; exit++) {
-			int d = read_byte(r + 1);
+			int d = read_byte_inline(r + 1);
 			if (exit > 0)
 				out_blanks(15);
-			out_str(Voc[w].text);
+			out_run(Voc[w].text, Voc[w].length);
 			out_str(" to ");
 			out_num(d);
 			out_char('\n');
 			r += 2;
-			w = read_byte(r);
+			w = read_byte_inline(r);
 		}
 		out_char('\n');
 		r++;

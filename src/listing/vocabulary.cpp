@@ -15,6 +15,8 @@ void get_vocabulary()
 			Voc[n].filled = 1;
 			for (int k = 0; k < 4; k++)
 				Voc[n].text[k] = static_cast<char>(word_char(read_byte(e + k)));
+			while (Voc[n].text[Voc[n].length] != '\0')
+				Voc[n].length++;
 		}
 		if (n == list_end)
 			return;
