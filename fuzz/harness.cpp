@@ -131,8 +131,10 @@ bool ended_as_promised(int status, const sink &out, bool refused, const std::str
 	for (const char *message : early_failures)
 		if (err == std::string(message) + "\n")
 			return out.written == 0;
+	// A fault met while the rest of the listing waited in the buffer is
+	// the first failure, even when writing that rest is then refused.
 	if (refused)
-		return after_banner("Cannot write listing\n");
+		return after_banner("Cannot write listing\n") || after_banner("Out-of-range pointer offset\n");
 	return after_banner("Out-of-range pointer offset\n");
 }
 
