@@ -130,9 +130,13 @@ static void emit(const std::string &s)
 	out_data(s.data(), s.size());
 }
 
-static std::string node_id(int n)
+// Lines are built by appending only: concatenating temporaries sets off
+// a false alarm of g++ 12's optimizer (-Wrestrict).
+static std::string node_start(int n)
 {
-	return "L" + std::to_string(n);
+	std::string line = "\tL";
+	line += std::to_string(n);
+	return line;
 }
 
 // A plain label is a quoted string; one with objects is HTML-like, so that
@@ -140,9 +144,12 @@ static std::string node_id(int n)
 static void emit_location(int n, const place &p)
 {
 	std::string head = std::to_string(n);
-	if (!p.name.empty())
-		head += " " + p.name;
-	std::string line = "\t" + node_id(n) + " [label=";
+	if (!p.name.empty()) {
+		head += ' ';
+		head += p.name;
+	}
+	std::string line = node_start(n);
+	line += " [label=";
 	if (p.objects.empty()) {
 		line += '"';
 		append_quoted(line, head);
@@ -158,18 +165,35 @@ static void emit_location(int n, const place &p)
 		}
 		line += "</FONT>>";
 	}
-	emit(line + "];\n");
+	line += "];\n";
+	emit(line);
 }
 
 static void emit_exit(int from, const exit_item &x, const std::array<std::string, 256> &words)
 {
 	const std::string &word = words[static_cast<std::size_t>(x.word)];
-	std::string line = "\t" + node_id(from) + " -> " + node_id(x.to) + " [label=\"";
-	if (word.empty())
-		line += "#" + std::to_string(x.word);
-	else
+	std::string line = node_start(from);
+	line += " -> L";
+	line += std::to_string(x.to);
+	line += " [label=\"";
+	if (word.empty()) {
+		line += '#';
+		line += std::to_string(x.word);
+	} else {
 		append_quoted(line, word);
-	emit(line + "\"];\n");
+	}
+	line += "\"];\n";
+	emit(line);
+}
+
+// A destination that is no location, drawn as a stand-in.
+static void emit_missing(int n)
+{
+	std::string line = node_start(n);
+	line += " [label=\"";
+	line += std::to_string(n);
+	line += " missing\", style=\"rounded,dashed\", color=gray50, fontcolor=gray40];\n";
+	emit(line);
 }
 
 int export_map(const char *path)
@@ -200,8 +224,7 @@ int export_map(const char *path)
 				missing[static_cast<std::size_t>(x.to)] = true;
 	for (int n = count; n < 256; n++)
 		if (missing[static_cast<std::size_t>(n)])
-			emit("\t" + node_id(n) + " [label=\"" + std::to_string(n) +
-			     " missing\", style=\"rounded,dashed\", color=gray50, fontcolor=gray40];\n");
+			emit_missing(n);
 	for (int n = 0; n < count; n++)
 		for (const exit_item &x : places[static_cast<std::size_t>(n)].exits)
 			emit_exit(n, x, words);
