@@ -127,7 +127,7 @@ struct renderer {
 			if (!first)
 				out += std::string(16, ' ');
 			first = false;
-			std::string name = t["name"].is_null() ? "?" + std::to_string(t["code"].get<int>()) : t["name"].get<std::string>();
+			std::string name = t["name"].is_null() ? std::string("?").append(std::to_string(t["code"].get<int>())) : t["name"].get<std::string>();
 			out += name + std::string(name.size() < 7 ? 8 - name.size() : 1, ' ');
 			for (const json &p : t["parameters"])
 				out += num(p) + " ";
