@@ -30,17 +30,12 @@ set(docs
   ${PROJECT_SOURCE_DIR}/README.md
   ${PROJECT_SOURCE_DIR}/LICENSE
   ${PROJECT_SOURCE_DIR}/docs/format.md
+  ${PROJECT_SOURCE_DIR}/docs/json.md
   ${PROJECT_SOURCE_DIR}/sample/gullrock.game
   ${sample_dir}/EDT80.EXE
   ${sample_dir}/EDT40.EXE
   ${CMAKE_CURRENT_LIST_DIR}/copyright
   ${changelog})
-# Guides that not every checkout has yet.
-foreach(optional docs/json.md)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${optional})
-    list(APPEND docs ${PROJECT_SOURCE_DIR}/${optional})
-  endif()
-endforeach()
 install(FILES ${docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
