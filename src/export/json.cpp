@@ -160,25 +160,50 @@ static void export_object_starts()
 }
 
 // A list can be tens of thousands of codes long, and thousands of entries
-// can share it: each code is written on its own, through one object whose
-// values change, since building one per code spends the time allocating.
-static json token = {{"code", 0}, {"name", nullptr}, {"parameters", json::array()}};
+// can share it. So the library writes each code's opening and each byte
+// value once, and a code is put together from those pieces: the same text
+// the library writes for it whole, without its cost per code.
+constexpr int list_bases[] = {condition_base, action_base};
 
-static void put_tokens(const char *name, const std::vector<token_item> &list)
+struct token_pieces {
+	std::string opening[2][256];   // by list and code: up to the parameters' "["
+	std::string byte[256];
+	bool made;
+};
+static token_pieces pieces;
+
+static void make_pieces()
 {
+	for (int v = 0; v < 256; v++) {
+		pieces.byte[v] = json(v).dump();
+		for (int list = 0; list < 2; list++) {
+			const token_entry *row = token_row(v, list_bases[list]);
+			json whole = {{"code", v}, {"name", row != nullptr ? json(row->name) : json(nullptr)},
+			              {"parameters", json::array()}};
+			std::string text = whole.dump();
+			pieces.opening[list][v] = text.substr(0, text.size() - 2);   // without "]}"
+		}
+	}
+	pieces.made = true;
+}
+
+static void put_tokens(const char *name, int list, const std::vector<token_item> &tokens)
+{
+	if (!pieces.made)
+		make_pieces();
 	put_json(name);
 	put(":[");
-	for (std::size_t k = 0; k < list.size(); k++) {
-		const token_item &t = list[k];
-		token["code"] = t.code;
-		token["name"] = t.row != nullptr ? json(t.row->name) : json(nullptr);
-		json &parameters = token["parameters"];
-		parameters.clear();
-		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++)
-			parameters.push_back(t.parameters[p]);
+	for (std::size_t k = 0; k < tokens.size(); k++) {
+		const token_item &t = tokens[k];
 		if (k > 0)
 			put(",");
-		put_json(token);
+		put(pieces.opening[list][t.code]);
+		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++) {
+			if (p > 0)
+				put(",");
+			put(pieces.byte[t.parameters[p]]);
+		}
+		put("]}");
 	}
 	put("]");
 }
@@ -204,9 +229,9 @@ static void export_entries(const entry_table &table)
 		put(":");
 		put_json(entry.noun);
 		put(",");
-		put_tokens("conditions", entry.conditions);
+		put_tokens("conditions", 0, entry.conditions);
 		put(",");
-		put_tokens("actions", entry.actions);
+		put_tokens("actions", 1, entry.actions);
 		put("}");
 	}
 	close_list();
