@@ -1,7 +1,11 @@
 // The movement table: every location's exits as (word, destination) pairs
 // ending with 255, all lists one after another from the first pointer.
+#include <cstring>
+
 #include "decode.h"
 #include "output.h"
+
+constexpr std::size_t exit_line_room = 15 + 4 + 4 + 3 + 1;
 
 void print_movement()
 {
@@ -16,12 +20,21 @@ void print_movement()
 			out_char('\n');
 		for (int exit = 0; w != list_end; exit++) {
 			int d = read_byte_inline(r + 1);
-			if (exit > 0)
-				out_blanks(15);
-			out_run(Voc[w].text, Voc[w].length);
-			out_str(" to ");
-			out_num(d);
-			out_char('\n');
+			// Each line is put together in place from fixed-width pieces: the
+			// blanks, four bytes of the word, " to " over the word's unused
+			// bytes, the number.
+			char *line = out_space(exit_line_room);
+			std::size_t at = 0;
+			if (exit > 0) {
+				std::memcpy(line, "               ", 15);
+				at = 15;
+			}
+			std::memcpy(line + at, Voc[w].text, 4);
+			at += Voc[w].length;
+			std::memcpy(line + at, " to ", 4);
+			std::memcpy(line + at + 4, out_byte_numbers.text[d], 3);
+			line[at + 7] = '\n';
+			out_commit(at + 8);
 			r += 2;
 			w = read_byte_inline(r);
 		}
