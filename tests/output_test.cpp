@@ -25,12 +25,7 @@ Result run_into_one_file(const Scratch &where, const std::vector<std::string> &a
 		int fd = open(both.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0 || chdir(where.dir.c_str()) != 0)
 			_exit(127);
-		std::vector<char *> argv{const_cast<char *>("morvel")};
-		for (const std::string &a : args)
-			argv.push_back(const_cast<char *>(a.c_str()));
-		argv.push_back(nullptr);
-		execv(MORVEL_BINARY, argv.data());
-		_exit(127);
+		exec_morvel(args);
 	}
 	int status = 0;
 	waitpid(pid, &status, 0);

@@ -53,6 +53,16 @@ std::string read_file(const std::string &path)
 	return all.str();
 }
 
+void exec_morvel(const std::vector<std::string> &args)
+{
+	std::vector<char *> argv{const_cast<char *>("morvel")};
+	for (const std::string &a : args)
+		argv.push_back(const_cast<char *>(a.c_str()));
+	argv.push_back(nullptr);
+	execv(MORVEL_BINARY, argv.data());
+	_exit(127);
+}
+
 Result run_morvel(const Scratch &where, const std::vector<std::string> &args)
 {
 	std::string out = where.path(".stdout"), err = where.path(".stderr");
@@ -60,11 +70,6 @@ Result run_morvel(const Scratch &where, const std::vector<std::string> &args)
 	if (pid < 0)
 		throw std::runtime_error("cannot fork");
 	if (pid == 0) {
-		std::vector<char *> argv;
-		argv.push_back(const_cast<char *>("morvel"));
-		for (const std::string &a : args)
-			argv.push_back(const_cast<char *>(a.c_str()));
-		argv.push_back(nullptr);
 		int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		if (o < 0 || e < 0 || chdir(where.dir.c_str()) != 0)
@@ -75,8 +80,7 @@ Result run_morvel(const Scratch &where, const std::vector<std::string> &args)
 		setrlimit(RLIMIT_CPU, &cpu);
 		dup2(o, 1);
 		dup2(e, 2);
-		execv(MORVEL_BINARY, argv.data());
-		_exit(127);
+		exec_morvel(args);
 	}
 	int status = 0;
 	waitpid(pid, &status, 0);

@@ -30,6 +30,10 @@ struct Scratch {
 // The whole of a file, as bytes; a file that cannot be read is an error.
 std::string read_file(const std::string &path);
 
+// In a forked child whose streams are set up: becomes morvel with these
+// arguments, or ends with status 127.
+[[noreturn]] void exec_morvel(const std::vector<std::string> &args);
+
 // Runs morvel with these arguments inside the folder.
 Result run_morvel(const Scratch &where, const std::vector<std::string> &args);
 

@@ -31,12 +31,7 @@ Result run_on_terminal(const Scratch &where, const std::vector<std::string> &arg
 		int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		if (e < 0 || dup2(e, 2) < 0 || chdir(where.dir.c_str()) != 0)
 			_exit(127);
-		std::vector<char *> argv{const_cast<char *>("morvel")};
-		for (const std::string &a : args)
-			argv.push_back(const_cast<char *>(a.c_str()));
-		argv.push_back(nullptr);
-		execv(MORVEL_BINARY, argv.data());
-		_exit(127);
+		exec_morvel(args);
 	}
 	std::string out;
 	char bytes[4096];

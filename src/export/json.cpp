@@ -104,7 +104,7 @@ static void export_texts(const text_table &table)
 	open_list(table.key);
 	int count;
 	text_item t;
-	bool whole = fetch_text_count(table.count_pos, count);
+	bool whole = fetch_byte(table.count_pos, count);
 	for (int i = 0; whole && i < count; i++) {
 		whole = fetch_text(table.pointer_pos, i, t);
 		if (!whole)
@@ -163,8 +163,6 @@ static void export_object_starts()
 // can share it. So the library writes each code's opening and each byte
 // value once, and a code is put together from those pieces: the same text
 // the library writes for it whole, without its cost per code.
-constexpr int list_bases[] = {condition_base, action_base};
-
 struct token_pieces {
 	std::string opening[2][256];   // by list and code: up to the parameters' "["
 	std::string byte[256];

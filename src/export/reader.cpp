@@ -68,11 +68,6 @@ bool fetch_vocabulary(std::vector<word_item> &words)
 	}
 }
 
-bool fetch_text_count(int count_pos, int &count)
-{
-	return fetch_byte(count_pos, count);
-}
-
 bool fetch_text(int pointer_pos, int i, text_item &t)
 {
 	int table, address;

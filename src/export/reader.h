@@ -46,9 +46,8 @@ struct text_item {
 	text_end end;
 };
 
-// The count of a text table, then its text i; a text that ends with
-// text_end::zero is the table's last.
-bool fetch_text_count(int count_pos, int &count);
+// Text i of a table whose pointers stand at pointer_pos; a text that ends
+// with text_end::zero is the table's last.
 bool fetch_text(int pointer_pos, int i, text_item &t);
 
 struct exit_item {

@@ -41,6 +41,9 @@ constexpr int list_end = 255;
 // for a code past the table.
 const token_entry *token_row(int code, int base);
 
+// The two kinds of list, conditions then actions, by the base of their rows.
+constexpr int list_bases[] = {condition_base, action_base};
+
 // "not created", "worn" or "carried" for start bytes 252 to 254; null for
 // any other byte, which is a location.
 const char *start_state(int start);

@@ -40,7 +40,7 @@ static code_names make_code_names()
 	code_names t{};
 	for (int kind = 0; kind < 2; kind++) {
 		for (int code = 0; code < 256; code++) {
-			const token_entry *row = token_row(code, kind == 0 ? condition_base : action_base);
+			const token_entry *row = token_row(code, list_bases[kind]);
 			char name[16];
 			if (row != nullptr)
 				std::snprintf(name, sizeof name, "%s", row->name);
