@@ -3,7 +3,7 @@
 // first write out the listing that waits, so nothing of it is left for the
 // next run.
 #include "../src/image/image.h"
-#include "../src/listing/output.h"
+#include "../src/writer/output.h"
 #include "run_ended.h"
 
 void end_run(int status)

@@ -10,7 +10,3 @@ struct command {
 
 command parse_command(int argc, char **argv);
 void print_help();
-void open_database(const char *path);
-const char *last_component(const char *path);   // the file name the banner shows
-void identify_variant();
-int check_file(long offset);

@@ -1,11 +1,10 @@
 // morvel [-i] FILE: lists the game database inside an EDT executable;
 // the options choose another kind of run.
 #include <cstdio>
-#include <cstring>
 
 #include "../image/image.h"
 #include "../listing/listing.h"
-#include "../listing/output.h"
+#include "../writer/output.h"
 #include "../export/views.h"
 #include "driver.h"
 
@@ -14,31 +13,10 @@ static const char banner[] =
 	"Input file: %s\n"
 	"AdventureWriter EDT%d.EXE detected\n";
 
-// The text after the last slash, or failing any slash, after the last
-// backslash, so that DOS paths show their file name too.
-const char *last_component(const char *path)
-{
-	const char *cut = std::strrchr(path, '/');
-	if (cut == nullptr)
-		cut = std::strrchr(path, '\\');
-	return cut == nullptr ? path : cut + 1;
-}
-
 static void print_portable()
 {
 	out_num(read_byte(hdr_portable));
 	out_str("\n\n");
-}
-
-// Every kind of run that reads a database starts here; each failure stops
-// it before anything is written to standard output.
-void open_database(const char *path)
-{
-	fp = std::fopen(path, "rb");
-	if (fp == nullptr)
-		fatal("Unable to load file");
-	identify_variant();
-	load_image();
 }
 
 static void list_database(const char *path)

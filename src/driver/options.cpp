@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../image/image.h"
-#include "../listing/output.h"
+#include "../writer/output.h"
 #include "driver.h"
 
 struct option_row {

@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../driver/driver.h"
 #include "../listing/decode.h"
-#include "../listing/output.h"
+#include "../writer/output.h"
 #include "reader.h"
 #include "views.h"
 

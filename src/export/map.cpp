@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../driver/driver.h"
 #include "../listing/decode.h"
-#include "../listing/output.h"
+#include "../writer/output.h"
 #include "label.h"
 #include "reader.h"
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "../writer/output.h"
+
 // Image offsets are 64-bit so that no walk through a file of any size
 // can wrap; game addresses are the database's own 16-bit pointers.
 using offset_t = std::int64_t;
@@ -36,11 +38,16 @@ constexpr int hdr_movement        = 21;
 constexpr int hdr_vocabulary      = 23;
 constexpr int hdr_object_starts   = 25;
 
-[[noreturn]] void fatal(const char *message);
-[[noreturn]] void end_run(int status);
-
 int read_byte(offset_t pos);
 int read_word(offset_t pos);
 int check_bit_order();
 std::uint8_t *mem_alloc(offset_t size);
 void load_image();
+
+// Opening a database: the file, its variant, its image. Every kind of run
+// that reads one starts here; each failure stops it before anything is
+// written to standard output.
+void open_database(const char *path);
+const char *last_component(const char *path);   // the file name the banner shows
+void identify_variant();
+int check_file(long offset);

@@ -41,6 +41,15 @@ constexpr int list_end = 255;
 // for a code past the table.
 const token_entry *token_row(int code, int base);
 
+// What a parameter refers to. A plain number (CHANCE, PAUSE, SOUND) and
+// a flag's value refer to nothing; a flag is one of the game's 256.
+enum class param_kind : std::uint8_t { number, location, object, message, flag, value, colour };
+extern const param_kind Token_kinds[token_rows][2];
+extern const char *const param_kind_names[];   // by param_kind: "location"...
+
+// The kind of parameter p (0 or 1) of a row of Token.
+param_kind parameter_kind(const token_entry *row, int p);
+
 // The two kinds of list, conditions then actions, by the base of their rows.
 constexpr int list_bases[] = {condition_base, action_base};
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "decode.h"
-#include "output.h"
+#include "../writer/output.h"
 
 void print_reponse(int pointer_pos)
 {

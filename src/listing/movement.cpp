@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "decode.h"
-#include "output.h"
+#include "../writer/output.h"
 
 constexpr std::size_t exit_line_room = 15 + 4 + 4 + 3 + 1;
 

@@ -1,6 +1,6 @@
 // Where each object starts, and the display colours of the header.
 #include "decode.h"
-#include "output.h"
+#include "../writer/output.h"
 
 // The sixteen colours of the PC's text mode, by number.
 const char *const color[16] = {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "decode.h"
-#include "output.h"
+#include "../writer/output.h"
 
 // Each text is decoded a stretch at a time, up to its wrap or its end, and
 // each stretch goes out whole: its characters, a bracket before a change of

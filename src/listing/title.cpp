@@ -1,5 +1,5 @@
 #include "listing.h"
-#include "output.h"
+#include "../writer/output.h"
 
 void print_title(const char *title)
 {

@@ -54,6 +54,71 @@ const token_entry Token[token_rows] = {
 	{2, "SOUND"},    // 48   action 32
 };
 
+// What each row's parameters refer to, read from its name: the checker
+// and the views that link a number to what it names take them from here.
+constexpr param_kind none = param_kind::number;
+constexpr param_kind loc = param_kind::location, obj = param_kind::object, msg = param_kind::message;
+constexpr param_kind flag = param_kind::flag, value = param_kind::value, col = param_kind::colour;
+
+const param_kind Token_kinds[token_rows][2] = {
+	{loc,  none},    //  0   AT
+	{loc,  none},    //  1   NOTAT
+	{loc,  none},    //  2   ATGT
+	{loc,  none},    //  3   ATLT
+	{obj,  none},    //  4   PRESENT
+	{obj,  none},    //  5   ABSENT
+	{obj,  none},    //  6   WORN
+	{obj,  none},    //  7   NOTWORN
+	{obj,  none},    //  8   CARRIED
+	{obj,  none},    //  9   NOTCARR
+	{none, none},    // 10   CHANCE
+	{flag, none},    // 11   ZERO
+	{flag, none},    // 12   NOTZERO
+	{flag, value},   // 13   EQ
+	{flag, value},   // 14   GT
+	{flag, value},   // 15   LT
+	{none, none},    // 16   INVEN
+	{none, none},    // 17   DESC
+	{none, none},    // 18   QUIT
+	{none, none},    // 19   END
+	{none, none},    // 20   DONE
+	{none, none},    // 21   OK
+	{none, none},    // 22   ANYKEY
+	{none, none},    // 23   SAVE
+	{none, none},    // 24   LOAD
+	{none, none},    // 25   TURNS
+	{none, none},    // 26   SCORE
+	{none, none},    // 27   CLS
+	{none, none},    // 28   DROPALL
+	{none, none},    // 29   PAUSE
+	{col,  none},    // 30   SCREEN
+	{col,  none},    // 31   TEXT
+	{col,  none},    // 32   BORDER
+	{loc,  none},    // 33   GOTO
+	{msg,  none},    // 34   MESSAGE
+	{obj,  none},    // 35   REMOVE
+	{obj,  none},    // 36   GET
+	{obj,  none},    // 37   DROP
+	{obj,  none},    // 38   WEAR
+	{obj,  none},    // 39   DESTROY
+	{obj,  none},    // 40   CREATE
+	{obj,  obj},     // 41   SWAP
+	{obj,  loc},     // 42   PLACE
+	{flag, none},    // 43   SET
+	{flag, none},    // 44   CLEAR
+	{flag, value},   // 45   PLUS
+	{flag, value},   // 46   MINUS
+	{flag, value},   // 47   LET
+	{none, none},    // 48   SOUND
+};
+
+const char *const param_kind_names[] = {"number", "location", "object", "message", "flag", "value", "colour"};
+
+param_kind parameter_kind(const token_entry *row, int p)
+{
+	return Token_kinds[row - Token][p];
+}
+
 const token_entry *token_row(int code, int base)
 {
 	int row = base + code;

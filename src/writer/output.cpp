@@ -9,7 +9,6 @@
 
 #include <unistd.h>
 
-#include "../image/image.h"
 #include "visible.h"
 
 out_buffer out_pending;

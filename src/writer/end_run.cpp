@@ -1,7 +1,6 @@
 #include <cstdlib>
 
-#include "../image/image.h"
-#include "../listing/output.h"
+#include "output.h"
 
 // Whatever ends the run, the listing written so far goes out first.
 void end_run(int status)

@@ -96,3 +96,10 @@ void out_data(const char *bytes, std::size_t count);
 // run; false if it could not. What waits is gone either way.
 bool out_drain();
 void out_finish();            // ends the listing; stops the run if it could not be written
+
+// The run's two ways to end, below everything that writes. fatal writes
+// one failure message and ends with status 1; end_run writes out what
+// waits and ends with the status, each kind of program in its own way
+// (the shipped one exits, the fuzzer unwinds to its harness).
+[[noreturn]] void fatal(const char *message);
+[[noreturn]] void end_run(int status);

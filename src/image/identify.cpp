@@ -3,8 +3,7 @@
 // starts in the file, its game address, and the text width.
 #include <cstdint>
 
-#include "../image/image.h"
-#include "driver.h"
+#include "image.h"
 
 constexpr char security[] = "NOTWORNCARRIEDNOTCARRCHANCE";
 constexpr int security_length = sizeof security - 1;

@@ -2,8 +2,9 @@
 // listing written so far goes out first, so that with both streams in one
 // file the message follows it. Should that fail too, the failure that
 // stopped the run is still the one reported.
-#include "image.h"
-#include "../listing/output.h"
+#include <cstdio>
+
+#include "output.h"
 
 void fatal(const char *message)
 {
