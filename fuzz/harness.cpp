@@ -158,8 +158,6 @@ bool view_ended_as_promised(int status, const sink &out, bool refused, const std
 	return status == (err.empty() ? 0 : 1) && parses(out.text);
 }
 
-enum class view { listing, json, map };
-
 // What each view's output must be, checked by a parser of its own format.
 bool json_parses(const std::string &text)
 {
@@ -383,15 +381,44 @@ bool dot_parses(const std::string &text)
 	return true;
 }
 
-// The program's own main, renamed in this build; a failure unwinds to here.
-int run(view how, bool with_inverse)
+// What each view's run must end as: its option, and the check of its
+// ending and its standard output. By the input's view bits; a row without
+// an option is the listing.
+struct view_row {
+	const char *option;
+	bool (*promised)(int status, const sink &out, bool refused, const std::string &err);
+};
+
+bool json_promised(int status, const sink &out, bool refused, const std::string &err)
 {
-	static char name[] = "morvel", inverse[] = "-i", json[] = "--json", map[] = "--map";
+	return view_ended_as_promised(status, out, refused, err, json_parses);
+}
+
+bool map_promised(int status, const sink &out, bool refused, const std::string &err)
+{
+	return view_ended_as_promised(status, out, refused, err, dot_parses);
+}
+
+constexpr view_row view_rows[seed::view_count] = {
+	{nullptr,  nullptr},         // listing
+	{"--json", json_promised},
+	{"--map",  map_promised},
+	{nullptr,  nullptr},         // the json and map bits together: listed, as older seeds have it
+	{nullptr,  nullptr},
+	{nullptr,  nullptr},
+	{nullptr,  nullptr},
+	{nullptr,  nullptr},
+};
+
+// The program's own main, renamed in this build; a failure unwinds to here.
+int run(const view_row &how, bool with_inverse)
+{
+	static char name[] = "morvel", inverse[] = "-i";
 	char *argv[] = {name, nullptr, nullptr, nullptr};
 	int argc = 2;
 	argv[1] = input_path;
-	if (how != view::listing || with_inverse) {
-		argv[1] = how == view::json ? json : how == view::map ? map : inverse;
+	if (how.option != nullptr || with_inverse) {
+		argv[1] = how.option != nullptr ? const_cast<char *>(how.option) : inverse;
 		argv[2] = input_path;
 		argc = 3;
 	}
@@ -421,12 +448,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	bool raw = options & seed::raw_bit;
 	write_input(raw ? rest : builder::edt_file(rest, v));
 
-	view how = view::listing;
-	if ((options & (seed::json_bit | seed::map_bit)) == seed::json_bit)
-		how = view::json;
-	else if ((options & (seed::json_bit | seed::map_bit)) == seed::map_bit)
-		how = view::map;
-	sink out{output_bound, how != view::listing, 0, false, {}}, err{0, true, 0, false, {}};
+	const view_row &how = view_rows[options >> seed::view_shift & (seed::view_count - 1)];
+	bool listing = how.option == nullptr;
+	sink out{output_bound, !listing, 0, false, {}}, err{0, true, 0, false, {}};
 	std::FILE *real_out = stdout, *real_err = stderr;
 	stdout = open_sink(out);
 	stderr = open_sink(err);
@@ -438,9 +462,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	stderr = real_err;
 	release_run();
 
-	bool promised = how == view::json  ? view_ended_as_promised(status, out, refused, err.text, json_parses)
-	                : how == view::map ? view_ended_as_promised(status, out, refused, err.text, dot_parses)
-	                                   : ended_as_promised(status, out, refused, err.text, raw ? 0 : v.width);
+	bool promised = listing ? ended_as_promised(status, out, refused, err.text, raw ? 0 : v.width)
+	                        : how.promised(status, out, refused, err.text);
 	if (!promised) {
 		std::fprintf(stderr, "morvel_fuzz: the run ended with status %d after %zu bytes of listing%s;"
 		             " its standard error:\n%s\n", status, out.written, refused ? " (bound reached)" : "",

@@ -19,10 +19,14 @@ using builder::operator+;
 inline constexpr std::uint8_t edt40_bit = 1;    // the 40-column variant, else the 80-column one
 inline constexpr std::uint8_t inverse_bit = 2;  // listed with "-i"
 inline constexpr std::uint8_t raw_bit = 4;      // the rest is the whole file
-inline constexpr std::uint8_t json_bit = 8;     // exported with "--json" instead of listed
-inline constexpr std::uint8_t map_bit = 16;     // drawn with "--map" (with json_bit: listed)
+// Bits 3 to 5 choose the view, one of eight: 0 the listing, then the
+// views by option (fuzz/harness.cpp has their table).
+inline constexpr int view_shift = 3;
+inline constexpr int view_count = 8;
+inline constexpr std::uint8_t json_bit = 1 << view_shift;   // exported with "--json" instead of listed
+inline constexpr std::uint8_t map_bit = 2 << view_shift;    // drawn with "--map" (with json_bit: listed)
 
-// The options are inverse_bit, json_bit or map_bit; the variant's bits are
+// The options are inverse_bit and a view; the variant's bits are
 // added here.
 inline builder::Bytes encode(const builder::Bytes &image, const builder::Variant &v, std::uint8_t options)
 {
