@@ -91,3 +91,20 @@ std::optional<TokenCode> action_code(std::string_view name)
 }
 
 }
+
+namespace builder {
+
+int condition_parameters(std::uint8_t code)
+{
+	constexpr std::size_t first_action = std::size(conditions);
+	if (code < first_action)
+		return conditions[code].parameters;
+	return action_parameters(static_cast<std::uint8_t>(code - first_action));
+}
+
+int action_parameters(std::uint8_t code)
+{
+	return code < std::size(actions) ? actions[code].parameters : 0;
+}
+
+}

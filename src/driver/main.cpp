@@ -6,6 +6,7 @@
 #include "../listing/listing.h"
 #include "../writer/output.h"
 #include "../export/views.h"
+#include "../build/place.h"
 #include "driver.h"
 
 static const char banner[] =
@@ -65,6 +66,10 @@ int main(int argc, char **argv)
 		return export_json(c.path);
 	case mode_map:
 		return export_map(c.path);
+	case mode_source:
+		return export_source(c.path);
+	case mode_build:
+		return builder::build_game(c.source, c.host, c.out);
 	case mode_help:
 		print_help();
 		out_finish();

@@ -5,3 +5,4 @@
 
 int export_json(const char *path);
 int export_map(const char *path);
+int export_source(const char *path);
