@@ -91,13 +91,17 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
-const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --help | --version\n";
+const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --source FILE"
+                          " | --build SOURCE --host HOST -o OUT | --help | --version\n";
 const std::string help =
 	usage + "\n"
 	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
 	"  -i FILE        list FILE, inverse-video text marked with [ and ]\n"
 	"  --json FILE    write the database of FILE as one JSON document\n"
 	"  --map FILE     write the map of FILE as a Graphviz graph\n"
+	"  --source FILE  write the database of FILE in the game language\n"
+	"  --build SOURCE --host HOST -o OUT\n"
+	"                 write OUT: HOST's file with the database of SOURCE\n"
 	"  -h, --help     show this help\n"
 	"  --version      show the program's name and version\n"
 	"  -- FILE        list FILE, whatever its name\n";
@@ -122,6 +126,15 @@ TEST(Run, OptionsBeforeTheFile)
 		{"help takes no file", {"--help", "EDT80.EXE"}, {"", "Option --help takes no argument\n" + usage, 1}},
 		{"json without a file", {"--json"}, {"", "Option --json takes exactly one FILE\n" + usage, 1}},
 		{"map with two files", {"--map", "EDT80.EXE", "extra"}, {"", "Option --map takes exactly one FILE\n" + usage, 1}},
+		{"source with two files", {"--source", "EDT80.EXE", "extra"},
+		 {"", "Option --source takes exactly one FILE\n" + usage, 1}},
+		{"build without its output", {"--host", "EDT80.EXE", "--build", "game.txt"},
+		 {"", "A build needs --build SOURCE, --host HOST and -o OUT; -o is missing\n" + usage, 1}},
+		{"build word without its file", {"--build", "game.txt", "-o"}, {"", "Option -o takes one argument\n" + usage, 1}},
+		{"build word twice", {"-o", "a", "--host", "EDT80.EXE", "-o", "b"}, {"", "Option -o is given twice\n" + usage, 1}},
+		{"build with a stray word", {"--build", "game.txt", "extra"}, {"", "Unexpected argument extra\n" + usage, 1}},
+		{"build with another option", {"--build", "game.txt", "--json", "x"}, {"", "Unknown option --json\n" + usage, 1}},
+		{"output word alone is a path", {"-o"}, unable_to_load},
 		{"short help with a file is a path", {"-h", "EDT80.EXE"}, unable_to_load},
 		{"end of options", {"--", "EDT80.EXE"}, plain},
 		{"end of options alone", {"--"}, no_input_file},

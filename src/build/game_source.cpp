@@ -168,7 +168,13 @@ std::uint8_t word(const Source &s, std::string_view &rest)
 		fail(s, f, "missing word");
 	if (f.size() > 1 && f[0] == '=' && all_digits(f.substr(1)))
 		return number(s, f.substr(1), "word number");
-	auto found = s.words.find(word_text(s, f));
+	std::string text;
+	try {
+		text = word_text(s, f);
+	} catch (const line_fault &) {
+		// no word has a text that cannot be written
+	}
+	auto found = s.words.find(text);
 	if (found == s.words.end())
 		fail(s, f, "unknown word '" + std::string(f) + "'");
 	return found->second;

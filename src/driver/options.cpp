@@ -57,7 +57,8 @@ void print_help()
 		std::string left = o.alias != nullptr ? std::string(o.alias) + ", " + o.name : o.name;
 		if (o.args != nullptr)
 			left += std::string(" ") + o.args;
-		left.resize(left.size() < 15 ? 15 : left.size() + 1, ' ');
+		// A long left side gets a line of its own.
+		left = left.size() < 15 ? left + std::string(15 - left.size(), ' ') : left + "\n" + std::string(17, ' ');
 		out_str(("  " + left + o.help + "\n").c_str());
 	}
 	out_str("  -- FILE        list FILE, whatever its name\n");
