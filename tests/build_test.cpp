@@ -338,4 +338,97 @@ TEST(Build, FailsWithoutTouchingOut)
 	}
 }
 
+// Databases at the corners of what a file can hold, each of which must
+// come back byte for byte from its own source.
+struct OddCase {
+	const char *name;
+	std::function<Bytes()> image;
+};
+
+Database with(std::function<void(Database &)> change)
+{
+	Database db = base_game();
+	change(db);
+	return db;
+}
+
+const OddCase odd_cases[] = {
+	{"texts ended by a stored 0, more counted", [] {
+		 return lay_out(with([](Database &db) {
+			 db.messages = {text("one"), chars("two") + Bytes{0}, {}, {}};
+			 db.locations[0].description = chars("hut") + Bytes{0};
+			 db.locations[1].description = {};
+			 db.objects[0].description = Bytes{0};
+			 db.objects[1].description = {};
+			 db.system_messages = {inverse("x") + Bytes{0}};
+		 }), edt80);
+	 }},
+	{"odd words", [] {
+		 return lay_out(with([](Database &db) {
+			 db.vocabulary = {{"G O", 1}, {"\xff\x80\x01", 2}, {"    ", 3}, {"=5", 4}, {"G O", 5}, {std::string("A\0B", 3), 6},
+			                  {"\\{}", 7}, {"#", 8}, {"*", 255}};
+			 db.locations[0].exits = {{1, 1}, {5, 2}, {4, 3}, {3, 4}, {6, 255}, {8, 0}, {99, 0}};
+			 db.actions = {{5, 4, {}, {}}, {8, 7, {}, {}}, {99, 2, {}, {}}};
+		 }), edt80);
+	 }},
+	{"odd texts", [] {
+		 return lay_out(with([](Database &db) {
+			 std::string long_one;
+			 for (int k = 0; k < 40; k++)
+				 long_one += "word" + std::to_string(k) + (k % 7 == 0 ? "  " : " ");
+			 db.messages = {text(" lead and trail "), text("runs   of\x01\x1b[2J\x7f blanks"), text("{braces} \\ back"),
+			                text(long_one), inverse("inverse ") + chars("blank") + inverse(" at a break ") + text("x"),
+			                chars("open at the end ") + inverse("stretch") + Bytes{inverse_end_mark},
+			                chars("") + Bytes{inverse_end_mark}, text("   "), inverse(" ") + text(" "), text("")};
+		 }), edt80);
+	 }},
+	{"unnamed codes and odd values", [] {
+		 return lay_out(with([](Database &db) {
+			 db.text_color = 200;
+			 db.screen_color = 16;
+			 db.border_color = 255;
+			 db.portable = 255;
+			 db.objects[0].start = 255;
+			 db.objects[1].start = 252;
+			 db.locations[1].exits = {{2, 255}};
+			 db.actions = {{7, 255, {16, 9, 36, 255, 48, 1, 2, 49, 254, 13, 255, 255}, {33, 254, 0, 25, 255, 1}}};
+		 }), edt80);
+	 }},
+	{"empty tables", [] {
+		 Database db;
+		 db.vocabulary = {{"*", 255}};
+		 return lay_out(db, edt40);
+	 }},
+	{"full tables", [] {
+		 Database db = base_game();
+		 db.messages.assign(255, text("m"));
+		 db.locations.assign(255, Location{text("l"), {{1, 0}}});
+		 db.objects.assign(255, Object{text("o"), 3});
+		 db.system_messages.assign(255, Bytes{0});
+		 return lay_out(db, edt80);
+	 }},
+	{"shared lists, tables that overlap, bytes between and after", [] {
+		 Database db = base_game();
+		 db.actions.push_back({2, 1, {5, 1}, {}});
+		 Bytes image = lay_out(db, edt80);
+		 std::size_t actions = pointer_of(image, header::action_table);
+		 put_word(image, actions + 6, get_word(image, actions + 2));
+		 put_word(image, pointer_of(image, header::message_texts), address(edt80, header::vocabulary));
+		 put_word(image, pointer_of(image, header::system_texts) + 2, get_word(image, pointer_of(image, header::system_texts)));
+		 image[0] = 99;
+		 return image + Bytes{1, 2, 3, 0, 255};
+	 }},
+};
+
+TEST(Build, OddDatabasesComeBackWhole)
+{
+	for (const OddCase &c : odd_cases) {
+		SCOPED_TRACE(c.name);
+		Scratch s;
+		Bytes image = c.image();
+		write_file(s.path("EDT80.EXE"), edt_file(image, c.name == std::string("empty tables") ? edt40 : edt80));
+		expect_identity(s, "EDT80.EXE");
+	}
+}
+
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "../fuzz/seed.h"
 #include "game_source.h"
 #include "support.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 Database parse(const std::string &source)
 {
+	seed::keep_source_if_asked(source);
 	std::istringstream in(source);
 	return parse_game(in, "game");
 }

@@ -108,6 +108,7 @@ Result list_image(const Bytes &image, const Variant &v, bool inverse)
 	seed::keep_if_asked(image, v, inverse ? seed::inverse_bit : 0);
 	seed::keep_if_asked(image, v, seed::json_bit);
 	seed::keep_if_asked(image, v, seed::map_bit);
+	seed::keep_if_asked(image, v, seed::source_bits);
 	Result r = run_morvel(s, inverse ? std::vector<std::string>{"-i", v.file_name} : std::vector<std::string>{v.file_name});
 	if (r.status != 0)
 		return r;
@@ -126,6 +127,7 @@ Result list_image(const Bytes &image, const Variant &v, bool inverse)
 std::string expect_identity(const Scratch &where, const std::string &name)
 {
 	Result source = run_morvel(where, {"--source", name});
+	seed::keep_source_if_asked(source.out);
 	EXPECT_EQ(source.err, "");
 	EXPECT_EQ(source.status, 0);
 	write_file(where.path("game.txt"), Bytes(source.out.begin(), source.out.end()));

@@ -186,6 +186,18 @@ void read_database(Database &db, bool whole[table_count])
 	whole[status_table] = read_entries(hdr_status_table, db.statuses);
 }
 
+// The tables of an image as the views read it.
+static void read_image(const Bytes &image, Database &db, bool whole[table_count])
+{
+	const std::uint8_t *loaded = buffer;
+	offset_t loaded_size = buffer_size;
+	buffer = image.data();
+	buffer_size = static_cast<offset_t>(image.size());
+	read_database(db, whole);
+	buffer = loaded;
+	buffer_size = loaded_size;
+}
+
 bool place_database(const Database &db, const char *host, placement &p)
 {
 	open_database(host);
@@ -196,18 +208,41 @@ bool place_database(const Database &db, const char *host, placement &p)
 		fatal("Cannot read block in file");
 
 	Database old;
-	bool whole[table_count];
+	bool whole[table_count], keep[table_count];
 	read_database(old, whole);
+	for (int t = 0; t < table_count; t++)
+		keep[t] = whole[t] && same_table(old, db, t);
 	Bytes host_image(buffer, buffer + buffer_size);
 	if (host_image.size() < header::size)
 		host_image.resize(header::size, 0);
 
-	Bytes image = host_image;
-	put_settings(image, db);
-	for (int t = 0; t < table_count; t++)
-		if (!whole[t] || !same_table(old, db, t))
-			lay_table(image, v, db, t);
-	if (image.size() > host_image.size() && !fits(image, v) && !lay_compactly(db, host_image, v, image, p))
+	// A kept table can overlap the header or bytes that a changed table's
+	// pointer or count rewrites; read back, it then goes afresh as well.
+	Bytes image;
+	bool afresh = false;
+	for (bool moved = true; moved;) {
+		image = host_image;
+		put_settings(image, db);
+		for (int t = 0; t < table_count; t++)
+			if (!keep[t])
+				lay_table(image, v, db, t);
+		if (image.size() > host_image.size() && !fits(image, v)) {
+			afresh = true;
+			break;
+		}
+		Database placed;
+		read_image(image, placed, whole);
+		moved = false;
+		for (int t = 0; t < table_count; t++)
+			if (!whole[t] || !same_table(placed, db, t)) {
+				afresh = afresh || !keep[t];   // a fresh table cannot read otherwise; should it, start over
+				moved = moved || keep[t];
+				keep[t] = false;
+			}
+		if (afresh)
+			break;
+	}
+	if (afresh && !lay_compactly(db, host_image, v, image, p))
 		return false;
 	p.file = prefix + image;
 	return true;
