@@ -274,6 +274,26 @@ TEST(Build, LaysOutAfreshWhenAppendingPassesTheAddresses)
 	EXPECT_TRUE(read_file(s.path("rebuilt.exe")) == std::string(want.begin(), want.end()));
 }
 
+// A kept table that lies in the header reads otherwise once a changed
+// table's pointer there is rewritten; it is then written afresh too.
+TEST(Build, TableInTheHeaderMovesWithIt)
+{
+	Scratch s;
+	Bytes image = lay_out(base_game(), edt80);
+	put_word(image, header::status_table, address(edt80, header::object_texts));
+	write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
+	Export before = export_file(s, "EDT80.EXE");
+	ASSERT_EQ(before.run.status, 0);
+	ASSERT_GT(before.doc["status_table"].size(), 0u);
+	std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
+	source.replace(source.find("A coin"), 6, "A gold coin");
+	ASSERT_EQ(build(s, source, "EDT80.EXE", "rebuilt.exe"), (Result{"", "", 0}));
+	Export after = export_file(s, "rebuilt.exe");
+	EXPECT_EQ(after.doc["status_table"], before.doc["status_table"]);
+	EXPECT_EQ(after.doc["objects"][1]["text"], "A gold coin");
+	EXPECT_EQ(after.doc["errors"], nlohmann::json::array());
+}
+
 struct BuildError {
 	const char *name;
 	const char *source;
