@@ -5,6 +5,7 @@
 #include "game_source.h"
 #include "token_names.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -59,25 +60,34 @@ struct line_fault {
 	throw line_fault{s.name + ":" + std::to_string(s.line) + ":" + std::to_string(column) + ": " + message};
 }
 
+bool blank(char c)
+{
+	return c == ' ' || c == '\t';
+}
+
 // Takes the next blank-separated field off the line; an empty field at
 // the line's end.
 std::string_view field(std::string_view &rest)
 {
-	std::size_t start = rest.find_first_not_of(" \t");
-	if (start == std::string_view::npos)
-		start = rest.size();
-	rest.remove_prefix(start);
-	std::string_view f = rest.substr(0, rest.find_first_of(" \t"));
-	rest.remove_prefix(f.size());
+	std::size_t start = 0;
+	while (start < rest.size() && blank(rest[start]))
+		start++;
+	std::size_t end = start;
+	while (end < rest.size() && !blank(rest[end]))
+		end++;
+	std::string_view f = rest.substr(start, end - start);
+	rest.remove_prefix(end);
 	return f;
 }
 
 std::string_view trimmed(std::string_view s)
 {
-	std::size_t start = s.find_first_not_of(" \t");
-	if (start == std::string_view::npos)
-		return s.substr(s.size());
-	return s.substr(start, s.find_last_not_of(" \t") + 1 - start);
+	std::size_t start = 0, end = s.size();
+	while (start < end && blank(s[start]))
+		start++;
+	while (end > start && blank(s[end - 1]))
+		end--;
+	return s.substr(start, end - start);
 }
 
 bool all_digits(std::string_view f)
@@ -186,6 +196,14 @@ std::uint8_t stored(std::uint8_t c, bool inverse)
 	return static_cast<std::uint8_t>((inverse ? c | 128 : c) ^ 255);
 }
 
+// Characters that stand for themselves in a text.
+constexpr auto plain_chars = [] {
+	std::array<bool, 256> plain{};
+	for (int c = ' '; c <= '~'; c++)
+		plain[static_cast<std::size_t>(c)] = c != '\\' && c != '{' && c != '}';
+	return plain;
+}();
+
 // The rest of a line as stored characters. A text's end may be written
 // last: "\0" for a stored 0, "\i" for the inverse end mark; without one
 // the text ends with the normal end mark. Returns that end byte.
@@ -195,7 +213,18 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 	bool marked = false;
 	for (std::size_t k = 0; k < in.size(); k++) {
 		char c = in[k];
-		if (c == '{' || c == '}') {
+		if (plain_chars[static_cast<unsigned char>(c)]) {
+			// A run of them at once: a text can be most of a long source.
+			std::size_t end = k;
+			while (end < in.size() && plain_chars[static_cast<unsigned char>(in[end])])
+				end++;
+			std::size_t at = out.size();
+			out.resize(at + (end - k));
+			std::uint8_t flip = marked ? 127 : 255;
+			for (std::size_t j = k; j < end; j++)
+				out[at + j - k] = static_cast<std::uint8_t>(static_cast<unsigned char>(in[j]) ^ flip);
+			k = end - 1;
+		} else if (c == '{' || c == '}') {
 			if (marked == (c == '{'))
 				fail(s, in.substr(k), std::string(c == '{' ? "'{' inside" : "'}' outside") + " an inverse stretch");
 			marked = c == '{';

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <iterator>
+#include <unordered_map>
 
 #include "../export/reader.h"
 #include "../image/image.h"
@@ -36,6 +36,9 @@ Bytes stored_text(const text_item &t)
 	return out;
 }
 
+// Texts already read, by game address: many items can share one text.
+std::unordered_map<int, const Bytes *> texts_read;
+
 // Texts 0 to count - 1, in place; after one ended by a stored 0 the rest
 // stay empty, counted but not stored.
 template <typename T>
@@ -43,9 +46,19 @@ bool read_texts(int pointer_pos, std::vector<T> &items, Bytes &(*text_of)(T &))
 {
 	text_item t;
 	for (std::size_t i = 0; i < items.size(); i++) {
+		int table, address = -1;
+		if (fetch_word(pointer_pos, table) && fetch_word(table - offset_data + 2 * static_cast<offset_t>(i), address)) {
+			if (auto found = texts_read.find(address); found != texts_read.end()) {
+				text_of(items[i]) = *found->second;
+				if (found->second->back() == 0)
+					break;
+				continue;
+			}
+		}
 		if (!fetch_text(pointer_pos, static_cast<int>(i), t))
 			return false;
 		text_of(items[i]) = stored_text(t);
+		texts_read[address] = &text_of(items[i]);
 		if (t.end == text_end::zero)
 			break;
 	}
@@ -165,6 +178,7 @@ void read_database(Database &db, bool whole[table_count])
 		                         static_cast<std::uint8_t>(w.number)});
 
 	std::size_t count;
+	texts_read.clear();
 	whole[message_table] = read_count(hdr_messages, count);
 	db.messages.resize(count);
 	whole[message_table] = whole[message_table] && read_texts(hdr_message_texts, db.messages, itself);
@@ -184,6 +198,7 @@ void read_database(Database &db, bool whole[table_count])
 
 	whole[action_table] = read_entries(hdr_action_table, db.actions);
 	whole[status_table] = read_entries(hdr_status_table, db.statuses);
+	texts_read.clear();
 }
 
 // The tables of an image as the views read it.
@@ -230,6 +245,8 @@ bool place_database(const Database &db, const char *host, placement &p)
 			afresh = true;
 			break;
 		}
+		if (image == host_image)
+			break;   // HOST as it was, which was read as the source has it
 		Database placed;
 		read_image(image, placed, whole);
 		moved = false;
@@ -289,11 +306,14 @@ int build_game(const char *source, const char *host, const char *out)
 		fatal("The output file is the host file");
 	if (same_file(out, source))
 		fatal("The output file is the source file");
-	std::ifstream in(source, std::ios::binary);
-	if (!in.is_open())
-		fatal("Unable to load source file");
-	std::string text(std::istreambuf_iterator<char>(in), {});
-	if (in.bad())
+	std::ifstream in(source, std::ios::binary | std::ios::ate);
+	std::string text;
+	if (in.is_open() && in.tellg() >= 0) {
+		text.resize(static_cast<std::size_t>(in.tellg()));
+		in.seekg(0);
+		in.read(text.data(), static_cast<std::streamsize>(text.size()));
+	}
+	if (!in)
 		fatal("Unable to load source file");
 	Database db;
 	try {

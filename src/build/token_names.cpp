@@ -11,7 +11,7 @@ namespace builder {
 namespace {
 
 struct token_name {
-	const char *name;
+	std::string_view name;
 	int parameters;
 };
 

@@ -6,6 +6,7 @@
 // stopped and placeholders up to its count, so that numbering holds.
 #include <cinttypes>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,15 +20,23 @@
 // Text lines stay within this many columns where a blank allows a break.
 constexpr std::size_t source_width = 78;
 
+// Everything written is printable ASCII or a line's end, escapes having
+// taken the rest, so the listing's own inline calls serve, terminal or not.
 static void put(std::string_view s)
 {
-	out_data(s.data(), s.size());
+	out_run(s.data(), s.size());
 }
 
-static void put_number(int n)
+// A number after a mark of one character.
+static std::string decimal(int n, const char *mark)
 {
-	put(std::to_string(n));
+	char text[16];
+	int length = std::snprintf(text, sizeof text, "%s%d", mark, n);
+	return std::string(text, static_cast<std::size_t>(length));
 }
+
+// " N" for every byte value, the parameters and destinations of lines.
+static std::string spaced_numbers[256];
 
 static void append_hex(std::string &out, int byte)
 {
@@ -92,6 +101,7 @@ static std::string word_field(const std::uint8_t text[4])
 }
 
 static std::string word_refs[256];   // by number: the field that names it
+static std::string exit_openings[256];   // "  exit " and the word
 
 // A number goes by the text of its first word, unless that text leads
 // back to another number (an earlier word of the same text) or reads as
@@ -103,7 +113,7 @@ static void name_numbers(const std::vector<word_item> &words)
 	for (const word_item &w : words)
 		first_of_text.emplace(std::string(reinterpret_cast<const char *>(w.text), 4), w.number);
 	for (int n = 0; n < 256; n++)
-		word_refs[n] = "=" + std::to_string(n);
+		word_refs[n] = decimal(n, "=");
 	for (const word_item &w : words) {
 		if (named[w.number])
 			continue;
@@ -113,6 +123,8 @@ static void name_numbers(const std::vector<word_item> &words)
 		if (!numeric && first_of_text[std::string(reinterpret_cast<const char *>(w.text), 4)] == w.number)
 			word_refs[w.number] = f;
 	}
+	for (int n = 0; n < 256; n++)
+		exit_openings[n] = "  exit " + word_refs[n];
 }
 
 static void write_vocabulary()
@@ -138,7 +150,7 @@ static bool normal_blank(const text_item &t, const std::vector<bool> &inverse, s
 // A text after its item's head: escaped, inverse stretches in braces,
 // wrapped at blanks that a "+" line gives back, its end written last
 // unless it is the normal end mark.
-static void write_text(std::size_t head, const text_item &t)
+static std::string render_text(std::size_t head, const text_item &t)
 {
 	std::size_t n = t.text.size();
 	std::vector<bool> inverse(n, false);
@@ -172,11 +184,9 @@ static void write_text(std::size_t head, const text_item &t)
 		body += "\\0";
 	else if (t.end == text_end::inverse_mark)
 		body += "\\i";
-	if (body.empty()) {
-		put("\n");
-		return;
-	}
-	put(" ");
+	if (body.empty())
+		return "\n";
+	std::string out = " ";
 	std::size_t start = 0, room = source_width > head + 1 ? source_width - head - 1 : 1;
 	for (std::size_t k = 0; k < breaks.size();) {
 		if (body.size() - start <= room)
@@ -184,14 +194,26 @@ static void write_text(std::size_t head, const text_item &t)
 		std::size_t cut = std::string_view::npos;
 		for (; k < breaks.size() && (breaks[k] - start <= room || cut == std::string_view::npos); k++)
 			cut = breaks[k];
-		put(std::string_view(body).substr(start, cut - start));
-		put("\n+ ");
+		out.append(body, start, cut - start);
+		out += "\n+ ";
 		start = cut + 1;
 		room = source_width - 2;
 	}
-	put(std::string_view(body).substr(start));
-	put("\n");
+	out.append(body, start);
+	out += "\n";
+	return out;
 }
+
+// Texts are rendered once for each place and width of head: many items
+// can share one text, and a shared text can be long. The memo is bounded,
+// past which texts are rendered each time.
+struct rendered_text {
+	std::string lines;
+	text_end end;
+};
+static std::map<std::pair<int, std::size_t>, rendered_text> rendered;
+static std::size_t rendered_bytes;
+constexpr std::size_t rendered_limit = std::size_t{64} << 20;
 
 struct text_table {
 	const char *keyword, *table, *what;
@@ -207,29 +229,41 @@ constexpr text_table system_table {"system", "system_messages", "The AdventureWr
 struct text_reader {
 	const text_table *table;
 	bool whole = true, ended = false;
+	rendered_text fresh = {};
 
-	// Reads text i, false when it has none to write.
-	bool next(int i, text_item &t)
+	// Text i after a head of this width, or null when it has none to write.
+	const rendered_text *next(int i, std::size_t head)
 	{
 		if (!whole || ended)
-			return false;
+			return nullptr;
+		int at, address = -1;
+		if (fetch_word(table->pointer_pos, at) && fetch_word(at - offset_data + 2 * offset_t{i}, address)) {
+			auto found = rendered.find({address, head});
+			if (found != rendered.end()) {
+				ended = found->second.end == text_end::zero;
+				return &found->second;
+			}
+		}
+		text_item t;
 		whole = fetch_text(table->pointer_pos, i, t);
 		if (!whole) {
 			stopped(table->table, table->what);
-			return false;
+			return nullptr;
 		}
 		ended = t.end == text_end::zero;
-		return true;
+		fresh = {render_text(head, t), t.end};
+		if (rendered_bytes + fresh.lines.size() > rendered_limit)
+			return &fresh;
+		rendered_bytes += fresh.lines.size();
+		return &(rendered[{address, head}] = fresh);
 	}
 };
 
-static void write_head_and_text(const std::string &head, bool has_text, const text_item &t)
+static void write_item(const std::string &head, text_reader &texts, int i)
 {
+	const rendered_text *t = texts.next(i, head.size());   // a comment first, if it cannot be read
 	put(head);
-	if (has_text)
-		write_text(head.size(), t);
-	else
-		put("\n");
+	put(t != nullptr ? std::string_view(t->lines) : "\n");
 }
 
 static void write_texts(const text_table &table)
@@ -241,11 +275,8 @@ static void write_texts(const text_table &table)
 		return;
 	}
 	text_reader texts{&table};
-	text_item t;
-	for (int i = 0; i < count; i++) {
-		bool has_text = texts.next(i, t);
-		write_head_and_text(std::string(table.keyword) + " " + std::to_string(i), has_text, t);
-	}
+	for (int i = 0; i < count; i++)
+		write_item(std::string(table.keyword) + " " + std::to_string(i), texts, i);
 }
 
 constexpr text_table location_table {"location", "locations", "The location descriptions", hdr_location_texts,
@@ -272,16 +303,21 @@ static void write_locations()
 	if (!moves)
 		stopped_at(fault, "movement", "The movement table");
 	text_reader texts{&location_table};
-	text_item t;
 	for (int j = 0; j < count; j++) {
 		put("\n");
-		bool has_text = texts.next(j, t);
-		exits.clear();
-		if (moves && !(moves = fetch_exits(r, exits)))
+		write_item("location " + std::to_string(j), texts, j);
+		if (moves && !(moves = fetch_exits(r, exits))) {
+			put("  ");
 			stopped("movement", "The movement table");
-		write_head_and_text("location " + std::to_string(j), has_text, t);
-		for (const exit_item &x : exits)
-			put("  exit " + word_refs[x.word] + " " + std::to_string(x.to) + "\n");
+			exits.clear();
+		}
+		if (!moves)
+			exits.clear();
+		for (const exit_item &x : exits) {
+			put(exit_openings[x.word]);
+			put(spaced_numbers[x.to]);
+			put("\n");
+		}
 	}
 }
 
@@ -302,16 +338,14 @@ static void write_objects()
 	if (!starts)
 		stopped_at(fault, "object_starts", "The object starts");
 	text_reader texts{&object_table};
-	text_item t;
 	for (int j = 0; j < count; j++) {
-		bool has_text = texts.next(j, t);
 		start = 252;   // the placeholder of a start that cannot be read: not created
 		if (starts && !(starts = fetch_object_start(j, address - offset_data, start))) {
 			stopped("object_starts", "The object starts");
 			start = 252;
 		}
 		std::string where = start >= 252 && start <= 254 ? start_names[start - 252] : std::to_string(start);
-		write_head_and_text("object " + std::to_string(j) + " " + where, has_text, t);
+		write_item("object " + std::to_string(j) + " " + where, texts, j);
 	}
 }
 
@@ -321,6 +355,8 @@ static std::string openings[2][256];
 
 static void make_openings()
 {
+	for (int n = 0; n < 256; n++)
+		spaced_numbers[n] = decimal(n, " ");
 	static const char *const keywords[] = {"  if ", "  do "};
 	constexpr int named[] = {action_base, token_rows - action_base};
 	for (int list = 0; list < 2; list++)
@@ -335,10 +371,8 @@ static void write_tokens(int list, const std::vector<token_item> &tokens)
 {
 	for (const token_item &t : tokens) {
 		put(openings[list][t.code]);
-		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++) {
-			put(" ");
-			put_number(t.parameters[p]);
-		}
+		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++)
+			put(spaced_numbers[t.parameters[p]]);
 		put("\n");
 	}
 }
@@ -381,6 +415,8 @@ int export_source(const char *path)
 {
 	open_database(path);
 	faults.clear();
+	rendered.clear();
+	rendered_bytes = 0;
 	make_openings();
 	std::string name;
 	for (const char *c = last_component(path); *c != '\0'; c++)
