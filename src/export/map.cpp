@@ -9,6 +9,7 @@
 #include "../listing/decode.h"
 #include "../writer/output.h"
 #include "label.h"
+#include "layout.h"
 #include "reader.h"
 
 namespace {
@@ -24,9 +25,18 @@ struct place {
 // Tuned for 30 to 80 locations. Top to bottom, because exit labels sit
 // between ranks, and left to right their widths would widen every gap.
 // Small type and tight spacing keep a game of that size on about a page.
-static const char preamble[] =
+static const char ranked[] =
 	"digraph map {\n"
-	"\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n"
+	"\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n";
+
+// Placed by the compass: neato keeps pinned positions, given in points.
+// Should the fonts come out wider than the grid allows for, it spreads
+// the grid evenly until no boxes overlap.
+static const char gridded[] =
+	"digraph map {\n"
+	"\tgraph [layout=neato, inputscale=72, overlap=scalexy, splines=true, fontname=\"Helvetica\"];\n";
+
+static const char styles[] =
 	"\tnode [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=10, height=0.3, margin=\"0.08,0.03\"];\n"
 	"\tedge [fontname=\"Helvetica\", fontsize=8, arrowsize=0.6];\n";
 
@@ -138,15 +148,22 @@ static std::string node_start(int n)
 	return line;
 }
 
-// A plain label is a quoted string; one with objects is HTML-like, so that
-// their names can stand below in smaller type.
-static void emit_location(int n, const place &p)
+static std::string head_text(int n, const place &p)
 {
 	std::string head = std::to_string(n);
 	if (!p.name.empty()) {
 		head += ' ';
 		head += p.name;
 	}
+	return head;
+}
+
+// A plain label is a quoted string; one with objects is HTML-like, so that
+// their names can stand below in smaller type. Pin is the node's place on
+// the grid, if it has one.
+static void emit_location(int n, const place &p, const std::string &pin)
+{
+	std::string head = head_text(n, p);
 	std::string line = node_start(n);
 	line += " [label=";
 	if (p.objects.empty()) {
@@ -164,11 +181,13 @@ static void emit_location(int n, const place &p)
 		}
 		line += "</FONT>>";
 	}
+	line += pin;
 	line += "];\n";
 	emit(line);
 }
 
-static void emit_exit(int from, const exit_item &x, const std::array<std::string, 256> &words)
+static void emit_exit(int from, const exit_item &x, const std::array<std::string, 256> &words,
+                      const std::string &ports)
 {
 	const std::string &word = words[static_cast<std::size_t>(x.word)];
 	std::string line = node_start(from);
@@ -181,18 +200,77 @@ static void emit_exit(int from, const exit_item &x, const std::array<std::string
 	} else {
 		append_quoted(line, word);
 	}
-	line += "\"];\n";
+	line += '"';
+	line += ports;
+	line += "];\n";
 	emit(line);
 }
 
 // A destination that is no location, drawn as a stand-in.
-static void emit_missing(int n)
+static void emit_missing(int n, const std::string &pin)
 {
 	std::string line = node_start(n);
 	line += " [label=\"";
 	line += std::to_string(n);
-	line += " missing\", style=\"rounded,dashed\", color=gray50, fontcolor=gray40];\n";
+	line += " missing\", style=\"rounded,dashed\", color=gray50, fontcolor=gray40";
+	line += pin;
+	line += "];\n";
 	emit(line);
+}
+
+// Lays the nodes out by the compass words of the exits and gives each its
+// pinned position; false, with every pin empty, for a game without one.
+static bool pin_nodes(const std::vector<place> &places, const std::array<bool, 256> &missing,
+                      const std::array<std::string, 256> &words, std::array<cell, node_limit> &cells,
+                      std::array<std::string, node_limit> &pins)
+{
+	std::array<bool, node_limit> drawn = missing;
+	std::vector<link> links;
+	for (std::size_t n = 0; n < places.size(); n++) {
+		drawn[n] = true;
+		for (const exit_item &x : places[n].exits)
+			links.push_back({static_cast<int>(n), x.to, find_direction(words[static_cast<std::size_t>(x.word)])});
+	}
+	if (!place_on_grid(drawn, links, cells))
+		return false;
+	std::array<box_size, node_limit> boxes{};
+	for (std::size_t n = 0; n < node_limit; n++) {
+		if (n < places.size()) {
+			std::vector<std::size_t> lines;
+			for (const std::string &object : places[n].objects)
+				lines.push_back(object.size());
+			boxes[n] = estimate_box(head_text(static_cast<int>(n), places[n]).size(), lines);
+		} else if (drawn[n]) {
+			boxes[n] = estimate_box(std::to_string(n).size() + 8, {});
+		}
+	}
+	std::array<cell, node_limit> centres;
+	cell_centres(drawn, cells, boxes, centres);
+	for (std::size_t n = 0; n < node_limit; n++) {
+		if (!drawn[n])
+			continue;
+		std::string &pin = pins[n];
+		pin = ", pos=\"";
+		pin += std::to_string(centres[n].x);
+		pin += ',';
+		pin += std::to_string(centres[n].y);
+		pin += "!\"";
+	}
+	return true;
+}
+
+// An exit between neighbouring cells leaves and enters its boxes on the
+// sides that face each other.
+static std::string ports(cell from, cell to)
+{
+	const char *tail = facing_side(from, to), *head = facing_side(to, from);
+	if (tail == nullptr)
+		return "";
+	std::string attributes = ", tailport=";
+	attributes += tail;
+	attributes += ", headport=";
+	attributes += head;
+	return attributes;
 }
 
 int export_map(const char *path)
@@ -212,21 +290,26 @@ int export_map(const char *path)
 	read_exits(places);
 	read_objects(places);
 
-	emit(preamble);
-	for (int n = 0; n < count; n++)
-		emit_location(n, places[static_cast<std::size_t>(n)]);
 	// A destination past the last location is still drawn, as a stand-in.
 	std::array<bool, 256> missing{};
 	for (const place &p : places)
 		for (const exit_item &x : p.exits)
 			if (x.to >= count)
 				missing[static_cast<std::size_t>(x.to)] = true;
+	std::array<cell, node_limit> cells;
+	std::array<std::string, node_limit> pins;
+	bool grid = pin_nodes(places, missing, words, cells, pins);
+
+	emit(grid ? gridded : ranked);
+	emit(styles);
+	for (int n = 0; n < count; n++)
+		emit_location(n, places[static_cast<std::size_t>(n)], pins[static_cast<std::size_t>(n)]);
 	for (int n = count; n < 256; n++)
 		if (missing[static_cast<std::size_t>(n)])
-			emit_missing(n);
+			emit_missing(n, pins[static_cast<std::size_t>(n)]);
 	for (int n = 0; n < count; n++)
 		for (const exit_item &x : places[static_cast<std::size_t>(n)].exits)
-			emit_exit(n, x, words);
+			emit_exit(n, x, words, grid ? ports(cells[static_cast<std::size_t>(n)], cells[static_cast<std::size_t>(x.to)]) : "");
 	emit("}\n");
 	out_finish();
 	return faults.empty() ? 0 : 1;
