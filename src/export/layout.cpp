@@ -196,7 +196,7 @@ box_size estimate_box(std::size_t name_chars, const std::vector<std::size_t> &ob
 namespace {
 
 // Room between boxes for the labels of the exits that cross it.
-constexpr int column_gap = 54, row_gap = 40;
+constexpr int column_gap = 60, row_gap = 48;
 
 // Where each of the cells from first to last starts, each as long as its
 // longest box and those with none as long as the least box.

@@ -31,10 +31,11 @@ static const char ranked[] =
 
 // Placed by the compass: neato keeps pinned positions, given in points.
 // Should the fonts come out wider than the grid allows for, it spreads
-// the grid evenly until no boxes overlap.
+// the grid evenly until no boxes overlap. Straight edges: routing them
+// around the boxes takes neato most of a minute for 255 locations.
 static const char gridded[] =
 	"digraph map {\n"
-	"\tgraph [layout=neato, inputscale=72, overlap=scalexy, splines=true, fontname=\"Helvetica\"];\n";
+	"\tgraph [layout=neato, inputscale=72, overlap=scalexy, splines=line, fontname=\"Helvetica\"];\n";
 
 static const char styles[] =
 	"\tnode [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=10, height=0.3, margin=\"0.08,0.03\"];\n"
