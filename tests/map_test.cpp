@@ -485,6 +485,11 @@ TEST(Map, SampleMatchesGolden)
 	Drawing d = drawing(r.out);
 	expect_apart(d);
 	expect_compass(d, true);
+	// The lamp room is up from the lighthouse, the cellar down from the cottage.
+	EXPECT_EQ(box(d, 4).x, box(d, 3).x);
+	EXPECT_GT(box(d, 4).y, box(d, 3).y);
+	EXPECT_EQ(box(d, 5).x, box(d, 2).x);
+	EXPECT_LT(box(d, 5).y, box(d, 2).y);
 }
 
 }

@@ -24,7 +24,7 @@ const direction *find_direction(const std::string &word)
 
 namespace {
 
-// One end of a link as seen from the other: a link is followed both ways,
+// One end of a passage seen from the other: passages are followed both ways,
 // so that a part is found whole from any of its nodes.
 struct neighbour {
 	int node;
@@ -152,12 +152,12 @@ void set_side_by_side(const std::vector<part> &parts, std::array<cell, node_limi
 
 }
 
-bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<link> &links,
+bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
                    std::array<cell, node_limit> &cells)
 {
 	std::array<std::vector<neighbour>, node_limit> around;
 	bool compass = false;
-	for (const link &l : links) {
+	for (const passage &l : passages) {
 		if (l.from == l.to || !drawn[static_cast<std::size_t>(l.from)] || !drawn[static_cast<std::size_t>(l.to)])
 			continue;
 		cell step{0, 0}, lean{1, 0};

@@ -50,14 +50,14 @@ struct cell {
 	int x, y;
 };
 
-struct link {
+struct passage {
 	int from, to;
 	const direction *way;       // null for a word that names none
 };
 
 // Gives every drawn node a cell of its own and returns true; returns false,
-// placing nothing, when no link goes by a compass point.
-bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<link> &links,
+// placing nothing, when no passage goes by a compass point.
+bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
                    std::array<cell, node_limit> &cells);
 
 // The size of a box in points, reckoned from its label: a name line and

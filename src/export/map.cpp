@@ -226,13 +226,13 @@ static bool pin_nodes(const std::vector<place> &places, const std::array<bool, 2
                       std::array<std::string, node_limit> &pins)
 {
 	std::array<bool, node_limit> drawn = missing;
-	std::vector<link> links;
+	std::vector<passage> passages;
 	for (std::size_t n = 0; n < places.size(); n++) {
 		drawn[n] = true;
 		for (const exit_item &x : places[n].exits)
-			links.push_back({static_cast<int>(n), x.to, find_direction(words[static_cast<std::size_t>(x.word)])});
+			passages.push_back({static_cast<int>(n), x.to, find_direction(words[static_cast<std::size_t>(x.word)])});
 	}
-	if (!place_on_grid(drawn, links, cells))
+	if (!place_on_grid(drawn, passages, cells))
 		return false;
 	std::array<box_size, node_limit> boxes{};
 	for (std::size_t n = 0; n < node_limit; n++) {
