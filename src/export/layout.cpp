@@ -180,9 +180,16 @@ bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<
 	return true;
 }
 
+namespace {
+
+// Graphviz's least box, 0.75 by 0.3 inches.
+constexpr int least_width = 54, least_height = 22;
+
+}
+
 // Reckoned for the map's fonts, 10 points for the name and 8 for the
-// objects, a little wider than Helvetica and its usual stand-ins set them;
-// Graphviz's own sizes, 0.75 by 0.3 inches, are the least.
+// objects, in tenths of a point a character: a little wider than Helvetica
+// and its usual stand-ins set them. The margins come on top.
 box_size estimate_box(std::size_t name_chars, const std::vector<std::size_t> &object_chars)
 {
 	std::size_t width = name_chars * 65 / 10, height = 12;
@@ -190,7 +197,7 @@ box_size estimate_box(std::size_t name_chars, const std::vector<std::size_t> &ob
 		width = std::max(width, chars * 52 / 10);
 		height += 10;
 	}
-	return {static_cast<int>(std::max<std::size_t>(width + 12, 54)), static_cast<int>(height + 6 < 22 ? 22 : height + 6)};
+	return {std::max(static_cast<int>(width) + 12, least_width), std::max(static_cast<int>(height) + 6, least_height)};
 }
 
 namespace {
@@ -235,8 +242,8 @@ void cell_centres(const std::array<bool, node_limit> &drawn, const std::array<ce
 	}
 	if (!any)
 		return;
-	std::vector<int> xs = starts(left, right, widths, 54, column_gap);
-	std::vector<int> ys = starts(bottom, top, heights, 22, row_gap);
+	std::vector<int> xs = starts(left, right, widths, least_width, column_gap);
+	std::vector<int> ys = starts(bottom, top, heights, least_height, row_gap);
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (!drawn[n])
 			continue;

@@ -245,7 +245,7 @@ static bool pin_nodes(const std::vector<place> &places, const std::array<bool, 2
 			boxes[n] = estimate_box(std::to_string(n).size() + 8, {});
 		}
 	}
-	std::array<cell, node_limit> centres;
+	std::array<cell, node_limit> centres{};
 	cell_centres(drawn, cells, boxes, centres);
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (!drawn[n])
@@ -297,7 +297,7 @@ int export_map(const char *path)
 		for (const exit_item &x : p.exits)
 			if (x.to >= count)
 				missing[static_cast<std::size_t>(x.to)] = true;
-	std::array<cell, node_limit> cells;
+	std::array<cell, node_limit> cells{};
 	std::array<std::string, node_limit> pins;
 	bool grid = pin_nodes(places, missing, words, cells, pins);
 
