@@ -399,13 +399,73 @@ bool map_promised(int status, const sink &out, bool refused, const std::string &
 	return view_ended_as_promised(status, out, refused, err, dot_parses);
 }
 
+// The checker's findings: lines "FILE:TABLE:ITEM: what is wrong", FILE as
+// the banner shows the input, TABLE a key of the JSON document, ITEM a
+// number or, in colors, a colour's key. Findings give status 1 even when
+// standard error is empty.
+bool finding_line(const std::string &line)
+{
+	static const std::set<std::string> tables = {
+		"vocabulary", "messages", "locations", "objects", "system_messages", "movement", "object_starts",
+		"action_table", "status_table", "portable_objects", "colors",
+	};
+	static const std::set<std::string> colour_keys = {"text", "screen", "border"};
+	std::string file = last_component(input_path);
+	if (!line.starts_with(file + ":"))
+		return false;
+	std::size_t table_end = line.find(':', file.size() + 1);
+	if (table_end == std::string::npos)
+		return false;
+	std::string table = line.substr(file.size() + 1, table_end - file.size() - 1);
+	std::size_t item_end = line.find(": ", table_end + 1);
+	if (tables.count(table) == 0 || item_end == std::string::npos || item_end + 2 == line.size())
+		return false;
+	std::string item = line.substr(table_end + 1, item_end - table_end - 1);
+	if (table == "colors")
+		return colour_keys.count(item) == 1;
+	return !item.empty() && item.size() <= 10 &&
+	       std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool findings_parse(const std::string &text)
+{
+	std::size_t at = 0;
+	while (at < text.size()) {
+		std::size_t end = text.find('\n', at);
+		if (end == std::string::npos || !finding_line(text.substr(at, end - at)))
+			return false;
+		at = end + 1;
+	}
+	return true;
+}
+
+// Each fault told on standard error is also a finding.
+std::size_t count_of(const std::string &text, const std::string &part)
+{
+	std::size_t n = 0;
+	for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		n++;
+	return n;
+}
+
+bool check_promised(int status, const sink &out, bool refused, const std::string &err)
+{
+	bool found = !out.text.empty();
+	if (status == 1 && found && err.empty() && !refused)
+		return findings_parse(out.text);
+	if (!view_ended_as_promised(status, out, refused, err, findings_parse) || (status == 0 && found))
+		return false;
+	return refused || count_of(out.text, ": Out-of-range pointer offset at image offset ") ==
+	                  count_of(err, "Out-of-range pointer offset in ");
+}
+
 constexpr view_row view_rows[seed::view_count] = {
 	{nullptr,  nullptr},         // listing
 	{"--json", json_promised},
 	{"--map",  map_promised},
 	{nullptr,  nullptr},         // the json and map bits together: listed, as older seeds have it
 	{nullptr,  nullptr},
-	{nullptr,  nullptr},
+	{"--check", check_promised},
 	{nullptr,  nullptr},
 	{nullptr,  nullptr},
 };
