@@ -93,9 +93,13 @@ static void find_reached()
 				return true;
 		return false;
 	};
+	int last = -1;
 	for (const entry_table &t : entry_tables)
 		if (reach_known && unreached())
-			reach_known = walk_entries(t, stopped, [](int, const entry_item &entry) {
+			reach_known = walk_entries(t, stopped, [&last](int, const entry_item &entry) {
+				if (entry.lists == last)
+					return;
+				last = entry.lists;
 				for (const token_item &a : entry.actions)
 					if (is_goto(a))
 						reached[static_cast<std::size_t>(a.parameters[0])] = true;
@@ -184,35 +188,47 @@ static std::string shown(const token_item &t)
 	return s;
 }
 
-static void check_list(const char *table, int n, const char *list, int base, const std::vector<token_item> &tokens)
+// What is wrong in one list, each as "condition 2 (AT 9): ...".
+static void check_list(const char *list, int base, const std::vector<token_item> &tokens,
+                       std::vector<std::string> &found)
 {
 	for (std::size_t k = 0; k < tokens.size(); k++) {
 		const token_item &t = tokens[k];
-		std::string where = list + (" " + std::to_string(k));
 		std::string what = code_fault(t.code, base);
 		if (!what.empty()) {
-			finding(table, n, where + ": " + what);
+			found.push_back(list + (" " + std::to_string(k)) + ": " + what);
 			continue;
 		}
-		where += " (" + shown(t) + ")";
 		for (int p = 0; p < t.row->parameters; p++) {
 			what = reference_fault(parameter_kind(t.row, p), t.parameters[p], counts);
-			if (!what.empty())
-				finding(table, n, where + (t.row->parameters > 1 ? " parameter " + std::to_string(p) : "") +
-				                  ": " + what);
+			if (what.empty())
+				continue;
+			std::string where = list + (" " + std::to_string(k)) + " (" + shown(t) + ")";
+			if (t.row->parameters > 1)
+				where += " parameter " + std::to_string(p);
+			found.push_back(where + ": " + what);
 		}
 	}
 }
 
+// Entries that share their lists share what is wrong in them, which is
+// found once.
 static void check_entries(const entry_table &table)
 {
 	const char *key = table.key;
-	int stopped;
-	bool whole = walk_entries(table, stopped, [key](int n, const entry_item &entry) {
+	int stopped, last = -1;
+	std::vector<std::string> found;
+	bool whole = walk_entries(table, stopped, [key, &last, &found](int n, const entry_item &entry) {
 		check_word(key, n, "verb", entry.verb);
 		check_word(key, n, "noun", entry.noun);
-		check_list(key, n, "condition", condition_base, entry.conditions);
-		check_list(key, n, "action", action_base, entry.actions);
+		if (entry.lists != last) {
+			last = entry.lists;
+			found.clear();
+			check_list("condition", condition_base, entry.conditions, found);
+			check_list("action", action_base, entry.actions, found);
+		}
+		for (const std::string &what : found)
+			finding(key, n, what);
 	});
 	if (!whole)
 		fault(table.key, stopped);

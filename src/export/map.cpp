@@ -136,12 +136,18 @@ static std::vector<move> read_moves()
 {
 	std::vector<move> moves;
 	for (const entry_table &t : entry_tables) {
-		int stopped;
-		if (!walk_entries(t, stopped, [&moves](int, const entry_item &entry) {
-			    move m{0, 0, entry.verb, entry.noun};
-			    if (entry_move(entry, m.from, m.to))
-				    moves.push_back(m);
-		    }))
+		int stopped, last = -1, from = -1, to = -1;
+		bool moving = false;
+		bool whole = walk_entries(t, stopped, [&](int, const entry_item &entry) {
+			// Entries that share their lists make the same move.
+			if (entry.lists != last) {
+				last = entry.lists;
+				moving = entry_move(entry, from, to);
+			}
+			if (moving)
+				moves.push_back({from, to, entry.verb, entry.noun});
+		});
+		if (!whole)
 			note_fault(t.key);
 	}
 	return moves;

@@ -94,11 +94,14 @@ struct token_item {
 
 struct entry_item {
 	int verb, noun;
+	int lists = -1;             // game address of the condition list; -1 before any is read
 	std::vector<token_item> conditions, actions;
 };
 
 // An entry table is read from its first entry's image offset, 4 bytes an
-// entry; done is set at the verb 0 that ends it.
+// entry; done is set at the verb 0 that ends it. Lists at the address of
+// the ones the item holds already are not read again: they are the same
+// bytes, and thousands of entries can share one long list.
 bool fetch_entry(offset_t e, entry_item &entry, bool &done);
 
 // Hands every entry of a table to each(n, entry), n counting from 0; false
