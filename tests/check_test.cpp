@@ -142,6 +142,26 @@ TEST(Check, FindingsComeInTheOrderOfTablesAndItems)
 	                  "Out-of-range pointer offset in locations at image offset 59291\n", 1}));
 }
 
+// Lists that several entries share are judged once, and found in each.
+TEST(Check, EntriesSharingTheirListsEachHaveTheirFindings)
+{
+	Bytes image = lay_out(whole_game(), edt80);
+	std::size_t list = append(image, {0, 7, 255, 18, 9, 255});
+	std::size_t table = append(image, {1, 20, 0, 0, 2, 9, 0, 0, 255, 255, 0, 0, 0});
+	for (std::size_t e = 0; e < 3; e++)
+		put_word(image, table + 4 * e + 2, address(edt80, list));
+	put_word(image, header::action_table, address(edt80, table));
+	std::string out;
+	for (int e = 0; e < 3; e++) {
+		std::string at = "EDT80.EXE:action_table:" + std::to_string(e) + ": ";
+		if (e == 1)
+			out += at + "noun: word 9" + unknown_word + "\n";
+		out += at + "condition 0 (AT 7): location 7" + two_locations + "\n" +
+		       at + "action 0 (MESSAGE 9): message 9 does not exist (the game has 2 messages)\n";
+	}
+	EXPECT_EQ(check_image(image), (Result{out, "", 1}));
+}
+
 // A damaged table is one finding at the item where reading stopped, and
 // one line on standard error as for every view; what it could not read
 // raises no other finding: a vocabulary read in part leaves word numbers

@@ -144,6 +144,22 @@ TEST(Map, DrawsLocationsAndExits)
 	}
 }
 
+// Entries that share their lists make the same move, each with its words.
+TEST(Map, EntriesSharingTheirListsEachDrawTheirMove)
+{
+	Bytes image = lay_out(rooms({{text("Hut"), {}}, {text("Yard"), {}}}), edt80);
+	std::size_t list = append(image, {0, 1, 255, 17, 0, 255});
+	std::size_t table = append(image, {1, 2, 0, 0, 2, 5, 0, 0, 0});
+	for (std::size_t e = 0; e < 2; e++)
+		put_word(image, table + 4 * e + 2, address(edt80, list));
+	put_word(image, header::action_table, address(edt80, table));
+	Result r = map_image(image);
+	EXPECT_EQ((Result{statements(r.out), r.err, r.status}),
+	          (Result{"\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n"
+	                  "\tL1 -> L0 [label=\"NORT SOUT\", style=dotted];\n"
+	                  "\tL1 -> L0 [label=\"SOUT UP\", style=dotted];\n", "", 0}));
+}
+
 // A damaged table gives one line on standard error and status 1, and the
 // graph holds what could be read before the fault.
 struct Damaged {
