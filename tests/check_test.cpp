@@ -12,12 +12,9 @@
 
 namespace {
 
-Result check_image(const Bytes &image, const Variant &v = edt80)
+Result check_image(const Bytes &image)
 {
-	Scratch s;
-	write_file(s.path(v.file_name), edt_file(image, v));
-	seed::keep_if_asked(image, v, seed::check_view);
-	return run_morvel(s, {"--check", v.file_name});
+	return run_view("--check", seed::check_view, image);
 }
 
 Result check(const Database &db)

@@ -14,12 +14,9 @@
 
 namespace {
 
-Result map_image(const Bytes &image, const Variant &v = edt80)
+Result map_image(const Bytes &image)
 {
-	Scratch s;
-	write_file(s.path(v.file_name), edt_file(image, v));
-	seed::keep_if_asked(image, v, seed::map_bit);
-	return run_morvel(s, {"--map", v.file_name});
+	return run_view("--map", seed::map_bit, image);
 }
 
 Result map(const Database &db)
