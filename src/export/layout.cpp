@@ -120,9 +120,12 @@ part place_part(int root, const std::array<std::vector<neighbour>, node_limit> &
 	return p;
 }
 
-// Parts from left to right, top-aligned, in shelves no wider than twice
-// the side of a square of their area (or the widest part): a game of many
-// lone locations comes out about square, two or three parts in one row.
+// Parts from left to right, top-aligned, in shelves of at least 8 cells,
+// or the widest part, or twice the side of a square of the parts' area:
+// a few parts stand in one row, and a game of many lone locations comes
+// out a few times wider than high, as a box is.
+constexpr int least_shelf = 8;
+
 void set_side_by_side(const std::vector<part> &parts, std::array<cell, node_limit> &cells)
 {
 	int widest = 0, area = 0;
@@ -133,7 +136,7 @@ void set_side_by_side(const std::vector<part> &parts, std::array<cell, node_limi
 	int side = 0;
 	while (side * side < area)
 		side++;
-	int limit = std::max(widest, 2 * side), x = 0, top = 0, shelf = 0;
+	int limit = std::max({least_shelf, widest, 2 * side}), x = 0, top = 0, shelf = 0;
 	for (const part &p : parts) {
 		int width = p.right - p.left + 1, height = p.top - p.bottom + 1;
 		if (x > 0 && x + width > limit) {
@@ -152,13 +155,18 @@ void set_side_by_side(const std::vector<part> &parts, std::array<cell, node_limi
 
 }
 
+static bool drawn_node(const std::array<bool, node_limit> &drawn, int n)
+{
+	return n >= 0 && static_cast<std::size_t>(n) < node_limit && drawn[static_cast<std::size_t>(n)];
+}
+
 bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
                    std::array<cell, node_limit> &cells)
 {
 	std::array<std::vector<neighbour>, node_limit> around;
 	bool compass = false;
 	for (const passage &l : passages) {
-		if (l.from == l.to || !drawn[static_cast<std::size_t>(l.from)] || !drawn[static_cast<std::size_t>(l.to)])
+		if (l.from == l.to || !drawn_node(drawn, l.from) || !drawn_node(drawn, l.to))
 			continue;
 		cell step{0, 0}, lean{1, 0};
 		if (l.way != nullptr) {

@@ -1,5 +1,7 @@
-// The map of a game: each location a node, each exit an edge, written as
-// a Graphviz digraph. Every table is salvaged as far as it can be read.
+// The map of a game: each location a node, each exit an edge, each move
+// that an action makes a dotted edge, written as a Graphviz digraph and
+// laid out by the compass words of the exits where they have any. Every
+// table is salvaged as far as it can be read.
 #include "views.h"
 
 #include <array>
@@ -11,6 +13,7 @@
 #include "label.h"
 #include "layout.h"
 #include "reader.h"
+#include "refs.h"
 
 namespace {
 
@@ -18,6 +21,11 @@ struct place {
 	std::string name;
 	std::vector<exit_item> exits;
 	std::vector<std::string> objects;   // short names of those starting here
+};
+
+// An entry that moves the player from one location to another.
+struct move {
+	int from, to, verb, noun;
 };
 
 }
@@ -135,6 +143,29 @@ static void read_objects(std::vector<place> &places)
 	}
 }
 
+// Every entry of both tables whose conditions hold AT a location and whose
+// actions GOTO another, in table order.
+static std::vector<move> read_moves()
+{
+	std::vector<move> moves;
+	for (const entry_table &t : entry_tables) {
+		int stopped, last = -1, from = -1, to = -1;
+		bool moving = false;
+		bool whole = walk_entries(t, stopped, [&](int, const entry_item &entry) {
+			// Entries that share their lists make the same move.
+			if (entry.lists != last) {
+				last = entry.lists;
+				moving = entry_move(entry, from, to);
+			}
+			if (moving)
+				moves.push_back({from, to, entry.verb, entry.noun});
+		});
+		if (!whole)
+			note_fault(t.key);
+	}
+	return moves;
+}
+
 static void emit(const std::string &s)
 {
 	out_data(s.data(), s.size());
@@ -187,21 +218,43 @@ static void emit_location(int n, const place &p, const std::string &pin)
 	emit(line);
 }
 
+// A word by its number, or the number after '#' where no word has it.
+static void append_word(std::string &line, int n, const std::array<std::string, 256> &words)
+{
+	const std::string &word = words[static_cast<std::size_t>(n)];
+	if (word.empty()) {
+		line += '#';
+		line += std::to_string(n);
+	} else {
+		append_quoted(line, word);
+	}
+}
+
 static void emit_exit(int from, const exit_item &x, const std::array<std::string, 256> &words,
                       const std::string &ports)
 {
-	const std::string &word = words[static_cast<std::size_t>(x.word)];
 	std::string line = node_start(from);
 	line += " -> L";
 	line += std::to_string(x.to);
 	line += " [label=\"";
-	if (word.empty()) {
-		line += '#';
-		line += std::to_string(x.word);
-	} else {
-		append_quoted(line, word);
-	}
+	append_word(line, x.word, words);
 	line += '"';
+	line += ports;
+	line += "];\n";
+	emit(line);
+}
+
+// Dotted, so that a move that only an action makes stands apart from the exits.
+static void emit_move(const move &m, const std::array<std::string, 256> &words, const std::string &ports)
+{
+	std::string line = node_start(m.from);
+	line += " -> L";
+	line += std::to_string(m.to);
+	line += " [label=\"";
+	append_word(line, m.verb, words);
+	line += ' ';
+	append_word(line, m.noun, words);
+	line += "\", style=dotted";
 	line += ports;
 	line += "];\n";
 	emit(line);
@@ -221,9 +274,11 @@ static void emit_missing(int n, const std::string &pin)
 
 // Lays the nodes out by the compass words of the exits and gives each its
 // pinned position; false, with every pin empty, for a game without one.
-static bool pin_nodes(const std::vector<place> &places, const std::array<bool, 256> &missing,
-                      const std::array<std::string, 256> &words, std::array<cell, node_limit> &cells,
-                      std::array<std::string, node_limit> &pins)
+// A move that an action makes names no direction, but keeps a place that
+// only it reaches near where it starts.
+static bool pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
+                      const std::array<bool, 256> &missing, const std::array<std::string, 256> &words,
+                      std::array<cell, node_limit> &cells, std::array<std::string, node_limit> &pins)
 {
 	std::array<bool, node_limit> drawn = missing;
 	std::vector<passage> passages;
@@ -232,6 +287,8 @@ static bool pin_nodes(const std::vector<place> &places, const std::array<bool, 2
 		for (const exit_item &x : places[n].exits)
 			passages.push_back({static_cast<int>(n), x.to, find_direction(words[static_cast<std::size_t>(x.word)])});
 	}
+	for (const move &m : moves)
+		passages.push_back({m.from, m.to, nullptr});
 	if (!place_on_grid(drawn, passages, cells))
 		return false;
 	std::array<box_size, node_limit> boxes{};
@@ -260,8 +317,9 @@ static bool pin_nodes(const std::vector<place> &places, const std::array<bool, 2
 	return true;
 }
 
-// An exit between neighbouring cells leaves and enters its boxes on the
-// sides that face each other.
+// An exit or move between neighbouring cells leaves and enters its boxes
+// on the sides that face each other, so that it and those the other way
+// are drawn apart.
 static std::string ports(cell from, cell to)
 {
 	const char *tail = facing_side(from, to), *head = facing_side(to, from);
@@ -290,6 +348,7 @@ int export_map(const char *path)
 		places[static_cast<std::size_t>(n)].name = names[static_cast<std::size_t>(n)];
 	read_exits(places);
 	read_objects(places);
+	std::vector<move> moves = read_moves();
 
 	// A destination past the last location is still drawn, as a stand-in.
 	std::array<bool, 256> missing{};
@@ -297,9 +356,13 @@ int export_map(const char *path)
 		for (const exit_item &x : p.exits)
 			if (x.to >= count)
 				missing[static_cast<std::size_t>(x.to)] = true;
+	for (const move &m : moves)
+		for (int end : {m.from, m.to})
+			if (end >= count)
+				missing[static_cast<std::size_t>(end)] = true;
 	std::array<cell, node_limit> cells{};
 	std::array<std::string, node_limit> pins;
-	bool grid = pin_nodes(places, missing, words, cells, pins);
+	bool grid = pin_nodes(places, moves, missing, words, cells, pins);
 
 	emit(grid ? gridded : ranked);
 	emit(styles);
@@ -311,6 +374,8 @@ int export_map(const char *path)
 	for (int n = 0; n < count; n++)
 		for (const exit_item &x : places[static_cast<std::size_t>(n)].exits)
 			emit_exit(n, x, words, grid ? ports(cells[static_cast<std::size_t>(n)], cells[static_cast<std::size_t>(x.to)]) : "");
+	for (const move &m : moves)
+		emit_move(m, words, grid ? ports(cells[static_cast<std::size_t>(m.from)], cells[static_cast<std::size_t>(m.to)]) : "");
 	emit("}\n");
 	out_finish();
 	return faults.empty() ? 0 : 1;
