@@ -163,22 +163,22 @@ static bool drawn_node(const std::array<bool, node_limit> &drawn, int n)
 bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
                    std::array<cell, node_limit> &cells)
 {
+	if (std::none_of(passages.begin(), passages.end(),
+	                 [](const passage &l) { return l.way != nullptr && l.way->side != nullptr; }))
+		return false;
 	std::array<std::vector<neighbour>, node_limit> around;
-	bool compass = false;
 	for (const passage &l : passages) {
 		if (l.from == l.to || !drawn_node(drawn, l.from) || !drawn_node(drawn, l.to))
 			continue;
+		// Other words lean east, where a map is read on.
 		cell step{0, 0}, lean{1, 0};
 		if (l.way != nullptr) {
 			step = {l.way->dx, l.way->dy};
 			lean = l.way->side != nullptr ? step : cell{0, l.way->rise};
-			compass = compass || l.way->side != nullptr;
 		}
 		around[static_cast<std::size_t>(l.from)].push_back({l.to, step, lean});
 		around[static_cast<std::size_t>(l.to)].push_back({l.from, {-step.x, -step.y}, {-lean.x, -lean.y}});
 	}
-	if (!compass)
-		return false;
 	std::array<bool, node_limit> placed{};
 	std::vector<part> parts;
 	for (std::size_t n = 0; n < node_limit; n++)
