@@ -492,6 +492,20 @@ TEST(Map, ManyPartsStandInRows)
 	EXPECT_GT(columns.size(), rows.size());
 }
 
+// Names of the widest characters, wider than the grid reckons with: neato
+// spreads the grid until the boxes stand apart.
+TEST(Map, NamesWiderThanReckonedStillStandApart)
+{
+	Result r = map(compass({{text("WWWWWWWWWWWWWWWWWWWWWWWW"), {{3, 1}, {2, 2}}},
+	                        {text("MMMMMMMMMMMMMMMMMMMMMMMM"), {{4, 0}}},
+	                        {text("@@@@@@@@@@@@@@@@@@@@@@@@"), {}}}));
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(dot_complaints(r.out), "");
+	Drawing d = drawing(r.out);
+	expect_apart(d);
+	expect_compass(d, true);
+}
+
 // Without an exit by a compass word, even with such words in the
 // vocabulary, the graph is left to dot's ranked layout as it always was.
 TEST(Map, WithoutCompassExitsTheLayoutIsRanked)
