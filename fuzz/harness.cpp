@@ -492,7 +492,7 @@ bool placed(const reader &r)
 
 bool dot_parses(const std::string &text)
 {
-	dot::reader r{text, 0, {}, {}};
+	dot::reader r{text, 0, {}, {}, {}, {}, {}};
 	std::string id;
 	bool is_name;
 	if (!dot::utf8(text) || !dot::read_id(r, id, is_name) || id != "digraph" || !dot::read_id(r, id, is_name) ||
