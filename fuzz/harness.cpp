@@ -4,6 +4,7 @@
 // (faults, undefined operations, leaks, slow runs, memory), a finding is a
 // run whose ending breaks the program's promise: status 0 after the banner
 // and "Done.", or status 1 after exactly one failure message.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,6 +76,7 @@ std::FILE *open_sink(sink &s)
 // the program opens any path.
 int input_fd = -1;
 char input_path[64];
+
 builder::Bytes input_file;     // what the input path holds
 
 void write_input(const builder::Bytes &file)
@@ -90,12 +93,45 @@ void write_input(const builder::Bytes &file)
 		std::abort();
 }
 
+// For a piped run the memory file's descriptor is taken over by a pipe
+// holding the file, so that the path, and with it the banner, stays the
+// same. False when the file does not fit in the pipe.
+int saved_input_fd = -1;
+
+bool pipe_input(const builder::Bytes &file)
+{
+	int ends[2];
+	if (pipe(ends) != 0)
+		std::abort();
+	bool fits = fcntl(ends[1], F_SETPIPE_SZ, 1 << 20) >= static_cast<int>(file.size());
+	for (std::size_t done = 0; fits && done < file.size();) {
+		ssize_t n = write(ends[1], file.data() + done, file.size() - done);
+		if (n <= 0)
+			std::abort();
+		done += static_cast<std::size_t>(n);
+	}
+	close(ends[1]);
+	if (fits && dup2(ends[0], input_fd) < 0)
+		std::abort();
+	close(ends[0]);
+	return fits;
+}
+
+void unpipe_input()
+{
+	if (dup2(saved_input_fd, input_fd) < 0)
+		std::abort();
+}
+
 // Everything a run sets up and would leave to the end of the process.
 void release_run()
 {
 	if (fp != nullptr)
 		std::fclose(fp);
 	fp = nullptr;
+	std::free(stream_bytes);
+	stream_bytes = nullptr;
+	stream_size = 0;
 	std::free(const_cast<std::uint8_t *>(buffer));
 	buffer = nullptr;
 	buffer_size = 0;
@@ -174,12 +210,24 @@ bool json_parses(const std::string &text)
 // nodes. It is stricter than dot where the map promises more: a quoted
 // string escapes only '"' and '\\', no id holds a control character, an
 // HTML label's tags nest and its entities are named, all text is UTF-8.
+// A graph laid out by neato pins every node, each on a point of its own,
+// and an edge with ports leaves its tail by the side that faces its head.
 namespace dot {
+
+using attribute_list = std::map<std::string, std::string>;
+
+struct edge {
+	std::string tail, head;
+	attribute_list attributes;
+};
 
 struct reader {
 	const std::string &s;
 	std::size_t at;
 	std::set<std::string> nodes, ends;
+	attribute_list graph;
+	std::map<std::string, attribute_list> node_attributes;
+	std::vector<edge> edges;
 };
 
 bool is_control(unsigned char c)
@@ -327,7 +375,7 @@ bool take(reader &r, const char *token)
 	return true;
 }
 
-bool attributes(reader &r)
+bool attributes(reader &r, attribute_list &into)
 {
 	std::string key, value;
 	bool is_name;
@@ -336,6 +384,7 @@ bool attributes(reader &r)
 	while (!take(r, "]")) {
 		if (!read_id(r, key, is_name) || !take(r, "=") || !read_id(r, value, is_name))
 			return false;
+		into[key] = value;
 		take(r, ",");
 	}
 	return true;
@@ -343,31 +392,112 @@ bool attributes(reader &r)
 
 bool statement(reader &r, const std::string &first, bool is_name)
 {
+	attribute_list defaults;
 	if (is_name && (first == "graph" || first == "node" || first == "edge"))
-		return attributes(r) && take(r, ";");
-	std::string id = first;
-	bool edge = false;
+		return attributes(r, first == "graph" ? r.graph : defaults) && take(r, ";");
+	std::vector<std::string> chain{first};
+	std::string id;
 	while (take(r, "->")) {
-		r.ends.insert(id);
 		if (!read_id(r, id, is_name))
 			return false;
-		edge = true;
+		chain.push_back(id);
 	}
-	if (edge)
-		r.ends.insert(id);
-	else
-		r.nodes.insert(id);
+	attribute_list given;
 	skip_blanks(r);
-	if (r.at < r.s.size() && r.s[r.at] == '[' && !attributes(r))
+	if (r.at < r.s.size() && r.s[r.at] == '[' && !attributes(r, given))
 		return false;
+	if (chain.size() == 1) {
+		r.nodes.insert(first);
+		for (const auto &[key, value] : given)
+			r.node_attributes[first][key] = value;
+	}
+	for (std::size_t k = 0; k + 1 < chain.size(); k++) {
+		r.ends.insert(chain[k]);
+		r.ends.insert(chain[k + 1]);
+		r.edges.push_back({chain[k], chain[k + 1], given});
+	}
 	return take(r, ";");
+}
+
+// A pinned position in whole points, "X,Y!".
+bool read_pos(const std::string &text, std::pair<long, long> &at)
+{
+	std::size_t i = 0;
+	auto number = [&](long &value) {
+		bool minus = i < text.size() && text[i] == '-';
+		std::size_t from = i += minus ? 1 : 0;
+		value = 0;
+		while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - from < 9)
+			value = value * 10 + (text[i++] - '0');
+		value = minus ? -value : value;
+		return i > from;
+	};
+	if (!number(at.first) || i == text.size() || text[i++] != ',' || !number(at.second))
+		return false;
+	return text.substr(i) == "!";
+}
+
+struct side {
+	const char *name;
+	int dx, dy;
+};
+
+constexpr side sides[] = {
+	{"n", 0, 1}, {"ne", 1, 1}, {"e", 1, 0}, {"se", 1, -1}, {"s", 0, -1}, {"sw", -1, -1}, {"w", -1, 0}, {"nw", -1, 1},
+};
+
+const side *find_side(const attribute_list &a, const char *key)
+{
+	auto found = a.find(key);
+	if (found != a.end())
+		for (const side &s : sides)
+			if (found->second == s.name)
+				return &s;
+	return nullptr;
+}
+
+int sign(long v)
+{
+	return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+// Either no node has a position, or the graph is neato's and every node
+// has one of its own; ports come in pairs that face each other.
+bool placed(const reader &r)
+{
+	auto layout = r.graph.find("layout");
+	bool pinned = layout != r.graph.end();
+	if (pinned && layout->second != "neato")
+		return false;
+	std::map<std::string, std::pair<long, long>> at;
+	std::set<std::pair<long, long>> taken;
+	for (const std::string &n : r.nodes) {
+		auto found = r.node_attributes.find(n);
+		bool has_pos = found != r.node_attributes.end() && found->second.count("pos") != 0;
+		if (has_pos != pinned)
+			return false;
+		if (pinned && (!read_pos(found->second.at("pos"), at[n]) || !taken.insert(at[n]).second))
+			return false;
+	}
+	for (const edge &e : r.edges) {
+		bool ported = e.attributes.count("tailport") != 0 || e.attributes.count("headport") != 0;
+		if (!ported)
+			continue;
+		const side *out = find_side(e.attributes, "tailport"), *in = find_side(e.attributes, "headport");
+		if (!pinned || out == nullptr || in == nullptr || in->dx != -out->dx || in->dy != -out->dy)
+			return false;
+		const std::pair<long, long> &from = at.at(e.tail), &to = at.at(e.head);
+		if (sign(to.first - from.first) != out->dx || sign(to.second - from.second) != out->dy)
+			return false;
+	}
+	return true;
 }
 
 }
 
 bool dot_parses(const std::string &text)
 {
-	dot::reader r{text, 0, {}, {}};
+	dot::reader r{text, 0, {}, {}, {}, {}, {}};
 	std::string id;
 	bool is_name;
 	if (!dot::utf8(text) || !dot::read_id(r, id, is_name) || id != "digraph" || !dot::read_id(r, id, is_name) ||
@@ -382,7 +512,7 @@ bool dot_parses(const std::string &text)
 	for (const std::string &end : r.ends)
 		if (r.nodes.count(end) == 0)
 			return false;
-	return true;
+	return dot::placed(r);
 }
 
 // What each view's run must end as: its option, and the check of its
@@ -403,6 +533,66 @@ bool map_promised(int status, const sink &out, bool refused, const std::string &
 	return view_ended_as_promised(status, out, refused, err, dot_parses);
 }
 
+// The checker's findings: lines "FILE:TABLE:ITEM: what is wrong", FILE as
+// the banner shows the input, TABLE a key of the JSON document, ITEM a
+// number or, in colors, a colour's key. Findings give status 1 even when
+// standard error is empty.
+bool finding_line(const std::string &line)
+{
+	static const std::set<std::string> tables = {
+		"vocabulary", "messages", "locations", "objects", "system_messages", "movement", "object_starts",
+		"action_table", "status_table", "portable_objects", "colors",
+	};
+	static const std::set<std::string> colour_keys = {"text", "screen", "border"};
+	std::string file = last_component(input_path);
+	if (!line.starts_with(file + ":"))
+		return false;
+	std::size_t table_end = line.find(':', file.size() + 1);
+	if (table_end == std::string::npos)
+		return false;
+	std::string table = line.substr(file.size() + 1, table_end - file.size() - 1);
+	std::size_t item_end = line.find(": ", table_end + 1);
+	if (tables.count(table) == 0 || item_end == std::string::npos || item_end + 2 == line.size())
+		return false;
+	std::string item = line.substr(table_end + 1, item_end - table_end - 1);
+	if (table == "colors")
+		return colour_keys.count(item) == 1;
+	return !item.empty() && item.size() <= 10 &&
+	       std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool findings_parse(const std::string &text)
+{
+	std::size_t at = 0;
+	while (at < text.size()) {
+		std::size_t end = text.find('\n', at);
+		if (end == std::string::npos || !finding_line(text.substr(at, end - at)))
+			return false;
+		at = end + 1;
+	}
+	return true;
+}
+
+// Each fault told on standard error is also a finding.
+std::size_t count_of(const std::string &text, const std::string &part)
+{
+	std::size_t n = 0;
+	for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		n++;
+	return n;
+}
+
+bool check_promised(int status, const sink &out, bool refused, const std::string &err)
+{
+	bool found = !out.text.empty();
+	if (status == 1 && found && err.empty() && !refused)
+		return findings_parse(out.text);
+	if (!view_ended_as_promised(status, out, refused, err, findings_parse) || (status == 0 && found))
+		return false;
+	return refused || count_of(out.text, ": Out-of-range pointer offset at image offset ") ==
+	                  count_of(err, "Out-of-range pointer offset in ");
+}
+
 bool source_promised(int status, const sink &out, bool refused, const std::string &err);
 
 constexpr view_row view_rows[seed::view_count] = {
@@ -411,7 +601,7 @@ constexpr view_row view_rows[seed::view_count] = {
 	{"--map",    map_promised},
 	{nullptr,    nullptr},         // the json and map bits together: listed, as older seeds have it
 	{"--source", source_promised},
-	{nullptr,    nullptr},
+	{"--check",  check_promised},
 	{nullptr,    nullptr},
 	{nullptr,    nullptr},         // the parser on its own: no run of the program
 };
@@ -435,31 +625,34 @@ int run(const view_row &how, bool with_inverse)
 	}
 }
 
-}
+// One run of the program on the input file as it stands, its streams
+// caught; the listing's text is kept only when asked.
+struct outcome {
+	int status;
+	sink out, err;
+};
 
-namespace {
-
-// One run with its two streams caught; the run's state released after it.
-int run_caught(const view_row &how, bool with_inverse, sink &out, sink &err)
+outcome run_caught(const view_row &how, bool with_inverse, bool keep)
 {
+	outcome o{0, {output_bound, keep, 0, false, {}}, {0, true, 0, false, {}}};
 	std::FILE *real_out = stdout, *real_err = stderr;
-	stdout = open_sink(out);
-	stderr = open_sink(err);
-	int status = run(how, with_inverse);
+	stdout = open_sink(o.out);
+	stderr = open_sink(o.err);
+	o.status = run(how, with_inverse);
 	std::fclose(stdout);
 	std::fclose(stderr);
 	stdout = real_out;
 	stderr = real_err;
 	release_run();
-	return status;
+	return o;
 }
 
 // A file that the program reads whole: its JSON export has no fault.
 bool sound(const builder::Bytes &file)
 {
 	write_input(file);
-	sink out{0, true, 0, false, {}}, err{0, true, 0, false, {}};
-	return run_caught(view_rows[1], false, out, err) == 0 && err.text.empty();
+	outcome o = run_caught(view_rows[1], false, false);
+	return o.status == 0 && o.err.text.empty();
 }
 
 // The source of a file that reads without a fault builds back onto that
@@ -519,12 +712,11 @@ bool parser_promised(const builder::Bytes &text, const builder::Variant &v)
 		return true;
 	}
 	write_input(builder::edt_file(image, v));
-	sink out{output_bound, true, 0, false, {}}, err{0, true, 0, false, {}};
-	int status = run_caught(view_rows[4], false, out, err);
-	if (out.refused)
+	outcome o = run_caught(view_rows[4], false, true);
+	if (o.out.refused)
 		return true;
 	try {
-		again = builder::parse_game(std::string_view(out.text), "again");
+		again = builder::parse_game(std::string_view(o.out.text), "again");
 	} catch (const std::exception &e) {
 		std::fprintf(stderr, "morvel_fuzz: the source of a parsed source does not parse:\n%s\n", e.what());
 		return false;
@@ -534,7 +726,7 @@ bool parser_promised(const builder::Bytes &text, const builder::Variant &v)
 			std::fprintf(stderr, "morvel_fuzz: table %d differs after a round through the source\n", t);
 			return false;
 		}
-	return status == 0 && err.text.empty();
+	return o.status == 0 && o.err.text.empty();
 }
 
 }
@@ -542,7 +734,8 @@ bool parser_promised(const builder::Bytes &text, const builder::Variant &v)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
 	input_fd = memfd_create("morvel-input", 0);
-	if (input_fd < 0)
+	saved_input_fd = input_fd < 0 ? -1 : dup(input_fd);
+	if (input_fd < 0 || saved_input_fd < 0)
 		std::abort();
 	std::snprintf(input_path, sizeof input_path, "/proc/self/fd/%d", input_fd);
 	return 0;
@@ -554,26 +747,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	builder::Bytes rest(data + (size > 0 ? 1 : 0), data + size);
 	const builder::Variant &v = options & seed::edt40_bit ? builder::edt40 : builder::edt80;
 	bool raw = options & seed::raw_bit;
-	write_input(raw ? rest : builder::edt_file(rest, v));
-
-	if ((options & seed::parser_bits) == seed::parser_bits) {
+	if ((options & seed::parser_view) == seed::parser_view) {
 		if (!parser_promised(rest, v))
 			std::abort();
 		return 0;
 	}
-	const view_row &how = view_rows[options >> seed::view_shift & (seed::view_count - 1)];
-	bool listing = how.option == nullptr;
-	sink out{output_bound, !listing, 0, false, {}}, err{0, true, 0, false, {}};
-	int status = run_caught(how, options & seed::inverse_bit, out, err);
-	bool refused = out.refused;
+	const builder::Bytes file = raw ? rest : builder::edt_file(rest, v);
+	write_input(file);
 
-	bool promised = listing ? ended_as_promised(status, out, refused, err.text, raw ? 0 : v.width)
-	                        : how.promised(status, out, refused, err.text);
+	const view_row &how = view_rows[options >> seed::view_shift & (seed::view_count - 1)];
+	bool listing = how.option == nullptr, piped = options & seed::piped_bit;
+	bool with_inverse = options & seed::inverse_bit;
+	outcome o = run_caught(how, with_inverse, !listing || piped);
+
+	bool promised = listing ? ended_as_promised(o.status, o.out, o.out.refused, o.err.text, raw ? 0 : v.width)
+	                        : how.promised(o.status, o.out, o.out.refused, o.err.text);
 	if (!promised) {
 		std::fprintf(stderr, "morvel_fuzz: the run ended with status %d after %zu bytes of listing%s;"
-		             " its standard error:\n%s\n", status, out.written, refused ? " (bound reached)" : "",
-		             err.text.c_str());
+		             " its standard error:\n%s\n", o.status, o.out.written, o.out.refused ? " (bound reached)" : "",
+		             o.err.text.c_str());
 		std::abort();
+	}
+	if (piped && pipe_input(file)) {
+		outcome p = run_caught(how, with_inverse, true);
+		unpipe_input();
+		if (p.status != o.status || p.out.text != o.out.text || p.err.text != o.err.text) {
+			std::fprintf(stderr, "morvel_fuzz: through a pipe the run ended with status %d after %zu bytes"
+			             " of listing, from the file with status %d after %zu; its standard error:\n%s\n",
+			             p.status, p.out.written, o.status, o.out.written, p.err.text.c_str());
+			std::abort();
+		}
 	}
 	return 0;
 }

@@ -25,10 +25,14 @@ inline constexpr int view_shift = 3;
 inline constexpr int view_count = 8;
 inline constexpr std::uint8_t json_bit = 1 << view_shift;   // exported with "--json" instead of listed
 inline constexpr std::uint8_t map_bit = 2 << view_shift;    // drawn with "--map" (with json_bit: listed)
-inline constexpr std::uint8_t source_bits = 4 << view_shift; // written with "--source", then built back onto itself
+inline constexpr std::uint8_t check_view = 5 << view_shift; // checked with "--check"
+// The file comes through a pipe, and the run must end exactly as it does
+// on the same bytes as a regular file.
+inline constexpr std::uint8_t piped_bit = 1 << 6;
+inline constexpr std::uint8_t source_view = 4 << view_shift; // written with "--source", then built back onto itself
 // With every view bit set the rest is no database but a game's source,
 // for the parser on its own.
-inline constexpr std::uint8_t parser_bits = 7 << view_shift;
+inline constexpr std::uint8_t parser_view = 7 << view_shift;
 
 // The options are inverse_bit and a view; the variant's bits are
 // added here.
@@ -64,7 +68,7 @@ inline void keep_if_asked(const builder::Bytes &image, const builder::Variant &v
 
 inline void keep_source_if_asked(const std::string &source)
 {
-	keep_bytes(builder::Bytes{parser_bits} + builder::Bytes(source.begin(), source.end()));
+	keep_bytes(builder::Bytes{parser_view} + builder::Bytes(source.begin(), source.end()));
 }
 
 }

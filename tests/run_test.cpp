@@ -91,7 +91,7 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
-const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --source FILE"
+const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --source FILE"
                           " | --build SOURCE --host HOST -o OUT | --help | --version\n";
 const std::string help =
 	usage + "\n"
@@ -99,6 +99,7 @@ const std::string help =
 	"  -i FILE        list FILE, inverse-video text marked with [ and ]\n"
 	"  --json FILE    write the database of FILE as one JSON document\n"
 	"  --map FILE     write the map of FILE as a Graphviz graph\n"
+	"  --check FILE   report every number in FILE that names nothing\n"
 	"  --source FILE  write the database of FILE in the game language\n"
 	"  --build SOURCE --host HOST -o OUT\n"
 	"                 write OUT: HOST's file with the database of SOURCE\n"

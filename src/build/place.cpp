@@ -215,12 +215,17 @@ static void read_image(const Bytes &image, Database &db, bool whole[table_count]
 
 bool place_database(const Database &db, const char *host, placement &p)
 {
-	open_database(host);
+	// HOST is read whole, so that a pipe serves as well as a file, and
+	// recognised and loaded from those bytes as the listing loads any input.
+	fp = std::fopen(host, "rb");
+	if (fp == nullptr)
+		fatal("Unable to load file");
+	read_stream();
+	Bytes prefix(stream_bytes, stream_bytes + stream_size);
+	identify_variant();
+	load_image();
 	const Variant &v = loaded_variant();
-	std::ifstream in(host, std::ios::binary);
-	Bytes prefix(v.header_at);
-	if (!in.read(reinterpret_cast<char *>(prefix.data()), static_cast<std::streamsize>(prefix.size())))
-		fatal("Cannot read block in file");
+	prefix.resize(v.header_at);
 
 	Database old;
 	bool whole[table_count], keep[table_count];

@@ -66,6 +66,8 @@ int main(int argc, char **argv)
 		return export_json(c.path);
 	case mode_map:
 		return export_map(c.path);
+	case mode_check:
+		return check_database(c.path);
 	case mode_source:
 		return export_source(c.path);
 	case mode_build:

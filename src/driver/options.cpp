@@ -19,6 +19,7 @@ struct option_row {
 constexpr option_row options[] = {
 	{"--json",    nullptr, mode_json,    "FILE", "write the database of FILE as one JSON document"},
 	{"--map",     nullptr, mode_map,     "FILE", "write the map of FILE as a Graphviz graph"},
+	{"--check",   nullptr, mode_check,   "FILE", "report every number in FILE that names nothing"},
 	{"--source",  nullptr, mode_source,  "FILE", "write the database of FILE in the game language"},
 	{"--build",   nullptr, mode_build,   "SOURCE --host HOST -o OUT",
 	 "write OUT: HOST's file with the database of SOURCE"},

@@ -215,19 +215,19 @@ static std::map<std::pair<int, std::size_t>, rendered_text> rendered;
 static std::size_t rendered_bytes;
 constexpr std::size_t rendered_limit = std::size_t{64} << 20;
 
-struct text_table {
+struct text_section {
 	const char *keyword, *table, *what;
 	int pointer_pos, count_pos;
 };
 
-constexpr text_table message_table {"message", "messages", "The messages", hdr_message_texts, hdr_messages};
-constexpr text_table system_table {"system", "system_messages", "The AdventureWriter messages", hdr_system_texts,
+constexpr text_section message_table {"message", "messages", "The messages", hdr_message_texts, hdr_messages};
+constexpr text_section system_table {"system", "system_messages", "The AdventureWriter messages", hdr_system_texts,
                                    hdr_system_messages};
 
 // One text of a table read after another, in step with a table of the
 // same count; after a text ended by a stored 0 the rest are counted only.
 struct text_reader {
-	const text_table *table;
+	const text_section *table;
 	bool whole = true, ended = false;
 	rendered_text fresh = {};
 
@@ -266,7 +266,7 @@ static void write_item(const std::string &head, text_reader &texts, int i)
 	put(t != nullptr ? std::string_view(t->lines) : "\n");
 }
 
-static void write_texts(const text_table &table)
+static void write_texts(const text_section &table)
 {
 	int count;
 	put("\n");
@@ -279,9 +279,9 @@ static void write_texts(const text_table &table)
 		write_item(std::string(table.keyword) + " " + std::to_string(i), texts, i);
 }
 
-constexpr text_table location_table {"location", "locations", "The location descriptions", hdr_location_texts,
+constexpr text_section location_table {"location", "locations", "The location descriptions", hdr_location_texts,
                                      hdr_locations};
-constexpr text_table object_table {"object", "objects", "The object descriptions", hdr_object_texts, hdr_objects};
+constexpr text_section object_table {"object", "objects", "The object descriptions", hdr_object_texts, hdr_objects};
 
 static void write_locations()
 {
@@ -377,17 +377,17 @@ static void write_tokens(int list, const std::vector<token_item> &tokens)
 	}
 }
 
-struct entry_table {
+struct entry_section {
 	const char *keyword, *table, *what;
 	int pointer_pos;
 };
 
-constexpr entry_table entry_tables[] = {
+constexpr entry_section entry_sections[] = {
 	{"action", "action_table", "The vocabulary action table", hdr_action_table},
 	{"status", "status_table", "The status table", hdr_status_table},
 };
 
-static void write_entries(const entry_table &table)
+static void write_entries(const entry_section &table)
 {
 	int address;
 	entry_item entry;
@@ -430,7 +430,7 @@ int export_source(const char *path)
 	write_texts(message_table);
 	write_locations();
 	write_objects();
-	for (const entry_table &t : entry_tables)
+	for (const entry_section &t : entry_sections)
 		write_entries(t);
 	write_texts(system_table);
 	out_finish();

@@ -5,4 +5,6 @@
 
 int export_json(const char *path);
 int export_map(const char *path);
+// Finds every reference that names nothing; 1 when it finds any.
+int check_database(const char *path);
 int export_source(const char *path);
