@@ -12,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <unordered_map>
 
 #include "../export/reader.h"
 #include "../image/image.h"
@@ -23,52 +22,6 @@ namespace builder {
 
 namespace {
 
-Bytes stored_text(const text_item &t)
-{
-	Bytes out(t.text.size() + 1);
-	for (std::size_t i = 0; i < t.text.size(); i++)
-		out[i] = static_cast<std::uint8_t>(t.text[i]) ^ 255;
-	for (const auto &[from, to] : t.inverse)
-		for (std::int64_t i = from; i < to; i++)
-			out[static_cast<std::size_t>(i)] &= 127;
-	constexpr std::uint8_t ends[] = {end_mark, inverse_end_mark, 0};   // by text_end
-	out.back() = ends[static_cast<int>(t.end)];
-	return out;
-}
-
-// Texts already read, by game address: many items can share one text.
-std::unordered_map<int, const Bytes *> texts_read;
-
-// Texts 0 to count - 1, in place; after one ended by a stored 0 the rest
-// stay empty, counted but not stored.
-template <typename T>
-bool read_texts(int pointer_pos, std::vector<T> &items, Bytes &(*text_of)(T &))
-{
-	text_item t;
-	for (std::size_t i = 0; i < items.size(); i++) {
-		int table, address = -1;
-		if (fetch_word(pointer_pos, table) && fetch_word(table - offset_data + 2 * static_cast<offset_t>(i), address)) {
-			if (auto found = texts_read.find(address); found != texts_read.end()) {
-				text_of(items[i]) = *found->second;
-				if (found->second->back() == 0)
-					break;
-				continue;
-			}
-		}
-		if (!fetch_text(pointer_pos, static_cast<int>(i), t))
-			return false;
-		text_of(items[i]) = stored_text(t);
-		texts_read[address] = &text_of(items[i]);
-		if (t.end == text_end::zero)
-			break;
-	}
-	return true;
-}
-
-Bytes &itself(Bytes &b) { return b; }
-Bytes &description_of(Location &l) { return l.description; }
-Bytes &description_of(Object &o) { return o.description; }
-
 bool read_count(int pos, std::size_t &count)
 {
 	int n = 0;
@@ -76,6 +29,51 @@ bool read_count(int pos, std::size_t &count)
 	count = static_cast<std::size_t>(n);
 	return read;
 }
+
+// A text as the source gives it: characters, then one end byte.
+bool well_formed(const Bytes &t)
+{
+	std::uint8_t end = t.empty() ? 1 : t.back();
+	if (end != 0 && end != inverse_end_mark && end != end_mark)
+		return false;
+	for (std::uint8_t mark : {std::uint8_t{0}, inverse_end_mark, end_mark})
+		if (std::memchr(t.data(), mark, t.size() - 1) != nullptr)
+			return false;
+	return true;
+}
+
+// Whether the loaded image holds these texts as the views read them:
+// each stored at its pointer byte for byte, up to a text ended by a
+// stored 0, after which the items hold none.
+template <typename T>
+bool texts_held(int pointer_pos, int count_pos, const std::vector<T> &items, const Bytes &(*text_of)(const T &))
+{
+	std::size_t count;
+	if (!read_count(count_pos, count) || count != items.size())
+		return false;
+	for (std::size_t i = 0; i < items.size(); i++) {
+		const Bytes &want = text_of(items[i]);
+		int table, address;
+		const std::uint8_t *run;
+		if (!well_formed(want) || !fetch_word(pointer_pos, table) ||
+		    !fetch_word(table - offset_data + 2 * static_cast<offset_t>(i), address) ||
+		    !fetch_run(address - offset_data, static_cast<offset_t>(want.size()), run) ||
+		    std::memcmp(run, want.data(), want.size()) != 0)
+			return false;
+		if (want.back() == 0) {
+			for (std::size_t k = i + 1; k < items.size(); k++)
+				if (!text_of(items[k]).empty())
+					return false;
+			return true;
+		}
+	}
+	return true;
+}
+
+const Bytes &itself(const Bytes &b) { return b; }
+const Bytes &description_of(const Location &l) { return l.description; }
+const Bytes &description_of(const Object &o) { return o.description; }
+
 
 bool read_exits(std::vector<Location> &locations)
 {
@@ -161,56 +159,66 @@ bool lay_compactly(const Database &db, const Bytes &host_image, const Variant &v
 
 }
 
-void read_database(Database &db, bool whole[table_count])
+// Whether the loaded image holds db's table t as the views read it; a
+// table that cannot be read to its end holds nothing.
+static bool holds(const Database &db, int t)
 {
-	int byte;
-	db = Database{};
-	db.vocabulary.clear();
-	std::uint8_t *settings[] = {&db.text_color, &db.screen_color, &db.border_color, &db.portable};
-	for (int k = 0; k < 4; k++)
-		if (fetch_byte(hdr_text_color + k, byte))
-			*settings[k] = static_cast<std::uint8_t>(byte);
-
-	std::vector<word_item> words;
-	whole[vocabulary_table] = fetch_vocabulary(words);
-	for (const word_item &w : words)
-		db.vocabulary.push_back({std::string(reinterpret_cast<const char *>(w.text), 4),
-		                         static_cast<std::uint8_t>(w.number)});
-
+	Database read;
 	std::size_t count;
-	texts_read.clear();
-	whole[message_table] = read_count(hdr_messages, count);
-	db.messages.resize(count);
-	whole[message_table] = whole[message_table] && read_texts(hdr_message_texts, db.messages, itself);
-	whole[system_table] = read_count(hdr_system_messages, count);
-	db.system_messages.resize(count);
-	whole[system_table] = whole[system_table] && read_texts(hdr_system_texts, db.system_messages, itself);
-
-	bool counted = read_count(hdr_locations, count);
-	db.locations.resize(count);
-	whole[location_text_table] = counted && read_texts(hdr_location_texts, db.locations, description_of);
-	whole[movement_table] = counted && read_exits(db.locations);
-
-	counted = read_count(hdr_objects, count);
-	db.objects.resize(count, Object{{}, 0});
-	whole[object_text_table] = counted && read_texts(hdr_object_texts, db.objects, description_of);
-	whole[object_start_table] = counted && read_starts(db.objects);
-
-	whole[action_table] = read_entries(hdr_action_table, db.actions);
-	whole[status_table] = read_entries(hdr_status_table, db.statuses);
-	texts_read.clear();
+	switch (t) {
+	case vocabulary_table: {
+		std::vector<word_item> words;
+		if (!fetch_vocabulary(words))
+			return false;
+		read.vocabulary.clear();
+		for (const word_item &w : words)
+			read.vocabulary.push_back({std::string(reinterpret_cast<const char *>(w.text), 4),
+			                           static_cast<std::uint8_t>(w.number)});
+		break;
+	}
+	case message_table:
+		return texts_held(hdr_message_texts, hdr_messages, db.messages, itself);
+	case system_table:
+		return texts_held(hdr_system_texts, hdr_system_messages, db.system_messages, itself);
+	case location_text_table:
+		return texts_held(hdr_location_texts, hdr_locations, db.locations, description_of);
+	case object_text_table:
+		return texts_held(hdr_object_texts, hdr_objects, db.objects, description_of);
+	case movement_table:
+		if (!read_count(hdr_locations, count))
+			return false;
+		read.locations.resize(count);
+		if (!read_exits(read.locations))
+			return false;
+		break;
+	case object_start_table:
+		if (!read_count(hdr_objects, count))
+			return false;
+		read.objects.resize(count, Object{{}, 0});
+		if (!read_starts(read.objects))
+			return false;
+		break;
+	case action_table:
+	case status_table:
+		if (!read_entries(t == action_table ? hdr_action_table : hdr_status_table,
+		                  t == action_table ? read.actions : read.statuses))
+			return false;
+		break;
+	}
+	return same_table(read, db, t);
 }
 
-// The tables of an image as the views read it.
-static void read_image(const Bytes &image, Database &db, bool whole[table_count])
+// The same of an image other than the loaded one.
+static bool image_holds(const Bytes &image, const Database &db, int t)
 {
 	const std::uint8_t *loaded = buffer;
 	offset_t loaded_size = buffer_size;
 	buffer = image.data();
 	buffer_size = static_cast<offset_t>(image.size());
-	read_database(db, whole);
+	bool held = holds(db, t);
 	buffer = loaded;
 	buffer_size = loaded_size;
+	return held;
 }
 
 bool place_database(const Database &db, const char *host, placement &p)
@@ -227,11 +235,9 @@ bool place_database(const Database &db, const char *host, placement &p)
 	const Variant &v = loaded_variant();
 	prefix.resize(v.header_at);
 
-	Database old;
-	bool whole[table_count], keep[table_count];
-	read_database(old, whole);
+	bool keep[table_count];
 	for (int t = 0; t < table_count; t++)
-		keep[t] = whole[t] && same_table(old, db, t);
+		keep[t] = holds(db, t);
 	Bytes host_image(buffer, buffer + buffer_size);
 	if (host_image.size() < header::size)
 		host_image.resize(header::size, 0);
@@ -252,11 +258,9 @@ bool place_database(const Database &db, const char *host, placement &p)
 		}
 		if (image == host_image)
 			break;   // HOST as it was, which was read as the source has it
-		Database placed;
-		read_image(image, placed, whole);
 		moved = false;
 		for (int t = 0; t < table_count; t++)
-			if (!whole[t] || !same_table(placed, db, t)) {
+			if (!image_holds(image, db, t)) {
 				afresh = afresh || !keep[t];   // a fresh table cannot read otherwise; should it, start over
 				moved = moved || keep[t];
 				keep[t] = false;

@@ -9,10 +9,6 @@
 
 namespace builder {
 
-// The tables of the loaded image as a database; whole[t] is false for a
-// table that could not be read to its end.
-void read_database(Database &db, bool whole[table_count]);
-
 // HOST's file with db in it: a table whose content is HOST's own stays
 // where it stands, a changed one goes to the image's end; if that passes
 // the 16-bit game addresses, the whole database is laid out afresh after

@@ -125,6 +125,16 @@ bool fetch_exits(offset_t &r, std::vector<exit_item> &exits)
 	}
 }
 
+bool fetch_run(offset_t pos, offset_t count, const std::uint8_t *&run)
+{
+	if (pos < 0 || pos >= buffer_size || count > buffer_size - pos) {
+		fault_at = pos < 0 || pos >= buffer_size ? pos : buffer_size;
+		return false;
+	}
+	run = buffer + pos;
+	return true;
+}
+
 bool fetch_object_start(int j, offset_t table, int &start)
 {
 	return fetch_byte(table + j, start);
