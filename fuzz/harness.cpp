@@ -647,11 +647,14 @@ outcome run_caught(const view_row &how, bool with_inverse, bool keep)
 	return o;
 }
 
-// A file that the program reads whole: its JSON export has no fault.
+// A file that the program reads whole: its JSON export has no fault, as
+// far as the output bound lets it go.
 bool sound(const builder::Bytes &file)
 {
 	write_input(file);
 	outcome o = run_caught(view_rows[1], false, false);
+	if (o.out.refused)
+		return o.err.text.find("Out-of-range") == std::string::npos;
 	return o.status == 0 && o.err.text.empty();
 }
 
