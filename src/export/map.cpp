@@ -124,9 +124,17 @@ static void read_objects(std::vector<place> &places)
 	}
 }
 
+// Where the graph goes: standard output, or a string for a view that
+// hands it on; and how many locations, from 0, link to a page's "#l<n>".
+static std::string *document;
+static int linked;
+
 static void emit(const std::string &s)
 {
-	out_data(s.data(), s.size());
+	if (document != nullptr)
+		document->append(s);
+	else
+		out_data(s.data(), s.size());
 }
 
 // Lines are built by appending only: concatenating temporaries sets off
@@ -164,6 +172,13 @@ static void emit_location(int n, const place &p)
 		}
 		line += "</FONT>>";
 	}
+	if (n < linked) {
+		line += ", URL=\"#l";
+		line += std::to_string(n);
+		line += "\", tooltip=\"";
+		append_quoted(line, head);
+		line += '"';
+	}
 	line += "];\n";
 	emit(line);
 }
@@ -195,11 +210,10 @@ static void emit_missing(int n)
 	emit(line);
 }
 
-int export_map(const char *path)
+void draw_map(std::string *into, int linked_locations)
 {
-	faults.clear();
-	open_database(path);
-
+	document = into;
+	linked = linked_locations;
 	std::array<std::string, 256> words;
 	read_words(words);
 	int count = 0;
@@ -228,6 +242,13 @@ int export_map(const char *path)
 		for (const exit_item &x : places[static_cast<std::size_t>(n)].exits)
 			emit_exit(n, x, words);
 	emit("}\n");
+}
+
+int export_map(const char *path)
+{
+	faults.clear();
+	open_database(path);
+	draw_map(nullptr, 0);
 	out_finish();
 	return faults.empty() ? 0 : 1;
 }

@@ -30,3 +30,10 @@ std::string reference_fault(param_kind kind, int value, const game_counts &count
 	}
 	return "";
 }
+
+std::string word_fault(int number, const game_counts &counts)
+{
+	if (number >= 0 && number < 256 && counts.words[static_cast<std::size_t>(number)])
+		return "";
+	return "word " + std::to_string(number) + " is not in the vocabulary";
+}

@@ -17,3 +17,7 @@ struct game_counts {
 // game has (or its kind names nothing to check); otherwise what is wrong,
 // as "message 12 does not exist (the game has 10)".
 std::string reference_fault(param_kind kind, int value, const game_counts &counts);
+
+// Empty when some vocabulary entry carries the word number; otherwise
+// "word 7 is not in the vocabulary".
+std::string word_fault(int number, const game_counts &counts);

@@ -1,0 +1,728 @@
+// morvel --html FILE: the game as one page to read in a browser. Every
+// section of the listing stands in its order with the listing's own text,
+// each item under an id that links can point at, every number that names
+// something a link to it, and each message, location and object with the
+// entries, exit rows and starts that use it. The page needs nothing
+// outside itself and runs nothing.
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../listing/decode.h"
+#include "../writer/output.h"
+#include "label.h"
+#include "reader.h"
+#include "refs.h"
+#include "svg.h"
+#include "views.h"
+
+// Texts are wrapped at the screen's width and stay preformatted, as in
+// the listing; on a narrow screen they wrap again.
+static const char style[] =
+	"body{margin:0;font:16px/1.45 system-ui,sans-serif;color:#1d1d1b;background:#fcfcf7}\n"
+	"header,main,nav{max-width:62rem;margin:0 auto;padding:0 1rem}\n"
+	"h1{font-size:1.5rem;margin:1rem 0 .3rem}h2{font-size:1.2rem;margin:2rem 0 .6rem;"
+	"border-bottom:2px solid #c9c6b8}\n"
+	"nav ol{columns:2 14rem;padding-left:1.5rem;margin:.3rem 0}\n"
+	"pre{font:14px/1.35 ui-monospace,\"DejaVu Sans Mono\",monospace;white-space:pre-wrap;"
+	"overflow-wrap:anywhere;margin:0}\n"
+	"a{color:#0b4f9c}a:visited{color:#5b2f8f}\n"
+	".item{padding:.3rem .4rem;border-top:1px solid #e4e1d6}.item:target,pre span:target{background:#fff1a8}\n"
+	".inv{background:#1d1d1b;color:#fcfcf7}\n"
+	".c{color:#8a1c00;background:#f6dcd2;border-radius:2px}\n"
+	".bad{color:#b00020;font-weight:bold;text-decoration:underline wavy}\n"
+	".uses,.finds,.fault,.none{font-size:.85rem;margin:.2rem 0}.finds{color:#b00020;padding-left:1.2rem}\n"
+	".fault{color:#fff;background:#b00020;padding:.3rem .5rem}\n"
+	".map svg{max-width:100%;height:auto}\n"
+	"@media (min-width:90rem){nav{position:fixed;top:0;left:0;width:15rem;max-height:100vh;overflow:auto}"
+	"nav ol{columns:1}main,header{margin-left:max(17rem,calc(50vw - 31rem))}}\n"
+	"@media (max-width:40rem){pre{font-size:12px}header,main,nav{padding:0 .5rem}}\n";
+
+// The contents, by the id and title of each section.
+struct section_row {
+	const char *id, *title;
+};
+
+constexpr section_row sections[] = {
+	{"vocabulary",      "Vocabulary text"},
+	{"messages",        "Message text"},
+	{"locations",       "Location descriptions"},
+	{"movement",        "Movement table"},
+	{"objects",         "Object descriptions"},
+	{"object-starts",   "Object starting locations"},
+	{"actions",         "Vocabulary action table"},
+	{"statuses",        "Status table"},
+	{"portable",        "# of portable objects"},
+	{"colors",          "Display colors"},
+	{"system-messages", "AdventureWriter messages"},
+	{"map",             "Map"},
+};
+
+// What a number can name, with the prefix of its items' ids; the first
+// three are the items that list who uses them.
+enum target { to_location, to_object, to_message };
+constexpr char target_prefix[] = {'l', 'o', 'm'};
+constexpr param_kind target_kinds[] = {param_kind::location, param_kind::object, param_kind::message};
+
+// The items that use another, by the prefix of their ids and what the
+// "used by" list calls them.
+struct user_row {
+	char prefix;
+	const char *name;
+};
+
+constexpr user_row user_rows[] = {
+	{'x', "exits of "},
+	{'p', "start of object "},
+	{'a', "action "},
+	{'t', "status "},
+};
+enum user { by_exits, by_start, by_action, by_status };
+
+constexpr std::size_t uses_shown = 100;
+
+namespace {
+
+struct use {
+	user by;
+	int index;
+};
+
+// The first uses of one item and how many there are in all.
+struct uses {
+	std::vector<use> first;
+	std::int64_t total;
+};
+
+struct text_table {
+	const char *table, *label;
+	char prefix;
+	int pointer_pos, count_pos;
+	int uses;                   // the target whose "used by" lists it shows, or -1
+	int *shown;                 // how many texts the page holds, once written
+};
+
+}
+
+static std::array<uses, 256> used[3];
+static game_counts counts;
+static std::array<std::string, 256> word_text;   // as the listing shows a word number, escaped
+static std::array<std::string, 256> char_html;   // by the character's code
+static std::array<std::string, 256> word_html;   // the same, but a word's tab and newline are shown too
+
+static void put(std::string_view s)
+{
+	out_data(s.data(), s.size());
+}
+
+static std::string num3(int n)
+{
+	return n >= 0 && n < 256 ? std::string(out_byte_numbers.text[n], 3) : std::to_string(n);
+}
+
+// The characters of the page: the entities, control characters in caret
+// notation and bytes 128 to 159 as \x9b, marked so that they stand out;
+// from 160 up, the character of that code point, as every view reads them.
+static void make_char_html()
+{
+	static constexpr char hex[] = "0123456789abcdef";
+	for (int c = 0; c < 256; c++) {
+		std::string &s = char_html[static_cast<std::size_t>(c)];
+		const char *entity = html_entity(static_cast<unsigned char>(c));
+		if (entity != nullptr)
+			s = entity;
+		else if (c == '\n' || c == '\t' || (c >= 32 && c < 127) || c >= 160)
+			append_utf8(s, c);
+		else if (c < 128)
+			s = std::string("<span class=\"c\">^") + static_cast<char>(c ^ 64) + "</span>";
+		else
+			s = std::string("<span class=\"c\">\\x") + hex[c >> 4] + hex[c & 15] + "</span>";
+		word_html[static_cast<std::size_t>(c)] = s;
+	}
+	word_html['\t'] = "<span class=\"c\">^I</span>";
+	word_html['\n'] = "<span class=\"c\">^J</span>";
+}
+
+static void note_use(target t, int value, user by, int index)
+{
+	uses &u = used[t][static_cast<std::size_t>(value)];
+	if (!u.first.empty() && u.first.back().by == by && u.first.back().index == index)
+		return;
+	if (u.first.size() < uses_shown)
+		u.first.push_back({by, index});
+	u.total++;
+}
+
+static void note_parameters(const std::vector<token_item> &list, user by, int index)
+{
+	for (const token_item &t : list)
+		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++)
+			for (int k = 0; k < 3; k++)
+				if (parameter_kind(t.row, p) == target_kinds[k])
+					note_use(static_cast<target>(k), t.parameters[p], by, index);
+}
+
+// Before anything is written, one pass over the tables that refer to
+// items: each item's "used by" list stands inside it, above its users.
+// A fault here only ends the gathering; the page meets it again in place.
+static std::int64_t gather_uses()
+{
+	for (auto &kind : used)
+		for (uses &u : kind)
+			u = uses{};
+	std::int64_t exit_count = 0;
+	offset_t r;
+	int count;
+	std::vector<exit_item> exits;
+	if (fetch_movement_start(r) && fetch_byte(hdr_locations, count))
+		for (int j = 0; j < count && fetch_exits(r, exits); j++)
+			for (const exit_item &x : exits) {
+				note_use(to_location, x.to, by_exits, j);
+				exit_count++;
+			}
+	int address, start;
+	if (fetch_word(hdr_object_starts, address) && fetch_byte(hdr_objects, count))
+		for (int j = 0; j < count && fetch_object_start(j, address - offset_data, start); j++)
+			if (start_state(start) == nullptr)
+				note_use(to_location, start, by_start, j);
+	entry_item entry;
+	bool done = false;
+	for (user by : {by_action, by_status}) {
+		if (!fetch_word(by == by_action ? hdr_action_table : hdr_status_table, address))
+			continue;
+		int n = 0;
+		for (offset_t e = address - offset_data; fetch_entry(e, entry, done) && !done; e += 4, n++) {
+			note_parameters(entry.conditions, by, n);
+			note_parameters(entry.actions, by, n);
+		}
+	}
+	return exit_count;
+}
+
+static std::string id_of(char prefix, int n)
+{
+	std::string id(1, prefix);
+	id += std::to_string(n);
+	return id;
+}
+
+static void link(std::string &out, const std::string &id, std::string_view text)
+{
+	out += "<a href=\"#";
+	out += id;
+	out += "\">";
+	out += text;
+	out += "</a>";
+}
+
+// A number or word as the page shows it: linked to what it names, marked
+// with the finding as its tooltip when it names nothing, or plain.
+struct piece {
+	std::string html, finding;
+};
+
+static piece make_piece(std::string_view pad, std::string_view text, const std::string &id, const std::string &finding)
+{
+	piece p{std::string(pad), finding};
+	if (!finding.empty()) {
+		p.html += "<span class=\"bad\" title=\"";
+		append_html(p.html, finding);
+		p.html += "\">";
+		p.html += text;
+		p.html += "</span>";
+	} else if (!id.empty()) {
+		link(p.html, id, text);
+	} else {
+		p.html += text;
+	}
+	return p;
+}
+
+// Every parameter value of every kind and every word number, made once
+// the counts they are judged by are known: a page of many entries makes
+// each of its numbers from these.
+static piece kind_pieces[7][256];
+static piece word_pieces[256];
+
+static void make_pieces()
+{
+	for (int k = 0; k < 7; k++) {
+		param_kind kind = static_cast<param_kind>(k);
+		char prefix = 0;
+		for (int t = 0; t < 3; t++)
+			if (target_kinds[t] == kind)
+				prefix = target_prefix[t];
+		for (int v = 0; v < 256; v++) {
+			std::string field = num3(v);
+			std::size_t digits = field.find_first_not_of(' ');
+			std::string_view f = field;
+			kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits),
+			                               prefix != 0 ? id_of(prefix, v) : "", reference_fault(kind, v, counts));
+		}
+	}
+	for (int v = 0; v < 256; v++)
+		word_pieces[v] = make_piece("", word_text[static_cast<std::size_t>(v)], id_of('w', v), word_fault(v, counts));
+}
+
+static void add(std::string &out, const piece &p, std::vector<std::string> &findings)
+{
+	out += p.html;
+	if (!p.finding.empty())
+		findings.push_back(p.finding);
+}
+
+static void reference(std::string &out, param_kind kind, int value, std::vector<std::string> &findings)
+{
+	add(out, kind_pieces[static_cast<int>(kind)][value], findings);
+}
+
+static void word(std::string &out, int number, std::vector<std::string> &findings)
+{
+	add(out, word_pieces[number], findings);
+}
+
+static void put_findings(const std::vector<std::string> &findings)
+{
+	if (findings.empty())
+		return;
+	std::string out = "<ul class=\"finds\">";
+	for (const std::string &f : findings) {
+		out += "<li>";
+		append_html(out, f);
+		out += "</li>";
+	}
+	out += "</ul>\n";
+	put(out);
+}
+
+static void put_uses(target t, int n)
+{
+	const uses &u = used[t][static_cast<std::size_t>(n)];
+	if (u.total == 0)
+		return;
+	std::string out = "<p class=\"uses\">Used by ";
+	for (std::size_t k = 0; k < u.first.size(); k++) {
+		if (k > 0)
+			out += ", ";
+		const user_row &by = user_rows[u.first[k].by];
+		link(out, id_of(by.prefix, u.first[k].index), by.name + std::to_string(u.first[k].index));
+	}
+	std::int64_t more = u.total - static_cast<std::int64_t>(u.first.size());
+	if (more > 0)
+		out += " and " + std::to_string(more) + " more";
+	out += ".</p>\n";
+	put(out);
+}
+
+// The fault just noted, where it happened on the page.
+static void fault_here(const char *table)
+{
+	note_fault(table);
+	std::string out = "<p class=\"fault\">Out-of-range pointer offset in ";
+	out += table;
+	out += " at image offset ";
+	out += std::to_string(faults.back().offset);
+	out += "</p>\n";
+	put(out);
+}
+
+static void open_section(const section_row &s)
+{
+	std::string out = "<section id=\"";
+	out += s.id;
+	out += "\">\n<h2>";
+	append_html(out, s.title);
+	out += "</h2>\n";
+	put(out);
+}
+
+static void close_section()
+{
+	put("</section>\n");
+}
+
+static void put_vocabulary()
+{
+	open_section(sections[0]);
+	std::vector<word_item> words;
+	bool whole = fetch_vocabulary(words);
+	std::string out = "<pre class=\"l\">";
+	for (const word_item &w : words) {
+		bool first = !counts.words[static_cast<std::size_t>(w.number)];
+		if (first) {
+			counts.words[static_cast<std::size_t>(w.number)] = true;
+			std::string &text = word_text[static_cast<std::size_t>(w.number)];
+			for (int k = 0; k < 4 && w.text[k] != 0; k++)
+				text += word_html[w.text[k]];
+			out += "<span id=\"w" + std::to_string(w.number) + "\">";
+		}
+		for (std::uint8_t c : w.text)
+			out += word_html[c];
+		out += "  ";
+		out += num3(w.number);
+		out += "\n";
+		if (w.number == list_end)
+			out += "\n";
+		if (first)
+			out += "</span>";
+	}
+	out += "</pre>\n";
+	put(out);
+	if (!whole)
+		fault_here("vocabulary");
+	close_section();
+}
+
+// A text as the listing shows it: wrapped at the screen's width, with its
+// inverse stretches in inverse video; a text that ends the table ends
+// without the blank line.
+static void put_text_item(const text_table &table, int i, const text_item &t)
+{
+	std::string out = "<div class=\"item\" id=\"";
+	out += id_of(table.prefix, i);
+	out += "\"><pre class=\"l\">";
+	out += table.label;
+	out += ' ';
+	out += num3(i);
+	out += '\n';
+	std::size_t stretch = 0;
+	int column = 0;
+	for (std::size_t k = 0; k < t.text.size(); k++) {
+		if (stretch < t.inverse.size() && static_cast<std::int64_t>(k) == t.inverse[stretch].first)
+			out += "<span class=\"inv\">";
+		out += char_html[static_cast<unsigned char>(t.text[k])];
+		if (++column == screen_width) {
+			out += '\n';
+			column = 0;
+		}
+		if (stretch < t.inverse.size() && static_cast<std::int64_t>(k) + 1 == t.inverse[stretch].second) {
+			out += "</span>";
+			stretch++;
+		}
+	}
+	if (t.end != text_end::zero)
+		out += "\n\n";
+	out += "</pre>\n";
+	put(out);
+	if (table.uses >= 0)
+		put_uses(static_cast<target>(table.uses), i);
+	put("</div>\n");
+}
+
+static void put_texts(const text_table &table, const section_row &s)
+{
+	open_section(s);
+	int count;
+	text_item t;
+	bool whole = fetch_byte(table.count_pos, count);
+	*table.shown = 0;
+	for (int i = 0; whole && i < count; i++) {
+		whole = fetch_text(table.pointer_pos, i, t);
+		if (!whole)
+			break;
+		put_text_item(table, i, t);
+		*table.shown = i + 1;
+		if (t.end == text_end::zero)
+			break;
+	}
+	if (*table.shown == 0 && whole)
+		put("<p class=\"none\">None.</p>\n");
+	if (!whole)
+		fault_here(table.table);
+	close_section();
+}
+
+// An item's element with its listing text, the finding list below it.
+static void put_item(char prefix, int n, const std::string &text, const std::vector<std::string> &findings)
+{
+	std::string out = "<div class=\"item\" id=\"";
+	out += id_of(prefix, n);
+	out += "\"><pre class=\"l\">";
+	out += text;
+	out += "</pre>\n";
+	put(out);
+	put_findings(findings);
+	put("</div>\n");
+}
+
+// "Object   3" or "Location   3", linked to its description.
+static void heading(std::string &out, const char *label, param_kind kind, int n, std::vector<std::string> &findings)
+{
+	out += label;
+	out += ' ';
+	reference(out, kind, n, findings);
+}
+
+static void put_movement()
+{
+	open_section(sections[3]);
+	make_pieces();
+	offset_t r;
+	int count;
+	std::vector<exit_item> exits;
+	bool whole = fetch_movement_start(r) && fetch_byte(hdr_locations, count);
+	for (int j = 0; whole && j < count; j++) {
+		whole = fetch_exits(r, exits);
+		if (!whole)
+			break;
+		std::vector<std::string> findings;
+		std::string out;
+		heading(out, "Location", param_kind::location, j, findings);
+		out += "   ";
+		if (exits.empty())
+			out += '\n';
+		for (std::size_t k = 0; k < exits.size(); k++) {
+			if (k > 0)
+				out += "               ";
+			word(out, exits[k].word, findings);
+			out += " to ";
+			reference(out, param_kind::location, exits[k].to, findings);
+			out += '\n';
+		}
+		out += '\n';
+		put_item('x', j, out, findings);
+	}
+	if (!whole)
+		fault_here("movement");
+	close_section();
+}
+
+static void put_object_starts()
+{
+	open_section(sections[5]);
+	make_pieces();
+	int address, count, start;
+	bool whole = fetch_word(hdr_object_starts, address) && fetch_byte(hdr_objects, count);
+	for (int j = 0; whole && j < count; j++) {
+		whole = fetch_object_start(j, address - offset_data, start);
+		if (!whole)
+			break;
+		std::vector<std::string> findings;
+		std::string out;
+		heading(out, "Object", param_kind::object, j, findings);
+		out += ' ';
+		const char *state = start_state(start);
+		if (state != nullptr) {
+			out += state;
+		} else {
+			out += "at location ";
+			reference(out, param_kind::location, start, findings);
+		}
+		out += "\n\n";
+		put_item('p', j, out, findings);
+	}
+	if (!whole)
+		fault_here("object_starts");
+	close_section();
+}
+
+// Each code's name in its eight-column field, as the listing shows it,
+// by list and code.
+static std::string code_fields[2][256];
+
+static void make_code_fields()
+{
+	for (int list = 0; list < 2; list++)
+		for (int code = 0; code < 256; code++) {
+			const token_entry *row = token_row(code, list_bases[list]);
+			std::string name = row != nullptr ? row->name : "?" + std::to_string(code);
+			name.resize(8, ' ');
+			code_fields[list][code] = name;
+		}
+}
+
+static void put_tokens(std::string &out, const std::vector<token_item> &tokens, int list,
+                       std::vector<std::string> &findings)
+{
+	if (tokens.empty())
+		out += '\n';
+	for (std::size_t k = 0; k < tokens.size(); k++) {
+		const token_item &t = tokens[k];
+		if (k > 0)
+			out.append(16, ' ');
+		out += code_fields[list][t.code];
+		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++) {
+			reference(out, parameter_kind(t.row, p), t.parameters[p], findings);
+			out += ' ';
+		}
+		out += '\n';
+	}
+}
+
+static void put_entries(int pointer_pos, const section_row &s, char prefix, const char *table)
+{
+	open_section(s);
+	make_pieces();
+	int address;
+	entry_item entry;
+	bool done = false;
+	bool whole = fetch_word(pointer_pos, address);
+	int n = 0;
+	for (offset_t e = address - offset_data; whole; e += 4, n++) {
+		whole = fetch_entry(e, entry, done);
+		if (!whole || done)
+			break;
+		std::vector<std::string> findings;
+		std::string out;
+		word(out, entry.verb, findings);
+		out += ' ';
+		word(out, entry.noun, findings);
+		out += " conds ";
+		put_tokens(out, entry.conditions, 0, findings);
+		out += "          acts  ";
+		put_tokens(out, entry.actions, 1, findings);
+		out += '\n';
+		put_item(prefix, n, out, findings);
+	}
+	if (!whole)
+		fault_here(table);
+	close_section();
+}
+
+static void put_portable()
+{
+	open_section(sections[8]);
+	int portable;
+	if (fetch_byte(hdr_portable, portable))
+		put("<pre class=\"l\">" + num3(portable) + "\n\n</pre>\n");
+	else
+		fault_here("portable_objects");
+	close_section();
+}
+
+// Read in the listing's order, text colour first, shown border first.
+static void put_colors()
+{
+	open_section(sections[9]);
+	int text, screen, border;
+	if (fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
+	    fetch_byte(hdr_border_color, border)) {
+		std::vector<std::string> findings;
+		std::string out = "<pre class=\"l\">";
+		const std::pair<const char *, int> rows[] = {{"Border       ", border}, {"Screen color ", screen},
+		                                             {"Text color   ", text}};
+		for (const auto &[label, value] : rows) {
+			out += label;
+			reference(out, param_kind::colour, value, findings);
+			const char *name = color_name(value);
+			out += " (";
+			out += name != nullptr ? name : "unknown";
+			out += ")\n";
+		}
+		out += "\n</pre>\n";
+		put(out);
+		put_findings(findings);
+	} else {
+		fault_here("colors");
+	}
+	close_section();
+}
+
+// The reasons a page holds no map, each said in one sentence.
+static const char *const map_missing[] = {
+	"",
+	"The map needs Graphviz: install it (on Debian, apt install graphviz) and write this page again, "
+	"or draw the map alone with morvel --map FILE | dot -Tsvg &gt; map.svg.",
+	"The map is left out because Graphviz's dot could not draw it; morvel --map FILE | dot -Tsvg &gt; map.svg "
+	"shows what went wrong.",
+	"The map is left out because Graphviz's dot took more than a minute over it; "
+	"morvel --map FILE | dot -Tsvg &gt; map.svg draws it without a time limit.",
+};
+
+constexpr std::int64_t map_exit_limit = 5000;
+
+static void put_map(std::int64_t exit_count, int locations_shown)
+{
+	open_section(sections[11]);
+	const char *off = std::getenv("MORVEL_NO_MAP");
+	if (off != nullptr && *off != '\0') {
+		put("<p class=\"none\">The map is left out because MORVEL_NO_MAP is set; unset it, or draw the map "
+		    "alone with morvel --map FILE | dot -Tsvg &gt; map.svg.</p>\n");
+	} else if (exit_count > map_exit_limit) {
+		put("<p class=\"none\">The map is left out because its " + std::to_string(exit_count) +
+		    " exits are more than dot lays out in reasonable time; morvel --map FILE | dot -Tsvg &gt; map.svg "
+		    "draws it.</p>\n");
+	} else {
+		// The map reads the tables again; their faults are on the page already.
+		std::size_t noted = faults.size();
+		quiet_faults = true;
+		std::string graph, svg;
+		draw_map(&graph, locations_shown);
+		quiet_faults = false;
+		faults.resize(noted);
+		drawing d = draw_svg(graph, svg);
+		if (d == drawing::drawn)
+			put("<div class=\"map\">" + svg + "</div>\n");
+		else
+			put(std::string("<p class=\"none\">") + map_missing[static_cast<int>(d)] + "</p>\n");
+	}
+	close_section();
+}
+
+static void put_head(const char *path)
+{
+	std::string name;
+	append_html(name, last_component(path));
+	std::string out =
+		"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+		"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+		"base-uri 'none'; form-action 'none'\">\n"
+		"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+	out += name + "</title>\n<style>\n";
+	out += style;
+	out += "</style>\n</head>\n<body>\n<header>\n<h1>" + name + "</h1>\n<pre class=\"banner\">";
+	out += "Generated by Morvel Version 1.0\nInput file: " + name + "\nAdventureWriter EDT" +
+	       std::to_string(screen_width) + ".EXE detected\n</pre>\n</header>\n";
+	out += "<nav>\n<h2>Contents</h2>\n<ol>\n";
+	for (const section_row &s : sections) {
+		out += "<li><a href=\"#";
+		out += s.id;
+		out += "\">";
+		append_html(out, s.title);
+		out += "</a></li>\n";
+	}
+	out += "</ol>\n</nav>\n<main>\n";
+	put(out);
+}
+
+int export_html(const char *path)
+{
+	open_database(path);
+	faults.clear();
+	counts = game_counts{};
+	for (std::string &w : word_text)
+		w.clear();
+	if (char_html[0].empty()) {
+		make_char_html();
+		make_code_fields();
+	}
+	std::int64_t exit_count = gather_uses();
+
+	put_head(path);
+	int locations_shown = 0, none = 0;
+	const text_table messages{"messages", "Message", 'm', hdr_message_texts, hdr_messages, to_message,
+	                          &counts.messages};
+	const text_table locations{"locations", "Location", 'l', hdr_location_texts, hdr_locations, to_location,
+	                           &locations_shown};
+	const text_table objects{"objects", "Object", 'o', hdr_object_texts, hdr_objects, to_object, &counts.objects};
+	const text_table system{"system_messages", "Message", 's', hdr_system_texts, hdr_system_messages, -1, &none};
+	put_vocabulary();
+	put_texts(messages, sections[1]);
+	put_texts(locations, sections[2]);
+	counts.locations = locations_shown;
+	put_movement();
+	put_texts(objects, sections[4]);
+	put_object_starts();
+	put_entries(hdr_action_table, sections[6], 'a', "action_table");
+	put_entries(hdr_status_table, sections[7], 't', "status_table");
+	put_portable();
+	put_colors();
+	put_texts(system, sections[10]);
+	put_map(exit_count, locations_shown);
+	put("</main>\n</body>\n</html>\n");
+	out_finish();
+	return faults.empty() ? 0 : 1;
+}
