@@ -25,6 +25,7 @@ inline constexpr int view_shift = 3;
 inline constexpr int view_count = 8;
 inline constexpr std::uint8_t json_bit = 1 << view_shift;   // exported with "--json" instead of listed
 inline constexpr std::uint8_t map_bit = 2 << view_shift;    // drawn with "--map" (with json_bit: listed)
+inline constexpr std::uint8_t html_bit = 6 << view_shift;   // written as a page with "--html"
 
 // The options are inverse_bit and a view; the variant's bits are
 // added here.

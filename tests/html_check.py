@@ -8,9 +8,10 @@ tests judge as one JSON object:
              link to no id
   tags       how many elements of each name
   handlers   attributes that would run script (on...) or load something
+  attributes how many attributes of each name
   ids        how many ids of each kind of item (w, m, l, o, s, x, p, a, t)
   sections   by section id, the text of its listing blocks (pre class "l")
-  texts      every text of the page, joined by newlines
+  texts      every text of the page, run together
 """
 import json
 import re
@@ -30,6 +31,7 @@ class Page(HTMLParser):
         self.errors = []
         self.tags = Counter()
         self.handlers = []
+        self.attributes = Counter()
         self.ids = Counter()
         self.items = Counter()
         self.links = []
@@ -42,6 +44,7 @@ class Page(HTMLParser):
         self.tags[tag] += 1
         a = dict(attrs)
         for name, value in attrs:
+            self.attributes[name] += 1
             if name.startswith("on") or name in LOADS:
                 self.handlers.append(f"{tag} {name}")
             if name in ("href", "xlink:href") and value is not None:
@@ -101,8 +104,9 @@ def main():
     for target in sorted(set(page.links)):
         if target not in page.ids:
             page.errors.append(f"link to #{target}, which is no id")
-    json.dump({"errors": page.errors, "tags": page.tags, "handlers": page.handlers, "ids": page.items,
-               "sections": page.sections, "texts": "\n".join(page.texts)}, sys.stdout)
+    json.dump({"errors": page.errors, "tags": page.tags, "handlers": page.handlers,
+               "attributes": page.attributes, "ids": page.items,
+               "sections": page.sections, "texts": "".join(page.texts)}, sys.stdout)
 
 
 main()
