@@ -36,7 +36,7 @@ static const char style[] =
 	".bad{color:#b00020;font-weight:bold;text-decoration:underline wavy}\n"
 	".uses,.finds,.fault,.none{font-size:.85rem;margin:.2rem 0}.finds{color:#b00020;padding-left:1.2rem}\n"
 	".fault{color:#fff;background:#b00020;padding:.3rem .5rem}\n"
-	".map svg{max-width:100%;height:auto}\n"
+	".map svg{max-width:100%;height:auto}#vocabulary pre{columns:9rem}\n"
 	"@media (min-width:90rem){nav{position:fixed;top:0;left:0;width:15rem;max-height:100vh;overflow:auto}"
 	"nav ol{columns:1}main,header{margin-left:max(17rem,calc(50vw - 31rem))}}\n"
 	"@media (max-width:40rem){pre{font-size:12px}header,main,nav{padding:0 .5rem}}\n";
@@ -51,6 +51,7 @@ constexpr section_row sections[] = {
 	{"messages",        "Message text"},
 	{"locations",       "Location descriptions"},
 	{"movement",        "Movement table"},
+	{"map",             "Map"},
 	{"objects",         "Object descriptions"},
 	{"object-starts",   "Object starting locations"},
 	{"actions",         "Vocabulary action table"},
@@ -58,7 +59,6 @@ constexpr section_row sections[] = {
 	{"portable",        "# of portable objects"},
 	{"colors",          "Display colors"},
 	{"system-messages", "AdventureWriter messages"},
-	{"map",             "Map"},
 };
 
 // What a number can name, with the prefix of its items' ids; the first
@@ -492,7 +492,7 @@ static void put_movement()
 
 static void put_object_starts()
 {
-	open_section(sections[5]);
+	open_section(sections[6]);
 	make_pieces();
 	int address, count, start;
 	bool whole = fetch_word(hdr_object_starts, address) && fetch_byte(hdr_objects, count);
@@ -584,7 +584,7 @@ static void put_entries(int pointer_pos, const section_row &s, char prefix, cons
 
 static void put_portable()
 {
-	open_section(sections[8]);
+	open_section(sections[9]);
 	int portable;
 	if (fetch_byte(hdr_portable, portable))
 		put("<pre class=\"l\">" + num3(portable) + "\n\n</pre>\n");
@@ -596,7 +596,7 @@ static void put_portable()
 // Read in the listing's order, text colour first, shown border first.
 static void put_colors()
 {
-	open_section(sections[9]);
+	open_section(sections[10]);
 	int text, screen, border;
 	if (fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
 	    fetch_byte(hdr_border_color, border)) {
@@ -636,7 +636,7 @@ constexpr std::int64_t map_exit_limit = 5000;
 
 static void put_map(std::int64_t exit_count, int locations_shown)
 {
-	open_section(sections[11]);
+	open_section(sections[4]);
 	const char *off = std::getenv("MORVEL_NO_MAP");
 	if (off != nullptr && *off != '\0') {
 		put("<p class=\"none\">The map is left out because MORVEL_NO_MAP is set; unset it, or draw the map "
@@ -714,14 +714,14 @@ int export_html(const char *path)
 	put_texts(locations, sections[2]);
 	counts.locations = locations_shown;
 	put_movement();
-	put_texts(objects, sections[4]);
+	put_map(exit_count, locations_shown);
+	put_texts(objects, sections[5]);
 	put_object_starts();
-	put_entries(hdr_action_table, sections[6], 'a', "action_table");
-	put_entries(hdr_status_table, sections[7], 't', "status_table");
+	put_entries(hdr_action_table, sections[7], 'a', "action_table");
+	put_entries(hdr_status_table, sections[8], 't', "status_table");
 	put_portable();
 	put_colors();
-	put_texts(system, sections[10]);
-	put_map(exit_count, locations_shown);
+	put_texts(system, sections[11]);
 	put("</main>\n</body>\n</html>\n");
 	out_finish();
 	return faults.empty() ? 0 : 1;
