@@ -4,9 +4,12 @@
 // something a link to it, and each message, location and object with the
 // entries, exit rows and starts that use it. The page needs nothing
 // outside itself and runs nothing.
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,10 +115,24 @@ static game_counts counts;
 static std::array<std::string, 256> word_text;   // as the listing shows a word number, escaped
 static std::array<std::string, 256> char_html;   // by the character's code
 static std::array<std::string, 256> word_html;   // the same, but a word's tab and newline are shown too
+static std::array<bool, 128> plain_chars;        // the characters that stand for themselves
+
+// The page gathers here and goes out whenever a good amount waits, so
+// that an item of any length is written as it is made.
+static std::string page;
+
+static void flush_page(std::size_t at_least)
+{
+	if (page.size() >= at_least) {
+		out_data(page.data(), page.size());
+		page.clear();
+	}
+}
 
 static void put(std::string_view s)
 {
-	out_data(s.data(), s.size());
+	page += s;
+	flush_page(1 << 16);
 }
 
 static std::string num3(int n)
@@ -141,6 +158,8 @@ static void make_char_html()
 		else
 			s = std::string("<span class=\"c\">\\x") + hex[c >> 4] + hex[c & 15] + "</span>";
 		word_html[static_cast<std::size_t>(c)] = s;
+		if (c < 128)
+			plain_chars[static_cast<std::size_t>(c)] = s.size() == 1;
 	}
 	word_html['\t'] = "<span class=\"c\">^I</span>";
 	word_html['\n'] = "<span class=\"c\">^J</span>";
@@ -222,11 +241,15 @@ static void link(std::string &out, const std::string &id, std::string_view text)
 // with the finding as its tooltip when it names nothing, or plain.
 struct piece {
 	std::string html, finding;
+	int code;                   // of the finding, by kind and value; -1 for none
 };
 
-static piece make_piece(std::string_view pad, std::string_view text, const std::string &id, const std::string &finding)
+constexpr int word_code = 7 * 256;   // the codes of the word numbers follow the parameter kinds'
+
+static piece make_piece(std::string_view pad, std::string_view text, const std::string &id, const std::string &finding,
+                        int code)
 {
-	piece p{std::string(pad), finding};
+	piece p{std::string(pad), finding, finding.empty() ? -1 : code};
 	if (!finding.empty()) {
 		p.html += "<span class=\"bad\" title=\"";
 		append_html(p.html, finding);
@@ -259,41 +282,64 @@ static void make_pieces()
 			std::string field = num3(v);
 			std::size_t digits = field.find_first_not_of(' ');
 			std::string_view f = field;
-			kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits),
-			                               prefix != 0 ? id_of(prefix, v) : "", reference_fault(kind, v, counts));
+			kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), prefix != 0 ? id_of(prefix, v) : "",
+			                               reference_fault(kind, v, counts), k * 256 + v);
 		}
 	}
 	for (int v = 0; v < 256; v++)
-		word_pieces[v] = make_piece("", word_text[static_cast<std::size_t>(v)], id_of('w', v), word_fault(v, counts));
+		word_pieces[v] = make_piece("", word_text[static_cast<std::size_t>(v)], id_of('w', v), word_fault(v, counts),
+		                            word_code + v);
 }
 
-static void add(std::string &out, const piece &p, std::vector<std::string> &findings)
+// What is wrong in one item: each finding once, in the order met, the
+// first of them listed and the rest counted.
+constexpr std::size_t findings_shown = 100;
+
+struct findings {
+	std::bitset<word_code + 256> seen;
+	std::vector<int> first;
+	std::int64_t more;
+};
+
+static const piece &piece_of(int code)
+{
+	return code >= word_code ? word_pieces[code - word_code] : kind_pieces[code / 256][code % 256];
+}
+
+static void add(std::string &out, const piece &p, findings &found)
 {
 	out += p.html;
-	if (!p.finding.empty())
-		findings.push_back(p.finding);
+	if (p.code < 0 || found.seen[static_cast<std::size_t>(p.code)])
+		return;
+	found.seen.set(static_cast<std::size_t>(p.code));
+	if (found.first.size() < findings_shown)
+		found.first.push_back(p.code);
+	else
+		found.more++;
 }
 
-static void reference(std::string &out, param_kind kind, int value, std::vector<std::string> &findings)
+static void reference(std::string &out, param_kind kind, int value, findings &found)
 {
-	add(out, kind_pieces[static_cast<int>(kind)][value], findings);
+	add(out, kind_pieces[static_cast<int>(kind)][value], found);
 }
 
-static void word(std::string &out, int number, std::vector<std::string> &findings)
+static void word(std::string &out, int number, findings &found)
 {
-	add(out, word_pieces[number], findings);
+	add(out, word_pieces[number], found);
 }
 
-static void put_findings(const std::vector<std::string> &findings)
+static void put_findings(const findings &found)
 {
-	if (findings.empty())
+	if (found.first.empty())
 		return;
 	std::string out = "<ul class=\"finds\">";
-	for (const std::string &f : findings) {
+	for (int code : found.first) {
 		out += "<li>";
-		append_html(out, f);
+		append_html(out, piece_of(code).finding);
 		out += "</li>";
 	}
+	if (found.more > 0)
+		out += "<li>and " + std::to_string(found.more) + " more</li>";
 	out += "</ul>\n";
 	put(out);
 }
@@ -376,37 +422,86 @@ static void put_vocabulary()
 	close_section();
 }
 
+// Characters k to end of a text, escaped, within one line and one video.
+// An item's element: its listing text, made straight into the page
+// between the two, then what is wrong in it.
+static void open_item(char prefix, int n)
+{
+	page += "<div class=\"item\" id=\"";
+	page += id_of(prefix, n);
+	page += "\"><pre class=\"l\">";
+}
+
+static void close_item(const findings &found)
+{
+	put("</pre>\n");
+	put_findings(found);
+	put("</div>\n");
+}
+
+// Whether any of eight characters may need more than itself: a control
+// character or one of the four that HTML escapes.
+static bool some_special(const char *p)
+{
+	constexpr std::uint64_t ones = 0x0101010101010101u, high = 0x8080808080808080u;
+	std::uint64_t w;
+	std::memcpy(&w, p, 8);
+	auto zero = [](std::uint64_t x) { return (x - ones) & ~x & high; };
+	return (((w - 32 * ones) & ~w & high) | zero(w ^ ('&' * ones)) | zero(w ^ ('<' * ones)) |
+	        zero(w ^ ('>' * ones)) | zero(w ^ ('"' * ones))) != 0;
+}
+
+// Characters k to end of a text, escaped, within one line and one video.
+static void put_run(const std::string &text, std::size_t k, std::size_t end)
+{
+	const char *chars = text.data();
+	while (k < end) {
+		std::size_t run = k;
+		while (run + 8 <= end && !some_special(chars + run))
+			run += 8;
+		while (run < end && plain_chars[static_cast<unsigned char>(chars[run]) & 127])
+			run++;
+		page.append(text, k, run - k);
+		if (run < end)
+			page += char_html[static_cast<unsigned char>(text[run])];
+		k = run + 1;
+	}
+}
+
 // A text as the listing shows it: wrapped at the screen's width, with its
 // inverse stretches in inverse video; a text that ends the table ends
-// without the blank line.
+// without the blank line. It goes out a line or a stretch at a time.
 static void put_text_item(const text_table &table, int i, const text_item &t)
 {
-	std::string out = "<div class=\"item\" id=\"";
-	out += id_of(table.prefix, i);
-	out += "\"><pre class=\"l\">";
-	out += table.label;
-	out += ' ';
-	out += num3(i);
-	out += '\n';
-	std::size_t stretch = 0;
-	int column = 0;
-	for (std::size_t k = 0; k < t.text.size(); k++) {
-		if (stretch < t.inverse.size() && static_cast<std::int64_t>(k) == t.inverse[stretch].first)
-			out += "<span class=\"inv\">";
-		out += char_html[static_cast<unsigned char>(t.text[k])];
-		if (++column == screen_width) {
-			out += '\n';
-			column = 0;
+	open_item(table.prefix, i);
+	page += table.label;
+	page += ' ';
+	page += num3(i);
+	page += '\n';
+	std::size_t width = static_cast<std::size_t>(screen_width), size = t.text.size(), stretch = 0;
+	bool inverse = false;
+	for (std::size_t k = 0; k < size;) {
+		std::size_t end = (k / width + 1) * width;
+		std::size_t change = stretch < t.inverse.size()
+			? static_cast<std::size_t>(inverse ? t.inverse[stretch].second : t.inverse[stretch].first) : size;
+		end = std::min({end, change, size});
+		if (k == change) {
+			page += inverse ? "</span>" : "<span class=\"inv\">";
+			stretch += inverse;
+			inverse = !inverse;
+			continue;
 		}
-		if (stretch < t.inverse.size() && static_cast<std::int64_t>(k) + 1 == t.inverse[stretch].second) {
-			out += "</span>";
-			stretch++;
-		}
+		put_run(t.text, k, end);
+		k = end;
+		if (k % width == 0)
+			page += '\n';
+		flush_page(1 << 16);
 	}
+	if (inverse)
+		page += "</span>";
 	if (t.end != text_end::zero)
-		out += "\n\n";
-	out += "</pre>\n";
-	put(out);
+		page += "\n\n";
+	put("</pre>\n");
 	if (table.uses >= 0)
 		put_uses(static_cast<target>(table.uses), i);
 	put("</div>\n");
@@ -435,25 +530,12 @@ static void put_texts(const text_table &table, const section_row &s)
 	close_section();
 }
 
-// An item's element with its listing text, the finding list below it.
-static void put_item(char prefix, int n, const std::string &text, const std::vector<std::string> &findings)
-{
-	std::string out = "<div class=\"item\" id=\"";
-	out += id_of(prefix, n);
-	out += "\"><pre class=\"l\">";
-	out += text;
-	out += "</pre>\n";
-	put(out);
-	put_findings(findings);
-	put("</div>\n");
-}
-
 // "Object   3" or "Location   3", linked to its description.
-static void heading(std::string &out, const char *label, param_kind kind, int n, std::vector<std::string> &findings)
+static void heading(std::string &out, const char *label, param_kind kind, int n, findings &found)
 {
 	out += label;
 	out += ' ';
-	reference(out, kind, n, findings);
+	reference(out, kind, n, found);
 }
 
 static void put_movement()
@@ -468,22 +550,25 @@ static void put_movement()
 		whole = fetch_exits(r, exits);
 		if (!whole)
 			break;
-		std::vector<std::string> findings;
-		std::string out;
-		heading(out, "Location", param_kind::location, j, findings);
+		static findings found;
+		found = findings{};
+		std::string &out = page;
+		open_item('x', j);
+		heading(out, "Location", param_kind::location, j, found);
 		out += "   ";
 		if (exits.empty())
 			out += '\n';
 		for (std::size_t k = 0; k < exits.size(); k++) {
 			if (k > 0)
 				out += "               ";
-			word(out, exits[k].word, findings);
+			word(out, exits[k].word, found);
 			out += " to ";
-			reference(out, param_kind::location, exits[k].to, findings);
+			reference(out, param_kind::location, exits[k].to, found);
 			out += '\n';
+			flush_page(1 << 16);
 		}
 		out += '\n';
-		put_item('x', j, out, findings);
+		close_item(found);
 	}
 	if (!whole)
 		fault_here("movement");
@@ -500,19 +585,21 @@ static void put_object_starts()
 		whole = fetch_object_start(j, address - offset_data, start);
 		if (!whole)
 			break;
-		std::vector<std::string> findings;
-		std::string out;
-		heading(out, "Object", param_kind::object, j, findings);
+		static findings found;
+		found = findings{};
+		std::string &out = page;
+		open_item('p', j);
+		heading(out, "Object", param_kind::object, j, found);
 		out += ' ';
 		const char *state = start_state(start);
 		if (state != nullptr) {
 			out += state;
 		} else {
 			out += "at location ";
-			reference(out, param_kind::location, start, findings);
+			reference(out, param_kind::location, start, found);
 		}
 		out += "\n\n";
-		put_item('p', j, out, findings);
+		close_item(found);
 	}
 	if (!whole)
 		fault_here("object_starts");
@@ -528,14 +615,16 @@ static void make_code_fields()
 	for (int list = 0; list < 2; list++)
 		for (int code = 0; code < 256; code++) {
 			const token_entry *row = token_row(code, list_bases[list]);
-			std::string name = row != nullptr ? row->name : "?" + std::to_string(code);
+			std::string name = row != nullptr ? row->name : "?";
+			if (row == nullptr)
+				name += std::to_string(code);
 			name.resize(8, ' ');
 			code_fields[list][code] = name;
 		}
 }
 
 static void put_tokens(std::string &out, const std::vector<token_item> &tokens, int list,
-                       std::vector<std::string> &findings)
+                       findings &found)
 {
 	if (tokens.empty())
 		out += '\n';
@@ -545,10 +634,11 @@ static void put_tokens(std::string &out, const std::vector<token_item> &tokens, 
 			out.append(16, ' ');
 		out += code_fields[list][t.code];
 		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++) {
-			reference(out, parameter_kind(t.row, p), t.parameters[p], findings);
+			reference(out, parameter_kind(t.row, p), t.parameters[p], found);
 			out += ' ';
 		}
 		out += '\n';
+		flush_page(1 << 16);
 	}
 }
 
@@ -565,17 +655,19 @@ static void put_entries(int pointer_pos, const section_row &s, char prefix, cons
 		whole = fetch_entry(e, entry, done);
 		if (!whole || done)
 			break;
-		std::vector<std::string> findings;
-		std::string out;
-		word(out, entry.verb, findings);
+		static findings found;
+		found = findings{};
+		std::string &out = page;
+		open_item(prefix, n);
+		word(out, entry.verb, found);
 		out += ' ';
-		word(out, entry.noun, findings);
+		word(out, entry.noun, found);
 		out += " conds ";
-		put_tokens(out, entry.conditions, 0, findings);
+		put_tokens(out, entry.conditions, 0, found);
 		out += "          acts  ";
-		put_tokens(out, entry.actions, 1, findings);
+		put_tokens(out, entry.actions, 1, found);
 		out += '\n';
-		put_item(prefix, n, out, findings);
+		close_item(found);
 	}
 	if (!whole)
 		fault_here(table);
@@ -600,13 +692,13 @@ static void put_colors()
 	int text, screen, border;
 	if (fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
 	    fetch_byte(hdr_border_color, border)) {
-		std::vector<std::string> findings;
+		findings found{};
 		std::string out = "<pre class=\"l\">";
 		const std::pair<const char *, int> rows[] = {{"Border       ", border}, {"Screen color ", screen},
 		                                             {"Text color   ", text}};
 		for (const auto &[label, value] : rows) {
 			out += label;
-			reference(out, param_kind::colour, value, findings);
+			reference(out, param_kind::colour, value, found);
 			const char *name = color_name(value);
 			out += " (";
 			out += name != nullptr ? name : "unknown";
@@ -614,7 +706,7 @@ static void put_colors()
 		}
 		out += "\n</pre>\n";
 		put(out);
-		put_findings(findings);
+		put_findings(found);
 	} else {
 		fault_here("colors");
 	}
@@ -723,6 +815,7 @@ int export_html(const char *path)
 	put_colors();
 	put_texts(system, sections[11]);
 	put("</main>\n</body>\n</html>\n");
+	flush_page(0);
 	out_finish();
 	return faults.empty() ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "../listing/decode.h"
 
@@ -70,6 +71,56 @@ bool fetch_vocabulary(std::vector<word_item> &words)
 	}
 }
 
+// Eight image bytes at once, for the scans of long texts.
+static std::uint64_t eight_at(offset_t p)
+{
+	std::uint64_t w;
+	std::memcpy(&w, buffer + p, 8);
+	return w;
+}
+
+constexpr std::uint64_t low_bits = 0x0101010101010101u, high_bits = 0x8080808080808080u;
+
+// Whether some byte of w is 0.
+constexpr bool has_zero(std::uint64_t w)
+{
+	return ((w - low_bits) & ~w & high_bits) != 0;
+}
+
+// Where the text from p stops: its end mark, a stored 0, or the image's end.
+static offset_t text_stop(offset_t p)
+{
+	const offset_t size = buffer_size;
+	for (; p + 8 <= size; p += 8) {
+		std::uint64_t w = eight_at(p);
+		if (has_zero(w) || has_zero(~(w | high_bits)))
+			break;
+	}
+	while (p < size && !ends_table(buffer[p]) && text_char(buffer[p]) != 0)
+		p++;
+	return p;
+}
+
+// The inverse stretches of the n characters from p, merged.
+static void inverse_stretches(offset_t p, std::int64_t n, text_item &t)
+{
+	for (std::int64_t k = 0; k < n;) {
+		if (k + 8 <= n && (eight_at(p + k) & high_bits) == high_bits) {
+			k += 8;
+			continue;
+		}
+		if (is_inverse(buffer[p + k])) {
+			if (!t.inverse.empty() && t.inverse.back().second == k)
+				t.inverse.back().second = k + 1;
+			else
+				t.inverse.push_back({k, k + 1});
+		}
+		k++;
+	}
+}
+
+// The characters are decoded a run at a time up to where the text stops;
+// a text that runs off the image keeps what was read before the fault.
 bool fetch_text(int pointer_pos, int i, text_item &t)
 {
 	int table, address;
@@ -77,28 +128,27 @@ bool fetch_text(int pointer_pos, int i, text_item &t)
 		return false;
 	t.text.clear();
 	t.inverse.clear();
-	for (offset_t p = address - offset_data;; p++) {
-		int s;
-		if (!fetch_byte(p, s))
-			return false;
-		if (ends_table(s)) {
-			t.end = text_end::zero;
-			return true;
-		}
-		int c = text_char(s);
-		if (c == 0) {
-			t.end = is_inverse(s) ? text_end::inverse_mark : text_end::mark;
-			return true;
-		}
-		if (is_inverse(s)) {
-			std::int64_t at = static_cast<std::int64_t>(t.text.size());
-			if (!t.inverse.empty() && t.inverse.back().second == at)
-				t.inverse.back().second = at + 1;
-			else
-				t.inverse.push_back({at, at + 1});
-		}
-		t.text.push_back(static_cast<char>(c));
+	offset_t from = address - offset_data;
+	if (from < 0 || from >= buffer_size) {
+		fault_at = from;
+		return false;
 	}
+	offset_t stop = text_stop(from);
+	std::int64_t n = stop - from;
+	t.text.resize(static_cast<std::size_t>(n));
+	// Local pointers: the text's characters could alias the image's.
+	const std::uint8_t *in = buffer + from;
+	char *out = t.text.data();
+	for (std::int64_t k = 0; k < n; k++)
+		out[k] = static_cast<char>(text_char(in[k]));
+	inverse_stretches(from, n, t);
+	if (stop == buffer_size) {
+		fault_at = stop;
+		return false;
+	}
+	int s = buffer[stop];
+	t.end = ends_table(s) ? text_end::zero : is_inverse(s) ? text_end::inverse_mark : text_end::mark;
+	return true;
 }
 
 bool fetch_movement_start(offset_t &r)
