@@ -17,9 +17,11 @@
 #include "../listing/decode.h"
 #include "../writer/output.h"
 #include "label.h"
+#include "markup.h"
 #include "reader.h"
 #include "refs.h"
 #include "svg.h"
+#include "uses.h"
 #include "views.h"
 
 // Texts are wrapped at the screen's width and stay preformatted, as in
@@ -64,58 +66,20 @@ constexpr section_row sections[] = {
 	{"system-messages", "AdventureWriter messages"},
 };
 
-// What a number can name, with the prefix of its items' ids; the first
-// three are the items that list who uses them.
-enum target { to_location, to_object, to_message };
-constexpr char target_prefix[] = {'l', 'o', 'm'};
-constexpr param_kind target_kinds[] = {param_kind::location, param_kind::object, param_kind::message};
-
-// The items that use another, by the prefix of their ids and what the
-// "used by" list calls them.
-struct user_row {
-	char prefix;
-	const char *name;
-};
-
-constexpr user_row user_rows[] = {
-	{'x', "exits of "},
-	{'p', "start of object "},
-	{'a', "action "},
-	{'t', "status "},
-};
-enum user { by_exits, by_start, by_action, by_status };
-
-constexpr std::size_t uses_shown = 100;
-
 namespace {
-
-struct use {
-	user by;
-	int index;
-};
-
-// The first uses of one item and how many there are in all.
-struct uses {
-	std::vector<use> first;
-	std::int64_t total;
-};
 
 struct text_table {
 	const char *table, *label;
 	char prefix;
 	int pointer_pos, count_pos;
-	int uses;                   // the target whose "used by" lists it shows, or -1
+	int used_as;                // the target whose "used by" lists it shows, or -1
 	int *shown;                 // how many texts the page holds, once written
 };
 
 }
 
-static std::array<uses, 256> used[3];
 static game_counts counts;
 static std::array<std::string, 256> word_text;   // as the listing shows a word number, escaped
-static std::array<std::string, 256> char_html;   // by the character's code
-static std::array<std::string, 256> word_html;   // the same, but a word's tab and newline are shown too
-static std::array<bool, 128> plain_chars;        // the characters that stand for themselves
 
 // The page gathers here and goes out whenever a good amount waits, so
 // that an item of any length is written as it is made.
@@ -138,87 +102,6 @@ static void put(std::string_view s)
 static std::string num3(int n)
 {
 	return n >= 0 && n < 256 ? std::string(out_byte_numbers.text[n], 3) : std::to_string(n);
-}
-
-// The characters of the page: the entities, control characters in caret
-// notation and bytes 128 to 159 as \x9b, marked so that they stand out;
-// from 160 up, the character of that code point, as every view reads them.
-static void make_char_html()
-{
-	static constexpr char hex[] = "0123456789abcdef";
-	for (int c = 0; c < 256; c++) {
-		std::string &s = char_html[static_cast<std::size_t>(c)];
-		const char *entity = html_entity(static_cast<unsigned char>(c));
-		if (entity != nullptr)
-			s = entity;
-		else if (c == '\n' || c == '\t' || (c >= 32 && c < 127) || c >= 160)
-			append_utf8(s, c);
-		else if (c < 128)
-			s = std::string("<span class=\"c\">^") + static_cast<char>(c ^ 64) + "</span>";
-		else
-			s = std::string("<span class=\"c\">\\x") + hex[c >> 4] + hex[c & 15] + "</span>";
-		word_html[static_cast<std::size_t>(c)] = s;
-		if (c < 128)
-			plain_chars[static_cast<std::size_t>(c)] = s.size() == 1;
-	}
-	word_html['\t'] = "<span class=\"c\">^I</span>";
-	word_html['\n'] = "<span class=\"c\">^J</span>";
-}
-
-static void note_use(target t, int value, user by, int index)
-{
-	uses &u = used[t][static_cast<std::size_t>(value)];
-	if (!u.first.empty() && u.first.back().by == by && u.first.back().index == index)
-		return;
-	if (u.first.size() < uses_shown)
-		u.first.push_back({by, index});
-	u.total++;
-}
-
-static void note_parameters(const std::vector<token_item> &list, user by, int index)
-{
-	for (const token_item &t : list)
-		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++)
-			for (int k = 0; k < 3; k++)
-				if (parameter_kind(t.row, p) == target_kinds[k])
-					note_use(static_cast<target>(k), t.parameters[p], by, index);
-}
-
-// Before anything is written, one pass over the tables that refer to
-// items: each item's "used by" list stands inside it, above its users.
-// A fault here only ends the gathering; the page meets it again in place.
-static std::int64_t gather_uses()
-{
-	for (auto &kind : used)
-		for (uses &u : kind)
-			u = uses{};
-	std::int64_t exit_count = 0;
-	offset_t r;
-	int count;
-	std::vector<exit_item> exits;
-	if (fetch_movement_start(r) && fetch_byte(hdr_locations, count))
-		for (int j = 0; j < count && fetch_exits(r, exits); j++)
-			for (const exit_item &x : exits) {
-				note_use(to_location, x.to, by_exits, j);
-				exit_count++;
-			}
-	int address, start;
-	if (fetch_word(hdr_object_starts, address) && fetch_byte(hdr_objects, count))
-		for (int j = 0; j < count && fetch_object_start(j, address - offset_data, start); j++)
-			if (start_state(start) == nullptr)
-				note_use(to_location, start, by_start, j);
-	entry_item entry;
-	bool done = false;
-	for (user by : {by_action, by_status}) {
-		if (!fetch_word(by == by_action ? hdr_action_table : hdr_status_table, address))
-			continue;
-		int n = 0;
-		for (offset_t e = address - offset_data; fetch_entry(e, entry, done) && !done; e += 4, n++) {
-			note_parameters(entry.conditions, by, n);
-			note_parameters(entry.actions, by, n);
-		}
-	}
-	return exit_count;
 }
 
 static std::string id_of(char prefix, int n)
@@ -346,7 +229,7 @@ static void put_findings(const findings &found)
 
 static void put_uses(target t, int n)
 {
-	const uses &u = used[t][static_cast<std::size_t>(n)];
+	const uses &u = uses_of(t, n);
 	if (u.total == 0)
 		return;
 	std::string out = "<p class=\"uses\">Used by ";
@@ -402,11 +285,11 @@ static void put_vocabulary()
 			counts.words[static_cast<std::size_t>(w.number)] = true;
 			std::string &text = word_text[static_cast<std::size_t>(w.number)];
 			for (int k = 0; k < 4 && w.text[k] != 0; k++)
-				text += word_html[w.text[k]];
+				text += word_char_html(w.text[k]);
 			out += "<span id=\"w" + std::to_string(w.number) + "\">";
 		}
 		for (std::uint8_t c : w.text)
-			out += word_html[c];
+			out += word_char_html(c);
 		out += "  ";
 		out += num3(w.number);
 		out += "\n";
@@ -422,7 +305,6 @@ static void put_vocabulary()
 	close_section();
 }
 
-// Characters k to end of a text, escaped, within one line and one video.
 // An item's element: its listing text, made straight into the page
 // between the two, then what is wrong in it.
 static void open_item(char prefix, int n)
@@ -437,35 +319,6 @@ static void close_item(const findings &found)
 	put("</pre>\n");
 	put_findings(found);
 	put("</div>\n");
-}
-
-// Whether any of eight characters may need more than itself: a control
-// character or one of the four that HTML escapes.
-static bool some_special(const char *p)
-{
-	constexpr std::uint64_t ones = 0x0101010101010101u, high = 0x8080808080808080u;
-	std::uint64_t w;
-	std::memcpy(&w, p, 8);
-	auto zero = [](std::uint64_t x) { return (x - ones) & ~x & high; };
-	return (((w - 32 * ones) & ~w & high) | zero(w ^ ('&' * ones)) | zero(w ^ ('<' * ones)) |
-	        zero(w ^ ('>' * ones)) | zero(w ^ ('"' * ones))) != 0;
-}
-
-// Characters k to end of a text, escaped, within one line and one video.
-static void put_run(const std::string &text, std::size_t k, std::size_t end)
-{
-	const char *chars = text.data();
-	while (k < end) {
-		std::size_t run = k;
-		while (run + 8 <= end && !some_special(chars + run))
-			run += 8;
-		while (run < end && plain_chars[static_cast<unsigned char>(chars[run]) & 127])
-			run++;
-		page.append(text, k, run - k);
-		if (run < end)
-			page += char_html[static_cast<unsigned char>(text[run])];
-		k = run + 1;
-	}
 }
 
 // A text as the listing shows it: wrapped at the screen's width, with its
@@ -491,7 +344,7 @@ static void put_text_item(const text_table &table, int i, const text_item &t)
 			inverse = !inverse;
 			continue;
 		}
-		put_run(t.text, k, end);
+		append_text(page, t.text, k, end);
 		k = end;
 		if (k % width == 0)
 			page += '\n';
@@ -502,8 +355,8 @@ static void put_text_item(const text_table &table, int i, const text_item &t)
 	if (t.end != text_end::zero)
 		page += "\n\n";
 	put("</pre>\n");
-	if (table.uses >= 0)
-		put_uses(static_cast<target>(table.uses), i);
+	if (table.used_as >= 0)
+		put_uses(static_cast<target>(table.used_as), i);
 	put("</div>\n");
 }
 
@@ -787,8 +640,8 @@ int export_html(const char *path)
 	counts = game_counts{};
 	for (std::string &w : word_text)
 		w.clear();
-	if (char_html[0].empty()) {
-		make_char_html();
+	if (code_fields[0][0].empty()) {
+		make_markup();
 		make_code_fields();
 	}
 	std::int64_t exit_count = gather_uses();
