@@ -40,7 +40,7 @@ struct Page {
 Page page_image(const Scratch &s, const Bytes &image, const Variant &v = edt80)
 {
 	write_file(s.path(v.file_name), edt_file(image, v));
-	seed::keep_if_asked(image, v, seed::html_bit);
+	seed::keep_if_asked(image, v, seed::html_view);
 	Page p{run_morvel(s, {"--html", v.file_name}), s.path("page.html"), {}};
 	std::ofstream(p.file, std::ios::binary) << p.run.out;
 	p.parsed = check(s, p.file);
@@ -203,33 +203,47 @@ TEST(Html, HostileTextsStayText)
 	EXPECT_EQ(dom["ids"]["l"], 2);
 }
 
-// A number that names nothing is marked where it stands, with what is
-// wrong below its item; the links that remain all resolve.
+// A number that names nothing, as the checker judges it, is marked where
+// it stands, with what is wrong below its item; a number that names an
+// item the page does not hold is plain; the links that remain resolve.
 TEST(Html, MarksNumbersThatNameNothing)
 {
 	Database db;
 	db.vocabulary = {{"NORT", 1}, {"*END", 255}};
-	db.messages = {text("Hello")};
-	db.locations = {{text("Hut"), {{1, 0}, {7, 5}}}};
+	db.messages = {chars("Hello") + Bytes{0}, text("Never shown")};   // a stored 0 ends the table
+	db.locations = {{text("Hut"), {{1, 0}, {7, 5}}}, {text("Loft"), {}}};
 	db.objects = {{text("Lamp"), 9}};
-	db.actions = {{1, 8, {0, 3, 4, 2}, {18, 6, 14, 30, 24, 40}}};   // AT PRESENT, MESSAGE SCREEN CREATE
+	// AT 3, PRESENT 2; MESSAGE 6, SCREEN 30, CREATE 40, MESSAGE 1, code 99
+	db.actions = {{1, 8, {0, 3, 4, 2}, {18, 6, 14, 30, 24, 40, 18, 1, 99}}};
 	db.text_color = 17;
 	Scratch s;
 	Page p = page_image(s, lay_out(db, edt80));
 	EXPECT_EQ(p.run.status, 0);
 	EXPECT_EQ(p.parsed["errors"], json::array());
 	const std::string findings[] = {
-		"word 7 is not in the vocabulary", "location 5 does not exist (the game has 1 locations)",
-		"location 9 does not exist (the game has 1 locations)", "word 8 is not in the vocabulary",
-		"location 3 does not exist (the game has 1 locations)", "object 2 does not exist (the game has 1 objects)",
-		"message 6 does not exist (the game has 1 messages)", "colour 30 is not one of the 16 colours",
-		"object 40 does not exist (the game has 1 objects)", "colour 17 is not one of the 16 colours",
+		"word 7 does not exist (no vocabulary entry has that number)",
+		"location 5 does not exist (the game has 2 locations)",
+		"location 9 does not exist (the game has 2 locations)",
+		"word 8 does not exist (no vocabulary entry has that number)",
+		"location 3 does not exist (the game has 2 locations)",
+		"object 2 does not exist (the game has 1 objects)",
+		"message 6 does not exist (the game has 2 messages)",
+		"colour 30 is not one of the 16 colours",
+		"object 40 does not exist (the game has 1 objects)",
+		"code 99 names no action",
+		"colour 17 is not one of the 16 colours",
 	};
 	for (const std::string &f : findings) {
 		EXPECT_NE(p.run.out.find("<li>" + f + "</li>"), std::string::npos) << f;
 		EXPECT_NE(p.run.out.find("title=\"" + f + "\""), std::string::npos) << f;
 	}
+	std::size_t loft = p.run.out.find("id=\"l1\"");
+	EXPECT_LT(p.run.out.find("<li>no exit and no GOTO leads here</li>", loft), p.run.out.find("</div>", loft));
+	EXPECT_EQ(p.run.out.find("<li>no exit and no GOTO leads here</li>"),
+	          p.run.out.find("<li>no exit and no GOTO leads here</li>", loft)) << "location 0 needs no way in";
 	EXPECT_NE(p.run.out.find("<a href=\"#w1\">NORT</a> to   <a href=\"#l0\">0</a>"), std::string::npos);
+	EXPECT_NE(p.run.out.find("MESSAGE   1 \n"), std::string::npos) << "message 1 is not on the page";
+	EXPECT_EQ(p.parsed["ids"]["m"], 1);
 }
 
 // Each message, location and object lists who uses it, at most 100 of

@@ -66,19 +66,28 @@ constexpr section_row sections[] = {
 	{"system-messages", "AdventureWriter messages"},
 };
 
-namespace {
-
-struct text_table {
-	const char *table, *label;
+// The text tables, by text_tables, with the label of their items, the
+// prefix of their ids and the target whose "used by" lists they show.
+struct text_section {
+	const char *label;
 	char prefix;
-	int pointer_pos, count_pos;
-	int used_as;                // the target whose "used by" lists it shows, or -1
-	int *shown;                 // how many texts the page holds, once written
+	int used_as;                // -1: none
+	int section;
 };
 
-}
+constexpr text_section text_sections[] = {
+	{"Message",  'm', to_message,  1},
+	{"Location", 'l', to_location, 2},
+	{"Object",   'o', to_object,   5},
+	{"Message",  's', -1,          11},
+};
 
+// The numbers are judged as the checker judges them, by the header's
+// counts; a number links only to an item the page holds, which a text
+// table cut short by a fault or a stored 0 may not.
 static game_counts counts;
+static bool words_known;                         // the vocabulary was read to its end
+static int shown[4];                             // texts on the page, by text_tables
 static std::array<std::string, 256> word_text;   // as the listing shows a word number, escaped
 
 // The page gathers here and goes out whenever a good amount waits, so
@@ -127,7 +136,10 @@ struct piece {
 	int code;                   // of the finding, by kind and value; -1 for none
 };
 
-constexpr int word_code = 7 * 256;   // the codes of the word numbers follow the parameter kinds'
+// The codes of the word numbers follow the parameter kinds', then those
+// of the condition and action codes.
+constexpr int word_code = 7 * 256, code_code = word_code + 256, unreached_code = code_code + 2 * 256;
+constexpr int code_count = unreached_code + 1;
 
 static piece make_piece(std::string_view pad, std::string_view text, const std::string &id, const std::string &finding,
                         int code)
@@ -153,25 +165,43 @@ static piece make_piece(std::string_view pad, std::string_view text, const std::
 static piece kind_pieces[7][256];
 static piece word_pieces[256];
 
+static piece code_pieces[2][256];   // by list and code: the name in its field
+
+// The text table whose items a target names, by text_tables.
+constexpr int target_tables[] = {1, 2, 0};
+
 static void make_pieces()
 {
 	for (int k = 0; k < 7; k++) {
 		param_kind kind = static_cast<param_kind>(k);
-		char prefix = 0;
-		for (int t = 0; t < 3; t++)
-			if (target_kinds[t] == kind)
-				prefix = target_prefix[t];
+		int t = 0;
+		while (t < 3 && target_kinds[t] != kind)
+			t++;
 		for (int v = 0; v < 256; v++) {
 			std::string field = num3(v);
 			std::size_t digits = field.find_first_not_of(' ');
 			std::string_view f = field;
-			kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), prefix != 0 ? id_of(prefix, v) : "",
+			bool held = t < 3 && v < shown[target_tables[t]];
+			kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), held ? id_of(target_prefix[t], v) : "",
 			                               reference_fault(kind, v, counts), k * 256 + v);
 		}
 	}
-	for (int v = 0; v < 256; v++)
-		word_pieces[v] = make_piece("", word_text[static_cast<std::size_t>(v)], id_of('w', v), word_fault(v, counts),
-		                            word_code + v);
+	for (int v = 0; v < 256; v++) {
+		bool held = counts.words[static_cast<std::size_t>(v)];
+		word_pieces[v] = make_piece("", word_text[static_cast<std::size_t>(v)], held ? id_of('w', v) : "",
+		                            words_known ? word_fault(v, counts) : "", word_code + v);
+	}
+	for (int list = 0; list < 2; list++)
+		for (int code = 0; code < 256; code++) {
+			const token_entry *row = token_row(code, list_bases[list]);
+			std::string name = row != nullptr ? row->name : "?";
+			if (row == nullptr)
+				name += std::to_string(code);
+			std::string pad(8 - std::min<std::size_t>(name.size(), 8), ' ');
+			code_pieces[list][code] = make_piece("", name, "", code_fault(code, list_bases[list]),
+			                                     code_code + list * 256 + code);
+			code_pieces[list][code].html += pad;
+		}
 }
 
 // What is wrong in one item: each finding once, in the order met, the
@@ -179,13 +209,19 @@ static void make_pieces()
 constexpr std::size_t findings_shown = 100;
 
 struct findings {
-	std::bitset<word_code + 256> seen;
+	std::bitset<code_count> seen;
 	std::vector<int> first;
 	std::int64_t more;
 };
 
+static const piece unreached{"", "no exit and no GOTO leads here", unreached_code};
+
 static const piece &piece_of(int code)
 {
+	if (code == unreached_code)
+		return unreached;
+	if (code >= code_code)
+		return code_pieces[(code - code_code) / 256][code % 256];
 	return code >= word_code ? word_pieces[code - word_code] : kind_pieces[code / 256][code % 256];
 }
 
@@ -278,11 +314,14 @@ static void put_vocabulary()
 	open_section(sections[0]);
 	std::vector<word_item> words;
 	bool whole = fetch_vocabulary(words);
+	words_known = whole;
+	counts = count_items(words);
+	std::array<bool, 256> seen{};
 	std::string out = "<pre class=\"l\">";
 	for (const word_item &w : words) {
-		bool first = !counts.words[static_cast<std::size_t>(w.number)];
+		bool first = !seen[static_cast<std::size_t>(w.number)];
 		if (first) {
-			counts.words[static_cast<std::size_t>(w.number)] = true;
+			seen[static_cast<std::size_t>(w.number)] = true;
 			std::string &text = word_text[static_cast<std::size_t>(w.number)];
 			for (int k = 0; k < 4 && w.text[k] != 0; k++)
 				text += word_char_html(w.text[k]);
@@ -324,7 +363,7 @@ static void close_item(const findings &found)
 // A text as the listing shows it: wrapped at the screen's width, with its
 // inverse stretches in inverse video; a text that ends the table ends
 // without the blank line. It goes out a line or a stretch at a time.
-static void put_text_item(const text_table &table, int i, const text_item &t)
+static void put_text_item(const text_section &table, int i, const text_item &t)
 {
 	open_item(table.prefix, i);
 	page += table.label;
@@ -357,29 +396,36 @@ static void put_text_item(const text_table &table, int i, const text_item &t)
 	put("</pre>\n");
 	if (table.used_as >= 0)
 		put_uses(static_cast<target>(table.used_as), i);
+	if (table.used_as == to_location && !is_reached(i)) {
+		findings found{};
+		found.first.push_back(unreached_code);
+		put_findings(found);
+	}
 	put("</div>\n");
 }
 
-static void put_texts(const text_table &table, const section_row &s)
+static void put_texts(int k)
 {
-	open_section(s);
+	const text_table &table = text_tables[k];
+	const text_section &how = text_sections[k];
+	open_section(sections[how.section]);
 	int count;
 	text_item t;
 	bool whole = fetch_byte(table.count_pos, count);
-	*table.shown = 0;
+	shown[k] = 0;
 	for (int i = 0; whole && i < count; i++) {
 		whole = fetch_text(table.pointer_pos, i, t);
 		if (!whole)
 			break;
-		put_text_item(table, i, t);
-		*table.shown = i + 1;
+		put_text_item(how, i, t);
+		shown[k] = i + 1;
 		if (t.end == text_end::zero)
 			break;
 	}
-	if (*table.shown == 0 && whole)
+	if (shown[k] == 0 && whole)
 		put("<p class=\"none\">None.</p>\n");
 	if (!whole)
-		fault_here(table.table);
+		fault_here(table.key);
 	close_section();
 }
 
@@ -459,23 +505,6 @@ static void put_object_starts()
 	close_section();
 }
 
-// Each code's name in its eight-column field, as the listing shows it,
-// by list and code.
-static std::string code_fields[2][256];
-
-static void make_code_fields()
-{
-	for (int list = 0; list < 2; list++)
-		for (int code = 0; code < 256; code++) {
-			const token_entry *row = token_row(code, list_bases[list]);
-			std::string name = row != nullptr ? row->name : "?";
-			if (row == nullptr)
-				name += std::to_string(code);
-			name.resize(8, ' ');
-			code_fields[list][code] = name;
-		}
-}
-
 static void put_tokens(std::string &out, const std::vector<token_item> &tokens, int list,
                        findings &found)
 {
@@ -485,7 +514,7 @@ static void put_tokens(std::string &out, const std::vector<token_item> &tokens, 
 		const token_item &t = tokens[k];
 		if (k > 0)
 			out.append(16, ' ');
-		out += code_fields[list][t.code];
+		add(out, code_pieces[list][t.code], found);
 		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++) {
 			reference(out, parameter_kind(t.row, p), t.parameters[p], found);
 			out += ' ';
@@ -495,19 +524,12 @@ static void put_tokens(std::string &out, const std::vector<token_item> &tokens, 
 	}
 }
 
-static void put_entries(int pointer_pos, const section_row &s, char prefix, const char *table)
+static void put_entries(const entry_table &table, const section_row &s, char prefix)
 {
 	open_section(s);
 	make_pieces();
-	int address;
-	entry_item entry;
-	bool done = false;
-	bool whole = fetch_word(pointer_pos, address);
-	int n = 0;
-	for (offset_t e = address - offset_data; whole; e += 4, n++) {
-		whole = fetch_entry(e, entry, done);
-		if (!whole || done)
-			break;
+	int stopped;
+	bool whole = walk_entries(table, stopped, [prefix](int n, const entry_item &entry) {
 		static findings found;
 		found = findings{};
 		std::string &out = page;
@@ -521,9 +543,9 @@ static void put_entries(int pointer_pos, const section_row &s, char prefix, cons
 		put_tokens(out, entry.actions, 1, found);
 		out += '\n';
 		close_item(found);
-	}
+	});
 	if (!whole)
-		fault_here(table);
+		fault_here(table.key);
 	close_section();
 }
 
@@ -637,36 +659,29 @@ int export_html(const char *path)
 {
 	open_database(path);
 	faults.clear();
-	counts = game_counts{};
 	for (std::string &w : word_text)
 		w.clear();
-	if (code_fields[0][0].empty()) {
+	for (int &n : shown)
+		n = 0;
+	static bool made;
+	if (!made)
 		make_markup();
-		make_code_fields();
-	}
-	std::int64_t exit_count = gather_uses();
+	made = true;
 
 	put_head(path);
-	int locations_shown = 0, none = 0;
-	const text_table messages{"messages", "Message", 'm', hdr_message_texts, hdr_messages, to_message,
-	                          &counts.messages};
-	const text_table locations{"locations", "Location", 'l', hdr_location_texts, hdr_locations, to_location,
-	                           &locations_shown};
-	const text_table objects{"objects", "Object", 'o', hdr_object_texts, hdr_objects, to_object, &counts.objects};
-	const text_table system{"system_messages", "Message", 's', hdr_system_texts, hdr_system_messages, -1, &none};
 	put_vocabulary();
-	put_texts(messages, sections[1]);
-	put_texts(locations, sections[2]);
-	counts.locations = locations_shown;
+	std::int64_t exit_count = gather_uses(counts);
+	for (int k = 0; k < 2; k++)
+		put_texts(k);
 	put_movement();
-	put_map(exit_count, locations_shown);
-	put_texts(objects, sections[5]);
+	put_map(exit_count, shown[1]);
+	put_texts(2);
 	put_object_starts();
-	put_entries(hdr_action_table, sections[7], 'a', "action_table");
-	put_entries(hdr_status_table, sections[8], 't', "status_table");
+	put_entries(entry_tables[0], sections[7], 'a');
+	put_entries(entry_tables[1], sections[8], 't');
 	put_portable();
 	put_colors();
-	put_texts(system, sections[11]);
+	put_texts(3);
 	put("</main>\n</body>\n</html>\n");
 	flush_page(0);
 	out_finish();

@@ -20,28 +20,6 @@ constexpr int document_version = 1;
 // By text_end.
 constexpr const char *end_names[] = {"mark", "inverse mark", "zero"};
 
-struct text_table {
-	const char *key;
-	int pointer_pos, count_pos;
-};
-
-constexpr text_table text_tables[] = {
-	{"messages",        hdr_message_texts,  hdr_messages},
-	{"locations",       hdr_location_texts, hdr_locations},
-	{"objects",         hdr_object_texts,   hdr_objects},
-	{"system_messages", hdr_system_texts,   hdr_system_messages},
-};
-
-struct entry_table {
-	const char *key;
-	int pointer_pos;
-};
-
-constexpr entry_table entry_tables[] = {
-	{"action_table", hdr_action_table},
-	{"status_table", hdr_status_table},
-};
-
 static void put(std::string_view s)
 {
 	out_data(s.data(), s.size());
@@ -208,14 +186,8 @@ static void put_tokens(const char *name, int list, const std::vector<token_item>
 static void export_entries(const entry_table &table)
 {
 	open_list(table.key);
-	int address;
-	entry_item entry;
-	bool done = false;
-	bool whole = fetch_word(table.pointer_pos, address);
-	for (offset_t e = address - offset_data; whole; e += 4) {
-		whole = fetch_entry(e, entry, done);
-		if (!whole || done)
-			break;
+	int stopped;
+	bool whole = walk_entries(table, stopped, [](int, const entry_item &entry) {
 		next_item();
 		put("{");
 		put_json("verb");
@@ -230,7 +202,7 @@ static void export_entries(const entry_table &table)
 		put(",");
 		put_tokens("actions", 1, entry.actions);
 		put("}");
-	}
+	});
 	close_list();
 	if (!whole)
 		note_fault(table.key);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../listing/decode.h"
+#include "refs.h"
 
 // What a use can name, with the prefix of its items' ids on a page.
 enum target { to_location, to_object, to_message };
@@ -44,6 +45,11 @@ struct uses {
 // Reads the movement table, the object starts and both entry tables of
 // the open database as far as they go, without a word about faults, and
 // returns how many exits it found.
-std::int64_t gather_uses();
+std::int64_t gather_uses(const game_counts &counts);
 
 const uses &uses_of(target t, int n);
+
+// Whether some exit or GOTO leads to location n, as the checker judges it:
+// location 0, where the game starts, needs none, and every location counts
+// as reached when a table that leads somewhere could not be read.
+bool is_reached(int n);
