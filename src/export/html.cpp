@@ -225,16 +225,21 @@ static const piece &piece_of(int code)
 	return code >= word_code ? word_pieces[code - word_code] : kind_pieces[code / 256][code % 256];
 }
 
+static void note(int code, findings &found)
+{
+	if (code < 0 || found.seen[static_cast<std::size_t>(code)])
+		return;
+	found.seen.set(static_cast<std::size_t>(code));
+	if (found.first.size() < findings_shown)
+		found.first.push_back(code);
+	else
+		found.more++;
+}
+
 static void add(std::string &out, const piece &p, findings &found)
 {
 	out += p.html;
-	if (p.code < 0 || found.seen[static_cast<std::size_t>(p.code)])
-		return;
-	found.seen.set(static_cast<std::size_t>(p.code));
-	if (found.first.size() < findings_shown)
-		found.first.push_back(p.code);
-	else
-		found.more++;
+	note(p.code, found);
 }
 
 static void reference(std::string &out, param_kind kind, int value, findings &found)
@@ -441,6 +446,12 @@ static void put_movement()
 {
 	open_section(sections[3]);
 	make_pieces();
+	// An exit line is its word's part and its destination's, each made once.
+	static std::array<std::string, 256> exit_word, exit_to;
+	for (int v = 0; v < 256; v++) {
+		exit_word[static_cast<std::size_t>(v)] = word_pieces[v].html + " to ";
+		exit_to[static_cast<std::size_t>(v)] = kind_pieces[static_cast<int>(param_kind::location)][v].html + "\n";
+	}
 	offset_t r;
 	int count;
 	std::vector<exit_item> exits;
@@ -458,12 +469,16 @@ static void put_movement()
 		if (exits.empty())
 			out += '\n';
 		for (std::size_t k = 0; k < exits.size(); k++) {
+			const exit_item &x = exits[k];
 			if (k > 0)
 				out += "               ";
-			word(out, exits[k].word, found);
-			out += " to ";
-			reference(out, param_kind::location, exits[k].to, found);
-			out += '\n';
+			out += exit_word[static_cast<std::size_t>(x.word)];
+			out += exit_to[static_cast<std::size_t>(x.to)];
+			// Most exits name what they should, and note nothing.
+			if (int code = word_pieces[x.word].code; code >= 0)
+				note(code, found);
+			if (int code = kind_pieces[static_cast<int>(param_kind::location)][x.to].code; code >= 0)
+				note(code, found);
 			flush_page(1 << 16);
 		}
 		out += '\n';
@@ -528,20 +543,30 @@ static void put_entries(const entry_table &table, const section_row &s, char pre
 {
 	open_section(s);
 	make_pieces();
-	int stopped;
-	bool whole = walk_entries(table, stopped, [prefix](int n, const entry_item &entry) {
-		static findings found;
+	// Entries that share their lists show the same lines for them, made once.
+	static std::string lists;
+	static findings in_lists, found;
+	int stopped, last = -1;
+	bool whole = walk_entries(table, stopped, [prefix, &last](int n, const entry_item &entry) {
+		if (entry.lists != last) {
+			last = entry.lists;
+			lists.clear();
+			in_lists = findings{};
+			lists += " conds ";
+			put_tokens(lists, entry.conditions, 0, in_lists);
+			lists += "          acts  ";
+			put_tokens(lists, entry.actions, 1, in_lists);
+			lists += '\n';
+		}
 		found = findings{};
-		std::string &out = page;
 		open_item(prefix, n);
-		word(out, entry.verb, found);
-		out += ' ';
-		word(out, entry.noun, found);
-		out += " conds ";
-		put_tokens(out, entry.conditions, 0, found);
-		out += "          acts  ";
-		put_tokens(out, entry.actions, 1, found);
-		out += '\n';
+		word(page, entry.verb, found);
+		page += ' ';
+		word(page, entry.noun, found);
+		page += lists;
+		for (int code : in_lists.first)
+			note(code, found);
+		found.more += in_lists.more;
 		close_item(found);
 	});
 	if (!whole)
