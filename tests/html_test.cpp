@@ -306,6 +306,24 @@ TEST(Html, ShowsFaultsWhereTheyHappened)
 	EXPECT_NE(p.run.out.find("<svg"), std::string::npos) << "the map of what could be read";
 }
 
+// A location's exit list that runs off the image's end is no row of the
+// page, so nothing links to it, not even the "used by" of its destination.
+TEST(Html, ExitListCutShortByTheImageEnd)
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"SOUT", 2}, {"*END", 255}};
+	db.locations = {{text("Hut"), {}}, {text("Yard"), {}}};
+	Bytes image = lay_out(db, edt80);
+	std::size_t lists = append(image, Bytes{1, 1, 255, 2, 1});   // the second has no end mark
+	put_word(image, get_word(image, header::movement) - edt80.data_address, address(edt80, lists));
+	Scratch s;
+	Page p = page_image(s, image);
+	EXPECT_EQ(p.run.status, 1);
+	EXPECT_EQ(p.parsed["errors"], json::array());
+	EXPECT_EQ(p.parsed["ids"]["x"], 1);
+	EXPECT_EQ(p.run.out.find("#x1"), std::string::npos);
+}
+
 // Without dot, or with the map turned off, the page says how to get the
 // map, and the run still succeeds.
 TEST(Html, WithoutTheMap)

@@ -50,7 +50,8 @@ std::int64_t gather_uses(const game_counts &counts)
 	reach_known = fetch_movement_start(r);
 	for (int j = 0; reach_known && j < counts.locations; j++) {
 		reach_known = fetch_exits(r, exits);
-		for (const exit_item &x : exits) {
+		// A list cut short by a fault is no row of the page.
+		for (const exit_item &x : reach_known ? exits : std::vector<exit_item>{}) {
 			note_use(to_location, x.to, by_exits, j);
 			reached[static_cast<std::size_t>(x.to)] = true;
 			exit_count++;
