@@ -48,17 +48,21 @@ const std::string &word_char_html(unsigned char c)
 	return word_forms[c];
 }
 
-// Whether any of eight characters may need more than itself: a control
+// Sixteen characters as one value of the compiler's vector extension,
+// on which the operators work character by character.
+typedef std::uint8_t sixteen_chars __attribute__((vector_size(16)));
+
+// Whether any of sixteen characters may need more than itself: a control
 // character or one of the four that HTML escapes. Most text needs
-// nothing, and is passed over eight characters at a time.
+// nothing, and is passed over sixteen characters at a time.
 static bool some_special(const char *p)
 {
-	constexpr std::uint64_t ones = 0x0101010101010101u, high = 0x8080808080808080u;
-	std::uint64_t w;
-	std::memcpy(&w, p, 8);
-	auto zero = [](std::uint64_t x) { return (x - ones) & ~x & high; };
-	return (((w - 32 * ones) & ~w & high) | zero(w ^ ('&' * ones)) | zero(w ^ ('<' * ones)) |
-	        zero(w ^ ('>' * ones)) | zero(w ^ ('"' * ones))) != 0;
+	sixteen_chars c;
+	std::memcpy(&c, p, 16);
+	auto special = (c < 32) | (c == '&') | (c == '<') | (c == '>') | (c == '"');
+	std::uint64_t halves[2];
+	std::memcpy(halves, &special, 16);
+	return (halves[0] | halves[1]) != 0;
 }
 
 void append_text(std::string &out, const std::string &text, std::size_t from, std::size_t to)
@@ -66,8 +70,8 @@ void append_text(std::string &out, const std::string &text, std::size_t from, st
 	const char *chars = text.data();
 	for (std::size_t k = from; k < to;) {
 		std::size_t run = k;
-		while (run + 8 <= to && !some_special(chars + run))
-			run += 8;
+		while (run + 16 <= to && !some_special(chars + run))
+			run += 16;
 		while (run < to && plain[static_cast<unsigned char>(chars[run]) & 127])
 			run++;
 		out.append(chars + k, run - k);

@@ -71,29 +71,35 @@ bool fetch_vocabulary(std::vector<word_item> &words)
 	}
 }
 
-// Eight image bytes at once, for the scans of long texts.
-static std::uint64_t eight_at(offset_t p)
+// Sixteen image bytes as one value of the compiler's vector extension,
+// on which the operators work byte by byte: the scans of long texts pass
+// over sixteen bytes at a time while none needs a closer look.
+typedef std::uint8_t sixteen_bytes __attribute__((vector_size(16)));
+
+static sixteen_bytes sixteen_at(offset_t p)
 {
-	std::uint64_t w;
-	std::memcpy(&w, buffer + p, 8);
-	return w;
+	sixteen_bytes v;
+	std::memcpy(&v, buffer + p, 16);
+	return v;
 }
 
-constexpr std::uint64_t low_bits = 0x0101010101010101u, high_bits = 0x8080808080808080u;
-
-// Whether some byte of w is 0.
-constexpr bool has_zero(std::uint64_t w)
+// Whether some lane of a comparison holds true.
+template <class Lanes>
+static bool any(Lanes lanes)
 {
-	return ((w - low_bits) & ~w & high_bits) != 0;
+	static_assert(sizeof lanes == 16);
+	std::uint64_t halves[2];
+	std::memcpy(halves, &lanes, 16);
+	return (halves[0] | halves[1]) != 0;
 }
 
 // Where the text from p stops: its end mark, a stored 0, or the image's end.
 static offset_t text_stop(offset_t p)
 {
 	const offset_t size = buffer_size;
-	for (; p + 8 <= size; p += 8) {
-		std::uint64_t w = eight_at(p);
-		if (has_zero(w) || has_zero(~(w | high_bits)))
+	for (; p + 16 <= size; p += 16) {
+		sixteen_bytes s = sixteen_at(p);
+		if (any((s == 0) | ((s & 127) == 127)))
 			break;
 	}
 	while (p < size && !ends_table(buffer[p]) && text_char(buffer[p]) != 0)
@@ -105,8 +111,8 @@ static offset_t text_stop(offset_t p)
 static void inverse_stretches(offset_t p, std::int64_t n, text_item &t)
 {
 	for (std::int64_t k = 0; k < n;) {
-		if (k + 8 <= n && (eight_at(p + k) & high_bits) == high_bits) {
-			k += 8;
+		if (k + 16 <= n && !any(sixteen_at(p + k) < 128)) {
+			k += 16;
 			continue;
 		}
 		if (is_inverse(buffer[p + k])) {
