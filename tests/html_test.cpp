@@ -355,6 +355,14 @@ TEST(Html, WithoutTheMap)
 		EXPECT_EQ(r.out.find("<svg"), std::string::npos);
 		EXPECT_NE(r.out.find("<p class=\"none\">" + std::string(c.sentence)), std::string::npos);
 	}
+	// More exits than dot lays out in reasonable time.
+	db.locations[0].exits.assign(5001, Exit{1, 0});
+	Scratch s;
+	Page p = page_image(s, lay_out(db, edt80));
+	EXPECT_EQ(p.run.status, 0);
+	EXPECT_EQ(p.run.out.find("<svg"), std::string::npos);
+	EXPECT_NE(p.run.out.find("<p class=\"none\">The map is left out because its 5001 exits are more than"),
+	          std::string::npos);
 }
 
 }
