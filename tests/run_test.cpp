@@ -91,8 +91,8 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
-const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --source FILE"
-                          " | --build SOURCE --host HOST -o OUT | --help | --version\n";
+const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --html FILE"
+                          " | --source FILE | --build SOURCE --host HOST -o OUT | --help | --version\n";
 const std::string help =
 	usage + "\n"
 	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
@@ -100,6 +100,7 @@ const std::string help =
 	"  --json FILE    write the database of FILE as one JSON document\n"
 	"  --map FILE     write the map of FILE as a Graphviz graph\n"
 	"  --check FILE   report every number in FILE that names nothing\n"
+	"  --html FILE    write FILE as one HTML page, its tables cross-linked\n"
 	"  --source FILE  write the database of FILE in the game language\n"
 	"  --build SOURCE --host HOST -o OUT\n"
 	"                 write OUT: HOST's file with the database of SOURCE\n"
@@ -127,6 +128,7 @@ TEST(Run, OptionsBeforeTheFile)
 		{"help takes no file", {"--help", "EDT80.EXE"}, {"", "Option --help takes no argument\n" + usage, 1}},
 		{"json without a file", {"--json"}, {"", "Option --json takes exactly one FILE\n" + usage, 1}},
 		{"map with two files", {"--map", "EDT80.EXE", "extra"}, {"", "Option --map takes exactly one FILE\n" + usage, 1}},
+		{"html without a file", {"--html"}, {"", "Option --html takes exactly one FILE\n" + usage, 1}},
 		{"source with two files", {"--source", "EDT80.EXE", "extra"},
 		 {"", "Option --source takes exactly one FILE\n" + usage, 1}},
 		{"build without its output", {"--host", "EDT80.EXE", "--build", "game.txt"},

@@ -68,6 +68,8 @@ int main(int argc, char **argv)
 		return export_map(c.path);
 	case mode_check:
 		return check_database(c.path);
+	case mode_html:
+		return export_html(c.path);
 	case mode_source:
 		return export_source(c.path);
 	case mode_build:

@@ -20,6 +20,7 @@ constexpr option_row options[] = {
 	{"--json",    nullptr, mode_json,    "FILE", "write the database of FILE as one JSON document"},
 	{"--map",     nullptr, mode_map,     "FILE", "write the map of FILE as a Graphviz graph"},
 	{"--check",   nullptr, mode_check,   "FILE", "report every number in FILE that names nothing"},
+	{"--html",    nullptr, mode_html,    "FILE", "write FILE as one HTML page, its tables cross-linked"},
 	{"--source",  nullptr, mode_source,  "FILE", "write the database of FILE in the game language"},
 	{"--build",   nullptr, mode_build,   "SOURCE --host HOST -o OUT",
 	 "write OUT: HOST's file with the database of SOURCE"},

@@ -166,9 +166,17 @@ static std::vector<move> read_moves()
 	return moves;
 }
 
+// Where the graph goes: standard output, or a string for a view that
+// hands it on; and how many locations, from 0, link to a page's "#l<n>".
+static std::string *document;
+static int linked;
+
 static void emit(const std::string &s)
 {
-	out_data(s.data(), s.size());
+	if (document != nullptr)
+		document->append(s);
+	else
+		out_data(s.data(), s.size());
 }
 
 // Lines are built by appending only: concatenating temporaries sets off
@@ -214,6 +222,13 @@ static void emit_location(int n, const place &p, const std::string &pin)
 		line += "</FONT>>";
 	}
 	line += pin;
+	if (n < linked) {
+		line += ", URL=\"#l";
+		line += std::to_string(n);
+		line += "\", tooltip=\"";
+		append_quoted(line, head);
+		line += '"';
+	}
 	line += "];\n";
 	emit(line);
 }
@@ -332,11 +347,10 @@ static std::string ports(cell from, cell to)
 	return attributes;
 }
 
-int export_map(const char *path)
+void draw_map(std::string *into, int linked_locations)
 {
-	faults.clear();
-	open_database(path);
-
+	document = into;
+	linked = linked_locations;
 	std::array<std::string, 256> words;
 	read_words(words);
 	int count = 0;
@@ -377,6 +391,13 @@ int export_map(const char *path)
 	for (const move &m : moves)
 		emit_move(m, words, grid ? ports(cells[static_cast<std::size_t>(m.from)], cells[static_cast<std::size_t>(m.to)]) : "");
 	emit("}\n");
+}
+
+int export_map(const char *path)
+{
+	faults.clear();
+	open_database(path);
+	draw_map(nullptr, 0);
 	out_finish();
 	return faults.empty() ? 0 : 1;
 }

@@ -4,16 +4,19 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "../listing/decode.h"
 
 offset_t fault_at;
 std::vector<fault_record> faults;
+bool quiet_faults;
 
 void note_fault(const char *table)
 {
 	faults.push_back({table, fault_at});
-	std::fprintf(stderr, "Out-of-range pointer offset in %s at image offset %" PRId64 "\n", table, fault_at);
+	if (!quiet_faults)
+		std::fprintf(stderr, "Out-of-range pointer offset in %s at image offset %" PRId64 "\n", table, fault_at);
 }
 
 void append_utf8(std::string &out, int byte)
@@ -68,6 +71,62 @@ bool fetch_vocabulary(std::vector<word_item> &words)
 	}
 }
 
+// Sixteen image bytes as one value of the compiler's vector extension,
+// on which the operators work byte by byte: the scans of long texts pass
+// over sixteen bytes at a time while none needs a closer look.
+typedef std::uint8_t sixteen_bytes __attribute__((vector_size(16)));
+
+static sixteen_bytes sixteen_at(offset_t p)
+{
+	sixteen_bytes v;
+	std::memcpy(&v, buffer + p, 16);
+	return v;
+}
+
+// Whether some lane of a comparison holds true.
+template <class Lanes>
+static bool any(Lanes lanes)
+{
+	static_assert(sizeof lanes == 16);
+	std::uint64_t halves[2];
+	std::memcpy(halves, &lanes, 16);
+	return (halves[0] | halves[1]) != 0;
+}
+
+// Where the text from p stops: its end mark, a stored 0, or the image's end.
+static offset_t text_stop(offset_t p)
+{
+	const offset_t size = buffer_size;
+	for (; p + 16 <= size; p += 16) {
+		sixteen_bytes s = sixteen_at(p);
+		if (any((s == 0) | ((s & 127) == 127)))
+			break;
+	}
+	while (p < size && !ends_table(buffer[p]) && text_char(buffer[p]) != 0)
+		p++;
+	return p;
+}
+
+// The inverse stretches of the n characters from p, merged.
+static void inverse_stretches(offset_t p, std::int64_t n, text_item &t)
+{
+	for (std::int64_t k = 0; k < n;) {
+		if (k + 16 <= n && !any(sixteen_at(p + k) < 128)) {
+			k += 16;
+			continue;
+		}
+		if (is_inverse(buffer[p + k])) {
+			if (!t.inverse.empty() && t.inverse.back().second == k)
+				t.inverse.back().second = k + 1;
+			else
+				t.inverse.push_back({k, k + 1});
+		}
+		k++;
+	}
+}
+
+// The characters are decoded a run at a time up to where the text stops;
+// a text that runs off the image keeps what was read before the fault.
 bool fetch_text(int pointer_pos, int i, text_item &t)
 {
 	int table, address;
@@ -75,28 +134,27 @@ bool fetch_text(int pointer_pos, int i, text_item &t)
 		return false;
 	t.text.clear();
 	t.inverse.clear();
-	for (offset_t p = address - offset_data;; p++) {
-		int s;
-		if (!fetch_byte(p, s))
-			return false;
-		if (ends_table(s)) {
-			t.end = text_end::zero;
-			return true;
-		}
-		int c = text_char(s);
-		if (c == 0) {
-			t.end = is_inverse(s) ? text_end::inverse_mark : text_end::mark;
-			return true;
-		}
-		if (is_inverse(s)) {
-			std::int64_t at = static_cast<std::int64_t>(t.text.size());
-			if (!t.inverse.empty() && t.inverse.back().second == at)
-				t.inverse.back().second = at + 1;
-			else
-				t.inverse.push_back({at, at + 1});
-		}
-		t.text.push_back(static_cast<char>(c));
+	offset_t from = address - offset_data;
+	if (from < 0 || from >= buffer_size) {
+		fault_at = from;
+		return false;
 	}
+	offset_t stop = text_stop(from);
+	std::int64_t n = stop - from;
+	t.text.resize(static_cast<std::size_t>(n));
+	// Local pointers: the text's characters could alias the image's.
+	const std::uint8_t *in = buffer + from;
+	char *out = t.text.data();
+	for (std::int64_t k = 0; k < n; k++)
+		out[k] = static_cast<char>(text_char(in[k]));
+	inverse_stretches(from, n, t);
+	if (stop == buffer_size) {
+		fault_at = stop;
+		return false;
+	}
+	int s = buffer[stop];
+	t.end = ends_table(s) ? text_end::zero : is_inverse(s) ? text_end::inverse_mark : text_end::mark;
+	return true;
 }
 
 bool fetch_movement_start(offset_t &r)
