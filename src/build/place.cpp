@@ -5,13 +5,14 @@
 #include "place.h"
 #include "game_source.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 
 #include "../export/reader.h"
 #include "../image/image.h"
@@ -276,6 +277,45 @@ bool place_database(const Database &db, const char *host, placement &p)
 
 namespace {
 
+// A source's text: a regular file mapped, which a long source reads at
+// the speed of the disk, anything else read to its end.
+struct source_text {
+	std::string_view view;
+	std::string read;
+	void *mapped = MAP_FAILED;
+	std::size_t size = 0;
+	~source_text()
+	{
+		if (mapped != MAP_FAILED)
+			munmap(mapped, size);
+	}
+};
+
+bool read_source(const char *path, source_text &text)
+{
+	int fd = open(path, O_RDONLY);
+	struct stat st;
+	if (fd < 0)
+		return false;
+	bool whole = fstat(fd, &st) == 0;
+	if (whole && S_ISREG(st.st_mode) && st.st_size > 0) {
+		text.size = static_cast<std::size_t>(st.st_size);
+		text.mapped = mmap(nullptr, text.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+		whole = text.mapped != MAP_FAILED;
+		if (whole)
+			text.view = std::string_view(static_cast<const char *>(text.mapped), text.size);
+	} else if (whole) {
+		char block[1 << 16];
+		ssize_t n;
+		while ((n = read(fd, block, sizeof block)) > 0)
+			text.read.append(block, static_cast<std::size_t>(n));
+		whole = n == 0;
+		text.view = text.read;
+	}
+	close(fd);
+	return whole;
+}
+
 bool same_file(const char *a, const char *b)
 {
 	struct stat x, y;
@@ -315,18 +355,12 @@ int build_game(const char *source, const char *host, const char *out)
 		fatal("The output file is the host file");
 	if (same_file(out, source))
 		fatal("The output file is the source file");
-	std::ifstream in(source, std::ios::binary | std::ios::ate);
-	std::string text;
-	if (in.is_open() && in.tellg() >= 0) {
-		text.resize(static_cast<std::size_t>(in.tellg()));
-		in.seekg(0);
-		in.read(text.data(), static_cast<std::streamsize>(text.size()));
-	}
-	if (!in)
+	source_text text;
+	if (!read_source(source, text))
 		fatal("Unable to load source file");
 	Database db;
 	try {
-		db = parse_game(std::string_view(text), source);
+		db = parse_game(text.view, source);
 	} catch (const std::exception &e) {
 		std::fprintf(stderr, "%s\n", e.what());
 		end_run(1);
