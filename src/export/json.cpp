@@ -1,9 +1,16 @@
-// morvel --json FILE: the whole database as one JSON document. Each item
-// is encoded by the JSON library and written as soon as it is read, with
-// only the punctuation between items written here, so that memory stays
-// flat however long the document runs.
+// morvel --json FILE: the whole database as one JSON document, written
+// as it is read, so that memory stays flat however long the document runs.
+// Everything an item holds (its keys, names, numbers, the escape of each
+// character) is a piece that nlohmann-json writes once, at the start, and
+// the items are put together from those pieces, with only the punctuation
+// between them written here: the same bytes the library writes for an item
+// whole, without its cost per item.
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +49,10 @@ constexpr entry_table entry_tables[] = {
 	{"status_table", hdr_status_table},
 };
 
+// On a terminal every character from U+007F up is written as its \u
+// escape, so that no byte of the database can drive the terminal.
+static bool ascii_only;
+
 static void put(std::string_view s)
 {
 	out_data(s.data(), s.size());
@@ -50,7 +61,200 @@ static void put(std::string_view s)
 // Only the file name can hold bytes that are not UTF-8; they become U+FFFD.
 static void put_json(const json &j)
 {
-	put(j.dump(-1, ' ', false, json::error_handler_t::replace));
+	put(j.dump(-1, ' ', ascii_only, json::error_handler_t::replace));
+}
+
+// A piece is written whole, a fixed number of bytes, and the next one
+// starts where its own text ends: each costs a few moves, whatever its
+// length.
+struct piece {
+	char text[48];
+	std::uint8_t length;
+};
+
+// The longest item of a movement list or an entry's list: a code of two
+// parameters.
+constexpr std::size_t item_room = 3 * sizeof(piece::text);
+
+static piece make_piece(const std::string &text)
+{
+	piece p{};
+	std::memcpy(p.text, text.data(), text.size() < sizeof p.text ? text.size() : sizeof p.text);
+	p.length = static_cast<std::uint8_t>(text.size());
+	return p;
+}
+
+static char *place(char *at, const piece &p)
+{
+	std::memcpy(at, p.text, sizeof p.text);
+	return at + p.length;
+}
+
+static void put_piece(const piece &p)
+{
+	out_data(p.text, p.length);
+}
+
+// A text's characters (1 to 127) as the library writes them in a string:
+// each itself, or its escape. Most need none, so a text goes sixteen
+// characters at a time wherever none of them does.
+struct escape {
+	char text[8];
+	std::uint8_t length;
+};
+static escape escapes[128];
+constexpr std::size_t longest_escape = 6;    // \u001f
+// The room sixteen characters may take: each escape is written whole.
+constexpr std::ptrdiff_t chunk_room = 16 * longest_escape + sizeof escape::text;
+
+// Which characters the library escapes: the controls, '"' and '\\', and
+// on a terminal every character from DEL up. make_escapes checks it
+// against the library's own escapes.
+static sixteen_bytes escaped_lanes(sixteen_bytes c)
+{
+	sixteen_bytes last = ascii_only ? sixteen_bytes{} + 126 : sixteen_bytes{} + 127;
+	return reinterpret_cast<sixteen_bytes>((c < 32) | (c == '"') | (c == '\\') | (c > last));
+}
+
+static bool is_escaped(int c)
+{
+	return c < 32 || c == '"' || c == '\\' || c >= (ascii_only ? 127 : 128);
+}
+
+static void make_escapes()
+{
+	for (int c = 0; c < 128; c++) {
+		std::string text = json(std::string(1, static_cast<char>(c))).dump(-1, ' ', ascii_only);
+		text = text.substr(1, text.size() - 2);
+		if ((text != std::string(1, static_cast<char>(c))) != is_escaped(c) || text.size() > longest_escape) {
+			std::fprintf(stderr, "morvel: the JSON library escapes character %d otherwise\n", c);
+			std::abort();
+		}
+		escapes[c].length = static_cast<std::uint8_t>(text.size());
+		std::memcpy(escapes[c].text, text.data(), text.size());
+	}
+}
+
+// Encodes the characters from chars[k] on into out, as far as they fit
+// before out_end, and returns where the encoding ends; k moves past them.
+static char *escape_text(const std::string &chars, std::size_t &k, char *out, const char *out_end)
+{
+	const auto *in = reinterpret_cast<const std::uint8_t *>(chars.data());
+	std::size_t n = chars.size();
+	for (sixteen_bytes c; k + 16 <= n && out_end - out >= chunk_room; k += 16) {
+		std::memcpy(&c, in + k, 16);
+		std::memcpy(out, &c, 16);
+		std::uint64_t halves[2];
+		sixteen_bytes lanes = escaped_lanes(c);
+		std::memcpy(halves, &lanes, 16);
+		if ((halves[0] | halves[1]) == 0) {
+			out += 16;
+			continue;
+		}
+		for (int l = 0; l < 16; l++) {
+			std::memcpy(out, escapes[in[k + l]].text, sizeof escapes[0].text);
+			out += escapes[in[k + l]].length;
+		}
+	}
+	for (; k < n && out_end - out >= static_cast<std::ptrdiff_t>(sizeof escapes[0].text); k++) {
+		std::memcpy(out, escapes[in[k]].text, sizeof escapes[0].text);
+		out += escapes[in[k]].length;
+	}
+	return out;
+}
+
+// A build with the tests encodes every text a second time, by the library
+// itself, and stops at once if the two differ.
+#ifndef MORVEL_CHECK_ESCAPES
+#define MORVEL_CHECK_ESCAPES 0
+#endif
+constexpr bool check_escapes = MORVEL_CHECK_ESCAPES;
+
+static void check_text(const std::string &chars)
+{
+	std::string mine(chars.size() * longest_escape + 16, '\0');
+	std::size_t k = 0;
+	mine.resize(static_cast<std::size_t>(escape_text(chars, k, mine.data(), mine.data() + mine.size()) - mine.data()));
+	if (k != chars.size() || "\"" + mine + "\"" != json(chars).dump(-1, ' ', ascii_only)) {
+		std::fprintf(stderr, "morvel: a text's JSON differs from the library's\n");
+		std::abort();
+	}
+}
+
+static void put_text(const std::string &chars)
+{
+	if constexpr (check_escapes)
+		check_text(chars);
+	put("\"");
+	for (std::size_t k = 0; k < chars.size();) {
+		std::size_t room;
+		char *at = out_data_room(out_space_limit, room);
+		out_data_commit(static_cast<std::size_t>(escape_text(chars, k, at, at + room) - at));
+	}
+	put("\"");
+}
+
+// A key in its place: the punctuation before it, the key, a colon.
+static piece key_piece(const char *before, const char *key)
+{
+	return make_piece(before + json(key).dump() + ":");
+}
+
+struct pieces_made {
+	piece byte[256];                  // a byte's number, as the library writes it
+	piece object_start[256];          // by start byte, made when first met
+	piece code[2][256];               // by list and code, made when first met
+	piece word, number, text, inverse, end[3], to, verb, noun, conditions, actions;
+};
+static pieces_made pieces;
+
+// Made once, at the start; an object start and a code, whose pieces cost
+// the library an object each, only when the database holds them.
+static void make_pieces()
+{
+	for (int v = 0; v < 256; v++) {
+		pieces.byte[v] = make_piece(json(v).dump());
+		pieces.object_start[v].length = 0;
+		pieces.code[0][v].length = pieces.code[1][v].length = 0;
+	}
+	for (int e = 0; e < 3; e++)
+		pieces.end[e] = make_piece("]," + json("end").dump() + ":" + json(end_names[e]).dump() + "}");
+	pieces.word = key_piece("{", "word");
+	pieces.number = key_piece(",", "number");
+	pieces.text = key_piece("{", "text");
+	pieces.inverse = key_piece(",", "inverse");
+	pieces.to = key_piece(",", "to");
+	pieces.verb = key_piece("{", "verb");
+	pieces.noun = key_piece(",", "noun");
+	pieces.conditions = key_piece(",", "conditions");
+	pieces.actions = key_piece(",", "actions");
+}
+
+static const piece &object_start_piece(int start)
+{
+	piece &p = pieces.object_start[start];
+	if (p.length == 0) {
+		const char *state = start_state(start);
+		p = make_piece((state != nullptr ? json{{"state", state}} : json{{"location", start}}).dump());
+	}
+	return p;
+}
+
+// A code of a list: up to its parameters' "[", or with no parameters
+// the whole code.
+static const piece &code_piece(int list, int code)
+{
+	piece &p = pieces.code[list][code];
+	if (p.length == 0) {
+		const token_entry *row = token_row(code, list_bases[list]);
+		json whole = {{"code", code}, {"name", row != nullptr ? json(row->name) : json(nullptr)},
+		              {"parameters", json::array()}};
+		std::string text = whole.dump();
+		if (row != nullptr && row->parameters > 0)
+			text.resize(text.size() - 2);   // without "]}"
+		p = make_piece(text);
+	}
+	return p;
 }
 
 // The document's keys one a line, the items of its lists one a line below.
@@ -85,16 +289,27 @@ static void export_vocabulary()
 	std::vector<word_item> words;
 	bool whole = fetch_vocabulary(words);
 	open_list("vocabulary");
+	std::string word;
 	for (const word_item &w : words) {
-		std::string word;
+		word.clear();
 		for (std::uint8_t c : w.text)
 			append_utf8(word, c);
 		next_item();
-		put_json({{"word", word}, {"number", w.number}});
+		put_piece(pieces.word);
+		put_json(word);
+		put_piece(pieces.number);
+		put_piece(pieces.byte[w.number]);
+		put("}");
 	}
 	close_list();
 	if (!whole)
 		note_fault("vocabulary");
+}
+
+// A position within a text, as the library writes a number.
+static char *place_number(char *at, std::int64_t n)
+{
+	return std::to_chars(at, at + 20, n).ptr;
 }
 
 // A text ended by a stored 0 is its table's last.
@@ -109,7 +324,22 @@ static void export_texts(const text_table &table)
 		if (!whole)
 			break;
 		next_item();
-		put_json({{"text", t.text}, {"inverse", t.inverse}, {"end", end_names[static_cast<int>(t.end)]}});
+		put_piece(pieces.text);
+		put_text(t.text);
+		put_piece(pieces.inverse);
+		put("[");
+		for (std::size_t k = 0; k < t.inverse.size(); k++) {
+			char *start = out_data_space(48), *at = start;
+			if (k > 0)
+				*at++ = ',';
+			*at++ = '[';
+			at = place_number(at, t.inverse[k].first);
+			*at++ = ',';
+			at = place_number(at, t.inverse[k].second);
+			*at++ = ']';
+			out_data_commit(static_cast<std::size_t>(at - start));
+		}
+		put_piece(pieces.end[static_cast<int>(t.end)]);
 		if (t.end == text_end::zero)
 			break;
 	}
@@ -129,11 +359,20 @@ static void export_movement()
 		whole = fetch_exits(r, exits);
 		if (!whole)
 			break;
-		json list = json::array();
-		for (const exit_item &x : exits)
-			list.push_back({{"word", x.word}, {"to", x.to}});
 		next_item();
-		put_json(list);
+		put("[");
+		for (std::size_t k = 0; k < exits.size(); k++) {
+			char *start = out_data_space(item_room), *at = start;
+			if (k > 0)
+				*at++ = ',';
+			at = place(at, pieces.word);
+			at = place(at, pieces.byte[exits[k].word]);
+			at = place(at, pieces.to);
+			at = place(at, pieces.byte[exits[k].to]);
+			*at++ = '}';
+			out_data_commit(static_cast<std::size_t>(at - start));
+		}
+		put("]");
 	}
 	close_list();
 	if (!whole)
@@ -149,9 +388,8 @@ static void export_object_starts()
 		whole = fetch_object_start(j, address - offset_data, start);
 		if (!whole)
 			break;
-		const char *state = start_state(start);
 		next_item();
-		put_json(state != nullptr ? json{{"state", state}} : json{{"location", start}});
+		put_piece(object_start_piece(start));
 	}
 	close_list();
 	if (!whole)
@@ -159,48 +397,28 @@ static void export_object_starts()
 }
 
 // A list can be tens of thousands of codes long, and thousands of entries
-// can share it. So the library writes each code's opening and each byte
-// value once, and a code is put together from those pieces: the same text
-// the library writes for it whole, without its cost per code.
-struct token_pieces {
-	std::string opening[2][256];   // by list and code: up to the parameters' "["
-	std::string byte[256];
-	bool made;
-};
-static token_pieces pieces;
-
-static void make_pieces()
+// can share it: each code is its piece and the pieces of its parameters.
+static void put_tokens(const piece &name, int list, const std::vector<token_item> &tokens)
 {
-	for (int v = 0; v < 256; v++) {
-		pieces.byte[v] = json(v).dump();
-		for (int list = 0; list < 2; list++) {
-			const token_entry *row = token_row(v, list_bases[list]);
-			json whole = {{"code", v}, {"name", row != nullptr ? json(row->name) : json(nullptr)},
-			              {"parameters", json::array()}};
-			std::string text = whole.dump();
-			pieces.opening[list][v] = text.substr(0, text.size() - 2);   // without "]}"
-		}
-	}
-	pieces.made = true;
-}
-
-static void put_tokens(const char *name, int list, const std::vector<token_item> &tokens)
-{
-	if (!pieces.made)
-		make_pieces();
-	put_json(name);
-	put(":[");
+	put_piece(name);
+	put("[");
 	for (std::size_t k = 0; k < tokens.size(); k++) {
 		const token_item &t = tokens[k];
+		char *start = out_data_space(item_room), *at = start;
 		if (k > 0)
-			put(",");
-		put(pieces.opening[list][t.code]);
-		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++) {
+			*at++ = ',';
+		at = place(at, code_piece(list, t.code));
+		int parameters = t.row != nullptr ? t.row->parameters : 0;
+		for (int p = 0; p < parameters; p++) {
 			if (p > 0)
-				put(",");
-			put(pieces.byte[t.parameters[p]]);
+				*at++ = ',';
+			at = place(at, pieces.byte[t.parameters[p]]);
 		}
-		put("]}");
+		if (parameters > 0) {
+			std::memcpy(at, "]}", 2);
+			at += 2;
+		}
+		out_data_commit(static_cast<std::size_t>(at - start));
 	}
 	put("]");
 }
@@ -217,18 +435,12 @@ static void export_entries(const entry_table &table)
 		if (!whole || done)
 			break;
 		next_item();
-		put("{");
-		put_json("verb");
-		put(":");
-		put_json(entry.verb);
-		put(",");
-		put_json("noun");
-		put(":");
-		put_json(entry.noun);
-		put(",");
-		put_tokens("conditions", 0, entry.conditions);
-		put(",");
-		put_tokens("actions", 1, entry.actions);
+		put_piece(pieces.verb);
+		put_piece(pieces.byte[entry.verb]);
+		put_piece(pieces.noun);
+		put_piece(pieces.byte[entry.noun]);
+		put_tokens(pieces.conditions, 0, entry.conditions);
+		put_tokens(pieces.actions, 1, entry.actions);
 		put("}");
 	}
 	close_list();
@@ -281,6 +493,9 @@ static void export_errors()
 int export_json(const char *path)
 {
 	open_database(path);
+	ascii_only = out_to_terminal();
+	make_escapes();
+	make_pieces();
 	faults.clear();
 	keys = 0;
 	key("format");

@@ -2,8 +2,10 @@
 // decoding steps, but a fault is handed back instead of ending the run.
 #include "reader.h"
 
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "../listing/decode.h"
 
@@ -68,6 +70,26 @@ bool fetch_vocabulary(std::vector<word_item> &words)
 	}
 }
 
+// The characters at position at on, and whether each is inverse, as
+// ranges from at.
+static inline void add_inverse(text_item &t, std::int64_t at, std::uint32_t inverse)
+{
+	while (inverse != 0) {
+		int first = std::countr_zero(inverse);
+		int end = first + std::countr_zero(~(inverse >> first));
+		if (!t.inverse.empty() && t.inverse.back().second == at + first)
+			t.inverse.back().second = at + end;
+		else
+			t.inverse.push_back({at + first, at + end});
+		inverse &= ~std::uint32_t{0} << end;
+	}
+}
+
+// The text grows a block at a time, into which its characters are
+// decoded sixteen at a time up to the byte that ends it (a stored 0 or an
+// end mark), then one at a time near the image's end.
+constexpr offset_t text_block = 1 << 16;
+
 bool fetch_text(int pointer_pos, int i, text_item &t)
 {
 	int table, address;
@@ -75,28 +97,53 @@ bool fetch_text(int pointer_pos, int i, text_item &t)
 		return false;
 	t.text.clear();
 	t.inverse.clear();
-	for (offset_t p = address - offset_data;; p++) {
-		int s;
-		if (!fetch_byte(p, s))
-			return false;
-		if (ends_table(s)) {
-			t.end = text_end::zero;
-			return true;
-		}
-		int c = text_char(s);
-		if (c == 0) {
-			t.end = is_inverse(s) ? text_end::inverse_mark : text_end::mark;
-			return true;
-		}
-		if (is_inverse(s)) {
-			std::int64_t at = static_cast<std::int64_t>(t.text.size());
-			if (!t.inverse.empty() && t.inverse.back().second == at)
-				t.inverse.back().second = at + 1;
-			else
-				t.inverse.push_back({at, at + 1});
-		}
-		t.text.push_back(static_cast<char>(c));
+	offset_t start = address - offset_data;
+	if (start < 0 || start >= buffer_size) {
+		fault_at = start;
+		return false;
 	}
+	const std::uint8_t *bytes = buffer + start;
+	offset_t count = buffer_size - start, k = 0;
+	for (bool ended = false; !ended;) {
+		offset_t limit = count - k < text_block ? count : k + text_block;
+		t.text.resize(static_cast<std::size_t>(limit));
+		char *chars = t.text.data();
+		if constexpr (std::endian::native == std::endian::little) {
+			for (sixteen_bytes s; k + 16 <= limit; k += 16) {
+				std::memcpy(&s, bytes + k, 16);
+				sixteen_bytes c = sixteen_chars(s);
+				std::memcpy(chars + k, &c, 16);
+				std::uint32_t before_end = 0xffff;
+				if (sixteen_bytes ends = sixteen_ends(s); any_lane(ends)) {
+					int first = std::countr_zero(lane_bits(ends));
+					before_end = (std::uint32_t{1} << first) - 1;
+					ended = true;
+				}
+				if (sixteen_bytes inverse = sixteen_inverse(s); any_lane(inverse))
+					add_inverse(t, k, lane_bits(inverse) & before_end);
+				if (ended) {
+					k += std::countr_zero(~before_end);
+					break;
+				}
+			}
+		}
+		for (; !ended && k < limit; k++) {
+			if (ends_table(bytes[k]) || text_char(bytes[k]) == 0) {
+				ended = true;
+				break;
+			}
+			chars[k] = static_cast<char>(text_char(bytes[k]));
+			add_inverse(t, k, is_inverse(bytes[k]) ? 1 : 0);
+		}
+		if (!ended && k == count) {
+			fault_at = buffer_size;
+			return false;
+		}
+	}
+	t.text.resize(static_cast<std::size_t>(k));
+	int s = bytes[k];
+	t.end = ends_table(s) ? text_end::zero : is_inverse(s) ? text_end::inverse_mark : text_end::mark;
+	return true;
 }
 
 bool fetch_movement_start(offset_t &r)
