@@ -65,32 +65,43 @@ static void put_json(const json &j)
 }
 
 // A piece is written whole, a fixed number of bytes, and the next one
-// starts where its own text ends: each costs a few moves, whatever its
-// length.
+// starts where its own text ends: each costs a move or three, whatever its
+// length. Each kind has room for its longest text.
+template <std::size_t size>
 struct piece {
-	char text[48];
+	char text[size];
 	std::uint8_t length;
 };
+using numeral = piece<4>;       // a byte's number
+using key_text = piece<16>;     // a key with the punctuation around it
+using item_text = piece<48>;    // a whole item, or its start
 
-// The longest item of a movement list or an entry's list: a code of two
-// parameters.
-constexpr std::size_t item_room = 3 * sizeof(piece::text);
+// The most bytes an item of a list may write, its comma included: a code
+// of two parameters, each piece written whole.
+constexpr std::size_t item_room = 1 + sizeof(item_text::text) + 2 * (1 + sizeof(numeral::text)) + 2;
 
-static piece make_piece(const std::string &text)
+template <std::size_t size>
+static piece<size> make_piece(const std::string &text)
 {
-	piece p{};
-	std::memcpy(p.text, text.data(), text.size() < sizeof p.text ? text.size() : sizeof p.text);
+	piece<size> p{};
+	if (text.size() > size) {
+		std::fprintf(stderr, "morvel: no room for the JSON piece %s\n", text.c_str());
+		std::abort();
+	}
+	std::memcpy(p.text, text.data(), text.size());
 	p.length = static_cast<std::uint8_t>(text.size());
 	return p;
 }
 
-static char *place(char *at, const piece &p)
+template <std::size_t size>
+static char *place(char *at, const piece<size> &p)
 {
-	std::memcpy(at, p.text, sizeof p.text);
+	std::memcpy(at, p.text, size);
 	return at + p.length;
 }
 
-static void put_piece(const piece &p)
+template <std::size_t size>
+static void put_piece(const piece<size> &p)
 {
 	out_data(p.text, p.length);
 }
@@ -98,10 +109,7 @@ static void put_piece(const piece &p)
 // A text's characters (1 to 127) as the library writes them in a string:
 // each itself, or its escape. Most need none, so a text goes sixteen
 // characters at a time wherever none of them does.
-struct escape {
-	char text[8];
-	std::uint8_t length;
-};
+using escape = piece<8>;
 static escape escapes[128];
 constexpr std::size_t longest_escape = 6;    // \u001f
 // The room sixteen characters may take: each escape is written whole.
@@ -130,8 +138,7 @@ static void make_escapes()
 			std::fprintf(stderr, "morvel: the JSON library escapes character %d otherwise\n", c);
 			std::abort();
 		}
-		escapes[c].length = static_cast<std::uint8_t>(text.size());
-		std::memcpy(escapes[c].text, text.data(), text.size());
+		escapes[c] = make_piece<sizeof escape::text>(text);
 	}
 }
 
@@ -195,16 +202,17 @@ static void put_text(const std::string &chars)
 }
 
 // A key in its place: the punctuation before it, the key, a colon.
-static piece key_piece(const char *before, const char *key)
+static key_text key_piece(const char *before, const char *key)
 {
-	return make_piece(before + json(key).dump() + ":");
+	return make_piece<sizeof key_text::text>(before + json(key).dump() + ":");
 }
 
 struct pieces_made {
-	piece byte[256];                  // a byte's number, as the library writes it
-	piece object_start[256];          // by start byte, made when first met
-	piece code[2][256];               // by list and code, made when first met
-	piece word, number, text, inverse, end[3], to, verb, noun, conditions, actions;
+	numeral byte[256];                // as the library writes the number
+	item_text object_start[256];      // by start byte, made when first met
+	item_text code[2][256];           // by list and code, made when first met
+	item_text end[3];                 // the end of a text, by text_end
+	key_text word, number, text, inverse, to, verb, noun, conditions, actions;
 };
 static pieces_made pieces;
 
@@ -213,12 +221,12 @@ static pieces_made pieces;
 static void make_pieces()
 {
 	for (int v = 0; v < 256; v++) {
-		pieces.byte[v] = make_piece(json(v).dump());
+		pieces.byte[v] = make_piece<sizeof numeral::text>(json(v).dump());
 		pieces.object_start[v].length = 0;
 		pieces.code[0][v].length = pieces.code[1][v].length = 0;
 	}
 	for (int e = 0; e < 3; e++)
-		pieces.end[e] = make_piece("]," + json("end").dump() + ":" + json(end_names[e]).dump() + "}");
+		pieces.end[e] = make_piece<sizeof item_text::text>("]," + json("end").dump() + ":" + json(end_names[e]).dump() + "}");
 	pieces.word = key_piece("{", "word");
 	pieces.number = key_piece(",", "number");
 	pieces.text = key_piece("{", "text");
@@ -230,31 +238,57 @@ static void make_pieces()
 	pieces.actions = key_piece(",", "actions");
 }
 
-static const piece &object_start_piece(int start)
+static void make_object_start(int start)
 {
-	piece &p = pieces.object_start[start];
-	if (p.length == 0) {
-		const char *state = start_state(start);
-		p = make_piece((state != nullptr ? json{{"state", state}} : json{{"location", start}}).dump());
-	}
-	return p;
+	const char *state = start_state(start);
+	pieces.object_start[start] = make_piece<sizeof item_text::text>(
+		(state != nullptr ? json{{"state", state}} : json{{"location", start}}).dump());
 }
 
 // A code of a list: up to its parameters' "[", or with no parameters
 // the whole code.
-static const piece &code_piece(int list, int code)
+static void make_code(int list, int code)
 {
-	piece &p = pieces.code[list][code];
-	if (p.length == 0) {
-		const token_entry *row = token_row(code, list_bases[list]);
-		json whole = {{"code", code}, {"name", row != nullptr ? json(row->name) : json(nullptr)},
-		              {"parameters", json::array()}};
-		std::string text = whole.dump();
-		if (row != nullptr && row->parameters > 0)
-			text.resize(text.size() - 2);   // without "]}"
-		p = make_piece(text);
+	const token_entry *row = token_row(code, list_bases[list]);
+	json whole = {{"code", code}, {"name", row != nullptr ? json(row->name) : json(nullptr)},
+	              {"parameters", json::array()}};
+	std::string text = whole.dump();
+	if (row != nullptr && row->parameters > 0)
+		text.resize(text.size() - 2);   // without "]}"
+	pieces.code[list][code] = make_piece<sizeof item_text::text>(text);
+}
+
+static const item_text &object_start_piece(int start)
+{
+	if (pieces.object_start[start].length == 0)
+		make_object_start(start);
+	return pieces.object_start[start];
+}
+
+static const item_text &code_piece(int list, int code)
+{
+	if (pieces.code[list][code].length == 0) [[unlikely]]
+		make_code(list, code);
+	return pieces.code[list][code];
+}
+
+// The items of a list, comma between them, written straight into the
+// output buffer as many at a time as surely fit: item(k, at) writes item
+// k from at on and returns where it ends, in at most item_room bytes.
+template <typename writer>
+static void put_items(std::size_t count, writer item)
+{
+	for (std::size_t k = 0; k < count;) {
+		std::size_t room;
+		char *start = out_data_room(out_space_limit, room), *at = start;
+		const char *last = start + room - item_room;
+		for (; k < count && at <= last; k++) {
+			if (k > 0)
+				*at++ = ',';
+			at = item(k, at);
+		}
+		out_data_commit(static_cast<std::size_t>(at - start));
 	}
-	return p;
 }
 
 // The document's keys one a line, the items of its lists one a line below.
@@ -328,17 +362,14 @@ static void export_texts(const text_table &table)
 		put_text(t.text);
 		put_piece(pieces.inverse);
 		put("[");
-		for (std::size_t k = 0; k < t.inverse.size(); k++) {
-			char *start = out_data_space(48), *at = start;
-			if (k > 0)
-				*at++ = ',';
+		put_items(t.inverse.size(), [&t](std::size_t k, char *at) {
 			*at++ = '[';
 			at = place_number(at, t.inverse[k].first);
 			*at++ = ',';
 			at = place_number(at, t.inverse[k].second);
 			*at++ = ']';
-			out_data_commit(static_cast<std::size_t>(at - start));
-		}
+			return at;
+		});
 		put_piece(pieces.end[static_cast<int>(t.end)]);
 		if (t.end == text_end::zero)
 			break;
@@ -361,17 +392,14 @@ static void export_movement()
 			break;
 		next_item();
 		put("[");
-		for (std::size_t k = 0; k < exits.size(); k++) {
-			char *start = out_data_space(item_room), *at = start;
-			if (k > 0)
-				*at++ = ',';
-			at = place(at, pieces.word);
+		put_items(exits.size(), [&exits, word = pieces.word, to = pieces.to](std::size_t k, char *at) {
+			at = place(at, word);
 			at = place(at, pieces.byte[exits[k].word]);
-			at = place(at, pieces.to);
+			at = place(at, to);
 			at = place(at, pieces.byte[exits[k].to]);
 			*at++ = '}';
-			out_data_commit(static_cast<std::size_t>(at - start));
-		}
+			return at;
+		});
 		put("]");
 	}
 	close_list();
@@ -398,15 +426,12 @@ static void export_object_starts()
 
 // A list can be tens of thousands of codes long, and thousands of entries
 // can share it: each code is its piece and the pieces of its parameters.
-static void put_tokens(const piece &name, int list, const std::vector<token_item> &tokens)
+static void put_tokens(const key_text &name, int list, const std::vector<token_item> &tokens)
 {
 	put_piece(name);
 	put("[");
-	for (std::size_t k = 0; k < tokens.size(); k++) {
+	put_items(tokens.size(), [&tokens, list](std::size_t k, char *at) {
 		const token_item &t = tokens[k];
-		char *start = out_data_space(item_room), *at = start;
-		if (k > 0)
-			*at++ = ',';
 		at = place(at, code_piece(list, t.code));
 		int parameters = t.row != nullptr ? t.row->parameters : 0;
 		for (int p = 0; p < parameters; p++) {
@@ -418,8 +443,8 @@ static void put_tokens(const piece &name, int list, const std::vector<token_item
 			std::memcpy(at, "]}", 2);
 			at += 2;
 		}
-		out_data_commit(static_cast<std::size_t>(at - start));
-	}
+		return at;
+	});
 	put("]");
 }
 

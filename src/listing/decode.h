@@ -75,7 +75,11 @@ constexpr int list_end = 255;
 
 // The row a condition (base 0) or action (base 16) code names, or null
 // for a code past the table.
-const token_entry *token_row(int code, int base);
+inline const token_entry *token_row(int code, int base)
+{
+	int row = base + code;
+	return row < token_rows ? &Token[row] : nullptr;
+}
 
 // What a parameter refers to. A plain number (CHANCE, PAUSE, SOUND) and
 // a flag's value refer to nothing; a flag is one of the game's 256.

@@ -109,16 +109,8 @@ inline void out_data(const char *bytes, std::size_t count)
 
 // Room in the buffer itself for a format that encodes straight into it
 // and then hands over what it wrote with out_data_commit: at least count
-// bytes (no more than out_space_limit), with the whole free room in room,
-// or just count bytes, inline.
+// bytes (no more than out_space_limit), the whole free room in room.
 char *out_data_room(std::size_t count, std::size_t &room);
-
-inline char *out_data_space(std::size_t count)
-{
-	out_buffer &b = out_pending;
-	std::size_t room;
-	return b.used + count <= sizeof b.bytes ? b.bytes + b.used : out_data_room(count, room);
-}
 
 inline void out_data_commit(std::size_t count)
 {
