@@ -4,6 +4,7 @@
 // (faults, undefined operations, leaks, slow runs, memory), a finding is a
 // run whose ending breaks the program's promise: status 0 after the banner
 // and "Done.", or status 1 after exactly one failure message.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -86,12 +87,45 @@ void write_input(const builder::Bytes &file)
 		std::abort();
 }
 
+// For a piped run the memory file's descriptor is taken over by a pipe
+// holding the file, so that the path, and with it the banner, stays the
+// same. False when the file does not fit in the pipe.
+int saved_input_fd = -1;
+
+bool pipe_input(const builder::Bytes &file)
+{
+	int ends[2];
+	if (pipe(ends) != 0)
+		std::abort();
+	bool fits = fcntl(ends[1], F_SETPIPE_SZ, 1 << 20) >= static_cast<int>(file.size());
+	for (std::size_t done = 0; fits && done < file.size();) {
+		ssize_t n = write(ends[1], file.data() + done, file.size() - done);
+		if (n <= 0)
+			std::abort();
+		done += static_cast<std::size_t>(n);
+	}
+	close(ends[1]);
+	if (fits && dup2(ends[0], input_fd) < 0)
+		std::abort();
+	close(ends[0]);
+	return fits;
+}
+
+void unpipe_input()
+{
+	if (dup2(saved_input_fd, input_fd) < 0)
+		std::abort();
+}
+
 // Everything a run sets up and would leave to the end of the process.
 void release_run()
 {
 	if (fp != nullptr)
 		std::fclose(fp);
 	fp = nullptr;
+	std::free(stream_bytes);
+	stream_bytes = nullptr;
+	stream_size = 0;
 	std::free(const_cast<std::uint8_t *>(buffer));
 	buffer = nullptr;
 	buffer_size = 0;
@@ -399,13 +433,73 @@ bool map_promised(int status, const sink &out, bool refused, const std::string &
 	return view_ended_as_promised(status, out, refused, err, dot_parses);
 }
 
+// The checker's findings: lines "FILE:TABLE:ITEM: what is wrong", FILE as
+// the banner shows the input, TABLE a key of the JSON document, ITEM a
+// number or, in colors, a colour's key. Findings give status 1 even when
+// standard error is empty.
+bool finding_line(const std::string &line)
+{
+	static const std::set<std::string> tables = {
+		"vocabulary", "messages", "locations", "objects", "system_messages", "movement", "object_starts",
+		"action_table", "status_table", "portable_objects", "colors",
+	};
+	static const std::set<std::string> colour_keys = {"text", "screen", "border"};
+	std::string file = last_component(input_path);
+	if (!line.starts_with(file + ":"))
+		return false;
+	std::size_t table_end = line.find(':', file.size() + 1);
+	if (table_end == std::string::npos)
+		return false;
+	std::string table = line.substr(file.size() + 1, table_end - file.size() - 1);
+	std::size_t item_end = line.find(": ", table_end + 1);
+	if (tables.count(table) == 0 || item_end == std::string::npos || item_end + 2 == line.size())
+		return false;
+	std::string item = line.substr(table_end + 1, item_end - table_end - 1);
+	if (table == "colors")
+		return colour_keys.count(item) == 1;
+	return !item.empty() && item.size() <= 10 &&
+	       std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool findings_parse(const std::string &text)
+{
+	std::size_t at = 0;
+	while (at < text.size()) {
+		std::size_t end = text.find('\n', at);
+		if (end == std::string::npos || !finding_line(text.substr(at, end - at)))
+			return false;
+		at = end + 1;
+	}
+	return true;
+}
+
+// Each fault told on standard error is also a finding.
+std::size_t count_of(const std::string &text, const std::string &part)
+{
+	std::size_t n = 0;
+	for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		n++;
+	return n;
+}
+
+bool check_promised(int status, const sink &out, bool refused, const std::string &err)
+{
+	bool found = !out.text.empty();
+	if (status == 1 && found && err.empty() && !refused)
+		return findings_parse(out.text);
+	if (!view_ended_as_promised(status, out, refused, err, findings_parse) || (status == 0 && found))
+		return false;
+	return refused || count_of(out.text, ": Out-of-range pointer offset at image offset ") ==
+	                  count_of(err, "Out-of-range pointer offset in ");
+}
+
 constexpr view_row view_rows[seed::view_count] = {
 	{nullptr,  nullptr},         // listing
 	{"--json", json_promised},
 	{"--map",  map_promised},
 	{nullptr,  nullptr},         // the json and map bits together: listed, as older seeds have it
 	{nullptr,  nullptr},
-	{nullptr,  nullptr},
+	{"--check", check_promised},
 	{nullptr,  nullptr},
 	{nullptr,  nullptr},
 };
@@ -429,12 +523,35 @@ int run(const view_row &how, bool with_inverse)
 	}
 }
 
+// One run of the program on the input file as it stands, its streams
+// caught; the listing's text is kept only when asked.
+struct outcome {
+	int status;
+	sink out, err;
+};
+
+outcome run_caught(const view_row &how, bool with_inverse, bool keep)
+{
+	outcome o{0, {output_bound, keep, 0, false, {}}, {0, true, 0, false, {}}};
+	std::FILE *real_out = stdout, *real_err = stderr;
+	stdout = open_sink(o.out);
+	stderr = open_sink(o.err);
+	o.status = run(how, with_inverse);
+	std::fclose(stdout);
+	std::fclose(stderr);
+	stdout = real_out;
+	stderr = real_err;
+	release_run();
+	return o;
+}
+
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
 	input_fd = memfd_create("morvel-input", 0);
-	if (input_fd < 0)
+	saved_input_fd = input_fd < 0 ? -1 : dup(input_fd);
+	if (input_fd < 0 || saved_input_fd < 0)
 		std::abort();
 	std::snprintf(input_path, sizeof input_path, "/proc/self/fd/%d", input_fd);
 	return 0;
@@ -446,29 +563,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	builder::Bytes rest(data + (size > 0 ? 1 : 0), data + size);
 	const builder::Variant &v = options & seed::edt40_bit ? builder::edt40 : builder::edt80;
 	bool raw = options & seed::raw_bit;
-	write_input(raw ? rest : builder::edt_file(rest, v));
+	const builder::Bytes file = raw ? rest : builder::edt_file(rest, v);
+	write_input(file);
 
 	const view_row &how = view_rows[options >> seed::view_shift & (seed::view_count - 1)];
-	bool listing = how.option == nullptr;
-	sink out{output_bound, !listing, 0, false, {}}, err{0, true, 0, false, {}};
-	std::FILE *real_out = stdout, *real_err = stderr;
-	stdout = open_sink(out);
-	stderr = open_sink(err);
-	int status = run(how, options & seed::inverse_bit);
-	bool refused = out.refused;
-	std::fclose(stdout);
-	std::fclose(stderr);
-	stdout = real_out;
-	stderr = real_err;
-	release_run();
+	bool listing = how.option == nullptr, piped = options & seed::piped_bit;
+	bool with_inverse = options & seed::inverse_bit;
+	outcome o = run_caught(how, with_inverse, !listing || piped);
 
-	bool promised = listing ? ended_as_promised(status, out, refused, err.text, raw ? 0 : v.width)
-	                        : how.promised(status, out, refused, err.text);
+	bool promised = listing ? ended_as_promised(o.status, o.out, o.out.refused, o.err.text, raw ? 0 : v.width)
+	                        : how.promised(o.status, o.out, o.out.refused, o.err.text);
 	if (!promised) {
 		std::fprintf(stderr, "morvel_fuzz: the run ended with status %d after %zu bytes of listing%s;"
-		             " its standard error:\n%s\n", status, out.written, refused ? " (bound reached)" : "",
-		             err.text.c_str());
+		             " its standard error:\n%s\n", o.status, o.out.written, o.out.refused ? " (bound reached)" : "",
+		             o.err.text.c_str());
 		std::abort();
+	}
+	if (piped && pipe_input(file)) {
+		outcome p = run_caught(how, with_inverse, true);
+		unpipe_input();
+		if (p.status != o.status || p.out.text != o.out.text || p.err.text != o.err.text) {
+			std::fprintf(stderr, "morvel_fuzz: through a pipe the run ended with status %d after %zu bytes"
+			             " of listing, from the file with status %d after %zu; its standard error:\n%s\n",
+			             p.status, p.out.written, o.status, o.out.written, p.err.text.c_str());
+			std::abort();
+		}
 	}
 	return 0;
 }

@@ -25,6 +25,10 @@ inline constexpr int view_shift = 3;
 inline constexpr int view_count = 8;
 inline constexpr std::uint8_t json_bit = 1 << view_shift;   // exported with "--json" instead of listed
 inline constexpr std::uint8_t map_bit = 2 << view_shift;    // drawn with "--map" (with json_bit: listed)
+inline constexpr std::uint8_t check_view = 5 << view_shift; // checked with "--check"
+// The file comes through a pipe, and the run must end exactly as it does
+// on the same bytes as a regular file.
+inline constexpr std::uint8_t piped_bit = 1 << 6;
 
 // The options are inverse_bit and a view; the variant's bits are
 // added here.

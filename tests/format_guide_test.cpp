@@ -1,5 +1,5 @@
 // The database format guide keeps tables of the header fields and of the
-// condition and action codes; they are read from the guide itself and held
+// condition and action codes with what their parameters refer to; they are read from the guide itself and held
 // against the program's own, so that the guide cannot drift from the code.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/listing/listing.h"
+#include "../src/listing/decode.h"
 #include "support.h"
 
 namespace {
@@ -67,7 +67,10 @@ TEST(FormatGuide, CodeTablesAreTheTokenTable)
 		ASSERT_EQ(rows.size(), static_cast<std::size_t>(l.rows));
 		for (int code = 0; code < l.rows; code++) {
 			const token_entry &t = Token[l.base + code];
-			EXPECT_EQ(rows[code], (Row{std::to_string(code), t.name, std::to_string(t.parameters)}));
+			std::string kinds = t.parameters == 0 ? "—" : "";
+			for (int p = 0; p < t.parameters; p++)
+				kinds += (p > 0 ? ", " : "") + std::string(param_kind_names[static_cast<int>(parameter_kind(&t, p))]);
+			EXPECT_EQ(rows[code], (Row{std::to_string(code), t.name, std::to_string(t.parameters), kinds}));
 		}
 	}
 }

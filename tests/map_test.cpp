@@ -14,12 +14,9 @@
 
 namespace {
 
-Result map_image(const Bytes &image, const Variant &v = edt80)
+Result map_image(const Bytes &image)
 {
-	Scratch s;
-	write_file(s.path(v.file_name), edt_file(image, v));
-	seed::keep_if_asked(image, v, seed::map_bit);
-	return run_morvel(s, {"--map", v.file_name});
+	return run_view("--map", seed::map_bit, image);
 }
 
 Result map(const Database &db)
@@ -74,6 +71,13 @@ TEST(Map, DrawsLocationsAndExits)
 {
 	Database escaping = rooms({{text("Say \"hi\" \\ {ok}\x07!"), {{3, 0}}}});
 	escaping.vocabulary.insert(escaping.vocabulary.begin(), {"\"\\\xe9}", 3});
+	// AT 0 then GOTO 1; a GOTO into nothing; an AT of no location; the first
+	// AT and the first GOTO of an entry; no AT, no GOTO, or neither.
+	Database moves = rooms({{text("Hut"), {}}, {text("Yard"), {}}});
+	moves.actions = {{1, 255, {11, 3, 0, 0}, {18, 2, 17, 1, 4}}, {7, 2, {0, 1}, {17, 9}},
+	                 {2, 8, {0, 1, 0, 0}, {17, 0, 17, 1}}, {1, 1, {}, {17, 1}}, {1, 2, {0, 0}, {20, 1}},
+	                 {5, 5, {}, {}}};
+	moves.statuses = {{255, 255, {0, 200}, {17, 0}}};
 	Database objects = rooms({{text("Hut"), {}}, {text("Yard"), {}}});
 	objects.objects = {{text("A <big> & \"bold\" key"), 1}, {text("Lamp"), 254}, {text("Coin"), 252},
 	                   {text("Rope"), 1}, {text("Hat"), 253}, {text("Ghost"), 9}, {text("Mat"), 0}};
@@ -115,6 +119,15 @@ TEST(Map, DrawsLocationsAndExits)
 		 "\tL3 [label=\"3 Supercalifragilisticexpi\"];\n"
 		 "\tL4 [label=\"4 Dark cellar, damp\"];\n"
 		 "\tL5 [label=\"5\"];\n"},
+		{"moves that actions make", moves,
+		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL1 [label=\"1 Yard\"];\n"
+		 "\tL9 [label=\"9 missing\"" + missing_style +
+		 "\tL200 [label=\"200 missing\"" + missing_style +
+		 "\tL0 -> L1 [label=\"NORT *END\", style=dotted];\n"
+		 "\tL1 -> L9 [label=\"#7 SOUT\", style=dotted];\n"
+		 "\tL1 -> L0 [label=\"SOUT #8\", style=dotted];\n"
+		 "\tL200 -> L0 [label=\"*END *END\", style=dotted];\n"},
 		{"objects under the location they start at", objects,
 		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Mat</FONT>>];\n"
 		 "\tL1 [label=<1 Yard<BR/><FONT POINT-SIZE=\"8\">"
@@ -126,6 +139,22 @@ TEST(Map, DrawsLocationsAndExits)
 		EXPECT_EQ((Result{statements(r.out), r.err, r.status}), (Result{c.statements, "", 0}));
 		EXPECT_EQ(dot_complaints(r.out), "");
 	}
+}
+
+// Entries that share their lists make the same move, each with its words.
+TEST(Map, EntriesSharingTheirListsEachDrawTheirMove)
+{
+	Bytes image = lay_out(rooms({{text("Hut"), {}}, {text("Yard"), {}}}), edt80);
+	std::size_t list = append(image, {0, 1, 255, 17, 0, 255});
+	std::size_t table = append(image, {1, 2, 0, 0, 2, 5, 0, 0, 0});
+	for (std::size_t e = 0; e < 2; e++)
+		put_word(image, table + 4 * e + 2, address(edt80, list));
+	put_word(image, header::action_table, address(edt80, table));
+	Result r = map_image(image);
+	EXPECT_EQ((Result{statements(r.out), r.err, r.status}),
+	          (Result{"\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n"
+	                  "\tL1 -> L0 [label=\"NORT SOUT\", style=dotted];\n"
+	                  "\tL1 -> L0 [label=\"SOUT UP\", style=dotted];\n", "", 0}));
 }
 
 // A damaged table gives one line on standard error and status 1, and the
@@ -149,7 +178,7 @@ TEST(Map, SalvagesDamagedTables)
 {
 	Database db = rooms({{text("Hut"), {{2, 1}}}, {text("Yard"), {}}});
 	db.objects = {{text("Lamp"), 0}, {text("Coin"), 254}};
-	db.actions = {{7, 1, {0, 3}, {16}}};
+	db.actions = {{7, 1, {0, 3}, {16, 3}}};
 	const std::string both_nodes = "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>];\n"
 	                               "\tL1 [label=\"1 Yard\"];\n";
 	const std::string south = "\tL0 -> L1 [label=\"SOUT\"];\n";
@@ -177,12 +206,19 @@ TEST(Map, SalvagesDamagedTables)
 		{"object start table outside the image",
 		 [](Bytes &image) { put_word(image, header::object_starts, beyond); },
 		 "\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n" + south, "object_starts", beyond_at},
+		{"second entry's lists outside the image, after a move",
+		 [](Bytes &image) {
+			 std::size_t list = append(image, {0, 0, 255, 17, 1, 255});
+			 std::size_t table = append(image, {1, 255, 0, 0, 2, 255, 0, 0, 0});
+			 put_word(image, table + 2, address(edt80, list));
+			 put_word(image, table + 6, beyond);
+			 put_word(image, header::action_table, address(edt80, table));
+		 },
+		 both_nodes + south + "\tL0 -> L1 [label=\"NORT *END\", style=dotted];\n", "action_table", beyond_at},
 		{"tables the map does not read",
 		 [](Bytes &image) {
 			 put_word(image, header::message_texts, beyond);
 			 put_word(image, header::system_texts, beyond);
-			 put_word(image, header::action_table, beyond);
-			 put_word(image, header::status_table, beyond);
 			 put_word(image, image_offset(image, header::object_texts) + 2, beyond);
 		 },
 		 both_nodes + south, "", 0},

@@ -91,13 +91,14 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
-const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --help | --version\n";
+const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --help | --version\n";
 const std::string help =
 	usage + "\n"
 	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
 	"  -i FILE        list FILE, inverse-video text marked with [ and ]\n"
 	"  --json FILE    write the database of FILE as one JSON document\n"
 	"  --map FILE     write the map of FILE as a Graphviz graph\n"
+	"  --check FILE   report every number in FILE that names nothing\n"
 	"  -h, --help     show this help\n"
 	"  --version      show the program's name and version\n"
 	"  -- FILE        list FILE, whatever its name\n";

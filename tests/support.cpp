@@ -90,6 +90,14 @@ Result run_morvel(const Scratch &where, const std::vector<std::string> &args)
 	return r;
 }
 
+Result run_view(const std::string &option, std::uint8_t view, const Bytes &image, const Variant &v)
+{
+	Scratch s;
+	write_file(s.path(v.file_name), edt_file(image, v));
+	seed::keep_if_asked(image, v, view);
+	return run_morvel(s, {option, v.file_name});
+}
+
 Export export_file(const Scratch &where, const std::string &name)
 {
 	Export e{run_morvel(where, {"--json", name}), {}, false};
@@ -108,6 +116,7 @@ Result list_image(const Bytes &image, const Variant &v, bool inverse)
 	seed::keep_if_asked(image, v, inverse ? seed::inverse_bit : 0);
 	seed::keep_if_asked(image, v, seed::json_bit);
 	seed::keep_if_asked(image, v, seed::map_bit);
+	seed::keep_if_asked(image, v, seed::check_view);
 	Result r = run_morvel(s, inverse ? std::vector<std::string>{"-i", v.file_name} : std::vector<std::string>{v.file_name});
 	if (r.status != 0)
 		return r;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ std::string read_file(const std::string &path);
 
 // Runs morvel with these arguments inside the folder.
 Result run_morvel(const Scratch &where, const std::vector<std::string> &args);
+
+// Writes the image as the variant's EDT file and runs "OPTION FILE" on it by
+// its bare name, keeping the image as a fuzz seed for that view.
+Result run_view(const std::string &option, std::uint8_t view, const Bytes &image, const Variant &v = edt80);
 
 // A run of "--json FILE" in the folder, with its document as the library
 // parses it (discarded when it does not) and whether an independent

@@ -65,6 +65,8 @@ int main(int argc, char **argv)
 		return export_json(c.path);
 	case mode_map:
 		return export_map(c.path);
+	case mode_check:
+		return check_database(c.path);
 	case mode_help:
 		print_help();
 		out_finish();

@@ -27,28 +27,6 @@ constexpr int document_version = 1;
 // By text_end.
 constexpr const char *end_names[] = {"mark", "inverse mark", "zero"};
 
-struct text_table {
-	const char *key;
-	int pointer_pos, count_pos;
-};
-
-constexpr text_table text_tables[] = {
-	{"messages",        hdr_message_texts,  hdr_messages},
-	{"locations",       hdr_location_texts, hdr_locations},
-	{"objects",         hdr_object_texts,   hdr_objects},
-	{"system_messages", hdr_system_texts,   hdr_system_messages},
-};
-
-struct entry_table {
-	const char *key;
-	int pointer_pos;
-};
-
-constexpr entry_table entry_tables[] = {
-	{"action_table", hdr_action_table},
-	{"status_table", hdr_status_table},
-};
-
 // On a terminal every character from U+007F up is written as its \u
 // escape, so that no byte of the database can drive the terminal.
 static bool ascii_only;
@@ -451,14 +429,8 @@ static void put_tokens(const key_text &name, int list, const std::vector<token_i
 static void export_entries(const entry_table &table)
 {
 	open_list(table.key);
-	int address;
-	entry_item entry;
-	bool done = false;
-	bool whole = fetch_word(table.pointer_pos, address);
-	for (offset_t e = address - offset_data; whole; e += 4) {
-		whole = fetch_entry(e, entry, done);
-		if (!whole || done)
-			break;
+	int stopped;
+	bool whole = walk_entries(table, stopped, [](int, const entry_item &entry) {
 		next_item();
 		put_piece(pieces.verb);
 		put_piece(pieces.byte[entry.verb]);
@@ -467,7 +439,7 @@ static void export_entries(const entry_table &table)
 		put_tokens(pieces.conditions, 0, entry.conditions);
 		put_tokens(pieces.actions, 1, entry.actions);
 		put("}");
-	}
+	});
 	close_list();
 	if (!whole)
 		note_fault(table.key);

@@ -1,5 +1,5 @@
-// The map of a game: each location a node, each exit an edge, written as
-// a Graphviz digraph. Every table is salvaged as far as it can be read.
+// The map of a game: each location a node, each exit an edge, each move
+// that an action makes a dotted edge, written as a Graphviz digraph. Every table is salvaged as far as it can be read.
 #include "views.h"
 
 #include <array>
@@ -10,6 +10,7 @@
 #include "../writer/output.h"
 #include "label.h"
 #include "reader.h"
+#include "refs.h"
 
 namespace {
 
@@ -17,6 +18,11 @@ struct place {
 	std::string name;
 	std::vector<exit_item> exits;
 	std::vector<std::string> objects;   // short names of those starting here
+};
+
+// An entry that moves the player from one location to another.
+struct move {
+	int from, to, verb, noun;
 };
 
 }
@@ -124,6 +130,29 @@ static void read_objects(std::vector<place> &places)
 	}
 }
 
+// Every entry of both tables whose conditions hold AT a location and whose
+// actions GOTO another, in table order.
+static std::vector<move> read_moves()
+{
+	std::vector<move> moves;
+	for (const entry_table &t : entry_tables) {
+		int stopped, last = -1, from = -1, to = -1;
+		bool moving = false;
+		bool whole = walk_entries(t, stopped, [&](int, const entry_item &entry) {
+			// Entries that share their lists make the same move.
+			if (entry.lists != last) {
+				last = entry.lists;
+				moving = entry_move(entry, from, to);
+			}
+			if (moving)
+				moves.push_back({from, to, entry.verb, entry.noun});
+		});
+		if (!whole)
+			note_fault(t.key);
+	}
+	return moves;
+}
+
 static void emit(const std::string &s)
 {
 	out_data(s.data(), s.size());
@@ -168,20 +197,40 @@ static void emit_location(int n, const place &p)
 	emit(line);
 }
 
+// A word by its number, or the number after '#' where no word has it.
+static void append_word(std::string &line, int n, const std::array<std::string, 256> &words)
+{
+	const std::string &word = words[static_cast<std::size_t>(n)];
+	if (word.empty()) {
+		line += '#';
+		line += std::to_string(n);
+	} else {
+		append_quoted(line, word);
+	}
+}
+
 static void emit_exit(int from, const exit_item &x, const std::array<std::string, 256> &words)
 {
-	const std::string &word = words[static_cast<std::size_t>(x.word)];
 	std::string line = node_start(from);
 	line += " -> L";
 	line += std::to_string(x.to);
 	line += " [label=\"";
-	if (word.empty()) {
-		line += '#';
-		line += std::to_string(x.word);
-	} else {
-		append_quoted(line, word);
-	}
+	append_word(line, x.word, words);
 	line += "\"];\n";
+	emit(line);
+}
+
+// Dotted, so that a move that only an action makes stands apart from the exits.
+static void emit_move(const move &m, const std::array<std::string, 256> &words)
+{
+	std::string line = node_start(m.from);
+	line += " -> L";
+	line += std::to_string(m.to);
+	line += " [label=\"";
+	append_word(line, m.verb, words);
+	line += ' ';
+	append_word(line, m.noun, words);
+	line += "\", style=dotted];\n";
 	emit(line);
 }
 
@@ -211,6 +260,7 @@ int export_map(const char *path)
 		places[static_cast<std::size_t>(n)].name = names[static_cast<std::size_t>(n)];
 	read_exits(places);
 	read_objects(places);
+	std::vector<move> moves = read_moves();
 
 	emit(preamble);
 	for (int n = 0; n < count; n++)
@@ -221,12 +271,18 @@ int export_map(const char *path)
 		for (const exit_item &x : p.exits)
 			if (x.to >= count)
 				missing[static_cast<std::size_t>(x.to)] = true;
+	for (const move &m : moves)
+		for (int end : {m.from, m.to})
+			if (end >= count)
+				missing[static_cast<std::size_t>(end)] = true;
 	for (int n = count; n < 256; n++)
 		if (missing[static_cast<std::size_t>(n)])
 			emit_missing(n);
 	for (int n = 0; n < count; n++)
 		for (const exit_item &x : places[static_cast<std::size_t>(n)].exits)
 			emit_exit(n, x, words);
+	for (const move &m : moves)
+		emit_move(m, words);
 	emit("}\n");
 	out_finish();
 	return faults.empty() ? 0 : 1;

@@ -210,7 +210,11 @@ bool fetch_entry(offset_t e, entry_item &entry, bool &done)
 	}
 	if (!fetch_byte(e + 1, entry.noun) || !fetch_word(e + 2, conditions))
 		return false;
+	if (conditions == entry.lists)
+		return true;
 	offset_t address = conditions;
-	return fetch_tokens(address, condition_base, entry.conditions) &&
-	       fetch_tokens(address, action_base, entry.actions);
+	bool whole = fetch_tokens(address, condition_base, entry.conditions) &&
+	             fetch_tokens(address, action_base, entry.actions);
+	entry.lists = whole ? conditions : -1;
+	return whole;
 }

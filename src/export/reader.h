@@ -38,6 +38,30 @@ struct word_item {
 // Every stored entry, up to and including the first numbered 255.
 bool fetch_vocabulary(std::vector<word_item> &words);
 
+// The text and entry tables by their keys in the JSON document, which
+// every view names them by.
+struct text_table {
+	const char *key;
+	int pointer_pos, count_pos;
+};
+
+constexpr text_table text_tables[] = {
+	{"messages",        hdr_message_texts,  hdr_messages},
+	{"locations",       hdr_location_texts, hdr_locations},
+	{"objects",         hdr_object_texts,   hdr_objects},
+	{"system_messages", hdr_system_texts,   hdr_system_messages},
+};
+
+struct entry_table {
+	const char *key;
+	int pointer_pos;
+};
+
+constexpr entry_table entry_tables[] = {
+	{"action_table", hdr_action_table},
+	{"status_table", hdr_status_table},
+};
+
 enum class text_end { mark, inverse_mark, zero };
 
 struct text_item {
@@ -70,9 +94,32 @@ struct token_item {
 
 struct entry_item {
 	int verb, noun;
+	int lists = -1;             // game address of the condition list; -1 before any is read
 	std::vector<token_item> conditions, actions;
 };
 
 // An entry table is read from its first entry's image offset, 4 bytes an
-// entry; done is set at the verb 0 that ends it.
+// entry; done is set at the verb 0 that ends it. Lists at the address of
+// the ones the item holds already are not read again: they are the same
+// bytes, and thousands of entries can share one long list.
 bool fetch_entry(offset_t e, entry_item &entry, bool &done);
+
+// Hands every entry of a table to each(n, entry), n counting from 0; false
+// at a fault, with n the entry where reading stopped.
+template <class Each>
+bool walk_entries(const entry_table &table, int &n, Each each)
+{
+	int address;
+	n = 0;
+	if (!fetch_word(table.pointer_pos, address))
+		return false;
+	entry_item entry;
+	bool done;
+	for (offset_t e = address - offset_data;; e += 4, n++) {
+		if (!fetch_entry(e, entry, done))
+			return false;
+		if (done)
+			return true;
+		each(n, entry);
+	}
+}

@@ -15,6 +15,23 @@ constexpr named_kind named_kinds[] = {
 	{param_kind::colour,   "colour",   "colours",   nullptr},
 };
 
+// The condition that says where the player is, and the action that moves them.
+static const token_entry *const at_row = &Token[condition_base + 0];
+static const token_entry *const goto_row = &Token[action_base + 17];
+
+game_counts count_items(const std::vector<word_item> &words)
+{
+	game_counts counts;
+	int *const fields[] = {&counts.locations, &counts.objects, &counts.messages};
+	const int positions[] = {hdr_locations, hdr_objects, hdr_messages};
+	for (std::size_t k = 0; k < std::size(fields); k++)
+		if (!fetch_byte(positions[k], *fields[k]))
+			*fields[k] = 0;
+	for (const word_item &w : words)
+		counts.words[static_cast<std::size_t>(w.number)] = true;
+	return counts;
+}
+
 std::string reference_fault(param_kind kind, int value, const game_counts &counts)
 {
 	for (const named_kind &k : named_kinds) {
@@ -29,4 +46,44 @@ std::string reference_fault(param_kind kind, int value, const game_counts &count
 		       std::to_string(count) + " " + k.plural + ")";
 	}
 	return "";
+}
+
+std::string word_fault(int number, const game_counts &counts)
+{
+	if (counts.words[static_cast<std::size_t>(number)])
+		return "";
+	return "word " + std::to_string(number) + " does not exist (no vocabulary entry has that number)";
+}
+
+std::string start_fault(int start, const game_counts &counts)
+{
+	return start_state(start) != nullptr ? "" : reference_fault(param_kind::location, start, counts);
+}
+
+std::string code_fault(int code, int base)
+{
+	if (token_row(code, base) != nullptr)
+		return "";
+	return "code " + std::to_string(code) + (base == condition_base ? " names no condition" : " names no action");
+}
+
+bool is_goto(const token_item &action)
+{
+	return action.row == goto_row;
+}
+
+bool entry_move(const entry_item &entry, int &from, int &to)
+{
+	from = to = -1;
+	for (const token_item &t : entry.conditions)
+		if (t.row == at_row) {
+			from = t.parameters[0];
+			break;
+		}
+	for (const token_item &t : entry.actions)
+		if (is_goto(t)) {
+			to = t.parameters[0];
+			break;
+		}
+	return from >= 0 && to >= 0;
 }

@@ -5,3 +5,5 @@
 
 int export_json(const char *path);
 int export_map(const char *path);
+// Finds every reference that names nothing; 1 when it finds any.
+int check_database(const char *path);

@@ -2,6 +2,7 @@
 // offset that depends on its variant; the variant fixes where the image
 // starts in the file, its game address, and the text width.
 #include <cstdint>
+#include <cstring>
 
 #include "image.h"
 
@@ -21,11 +22,24 @@ constexpr edt_variant variants[] = {
 	{5893, 10356, 5444, 40},   // EDT40.EXE
 };
 
+// The probe's block, from the bytes a stream gave or from the file. On the
+// file a position past its end shows up as a short read.
+static bool read_probe(std::uint8_t *block, long offset)
+{
+	if (stream_bytes != nullptr) {
+		if (offset > stream_size || stream_size - offset < security_length)
+			return false;
+		std::memcpy(block, stream_bytes + offset, security_length);
+		return true;
+	}
+	std::fseek(fp, offset, SEEK_SET);
+	return std::fread(block, 1, security_length, fp) == security_length;
+}
+
 int check_file(long offset)
 {
 	std::uint8_t block[security_length];
-	std::fseek(fp, offset, SEEK_SET);
-	if (std::fread(block, 1, security_length, fp) != security_length)
+	if (!read_probe(block, offset))
 		fatal("Cannot read block in file");
 	for (int k = 0; k < security_length; k++)
 		if ((block[k] ^ 255) != static_cast<std::uint8_t>(security[k]))

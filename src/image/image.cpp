@@ -3,8 +3,11 @@
 #include "image.h"
 
 #include <cstdlib>
+#include <cstring>
 
 std::FILE *fp;
+std::uint8_t *stream_bytes;
+offset_t stream_size;
 int inverse_video;
 offset_t offset_header;
 offset_t offset_data;
@@ -45,11 +48,44 @@ std::uint8_t *mem_alloc(offset_t size)
 	return static_cast<std::uint8_t *>(block);
 }
 
+// Resizes a block from mem_alloc. When the new size cannot be had the run
+// stops and the old block stays valid, held by the caller.
+std::uint8_t *mem_grow(std::uint8_t *block, offset_t size)
+{
+	void *grown = nullptr;
+	if (size > 0 && static_cast<std::uint64_t>(size) <= SIZE_MAX)
+		grown = std::realloc(block, static_cast<std::size_t>(size));
+	if (grown == nullptr)
+		fatal("Out of memory");
+	return static_cast<std::uint8_t *>(grown);
+}
+
+// A stream's image is already in memory: it is moved to the front of the
+// bytes read, which then become the buffer, so that one copy is held.
+static void take_stream_image()
+{
+	if (stream_size - offset_header <= 0)
+		fatal("Cannot read block in file");
+	buffer_size = stream_size - offset_header;
+	std::size_t size = static_cast<std::size_t>(buffer_size);
+	std::memmove(stream_bytes, stream_bytes + offset_header, size);
+	// Giving back the rest cannot fail in a way that matters: the block
+	// as it stands serves as well.
+	void *shrunk = std::realloc(stream_bytes, size);
+	buffer = shrunk != nullptr ? static_cast<std::uint8_t *>(shrunk) : stream_bytes;
+	stream_bytes = nullptr;
+	stream_size = 0;
+}
+
 // The image is everything from offset_header to the end of the file,
 // read as one block.
 void load_image()
 {
 	bit_order = check_bit_order();
+	if (stream_bytes != nullptr) {
+		take_stream_image();
+		return;
+	}
 	if (std::fseek(fp, 0, SEEK_END) != 0)
 		fatal("Cannot read block in file");
 	offset_t length = std::ftell(fp);

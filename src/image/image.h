@@ -11,6 +11,9 @@
 using offset_t = std::int64_t;
 
 extern std::FILE *fp;                 // input file, open from identification to the end of loading
+extern std::uint8_t *stream_bytes;    // all of an input that cannot be positioned, read before
+                                      // identification; null for a regular file and once loaded
+extern offset_t stream_size;          // bytes in stream_bytes
 extern int inverse_video;             // 1 with "-i": bracket inverse-video text
 extern offset_t offset_header;        // file offset of image byte 0
 extern offset_t offset_data;          // game address of image byte 0
@@ -42,12 +45,14 @@ int read_byte(offset_t pos);
 int read_word(offset_t pos);
 int check_bit_order();
 std::uint8_t *mem_alloc(offset_t size);
+std::uint8_t *mem_grow(std::uint8_t *block, offset_t size);
 void load_image();
 
 // Opening a database: the file, its variant, its image. Every kind of run
 // that reads one starts here; each failure stops it before anything is
 // written to standard output.
 void open_database(const char *path);
+void read_stream();
 const char *last_component(const char *path);   // the file name the banner shows
 void identify_variant();
 int check_file(long offset);
