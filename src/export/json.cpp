@@ -107,12 +107,16 @@ static bool is_escaped(int c)
 	return c < 32 || c == '"' || c == '\\' || c >= (ascii_only ? 127 : 128);
 }
 
+// The escapes, and the check that the library escapes exactly the
+// characters that both tests above name.
 static void make_escapes()
 {
 	for (int c = 0; c < 128; c++) {
 		std::string text = json(std::string(1, static_cast<char>(c))).dump(-1, ' ', ascii_only);
 		text = text.substr(1, text.size() - 2);
-		if ((text != std::string(1, static_cast<char>(c))) != is_escaped(c) || text.size() > longest_escape) {
+		sixteen_bytes lanes = escaped_lanes(sixteen_bytes{} + static_cast<std::uint8_t>(c));
+		bool escaped = text != std::string(1, static_cast<char>(c));
+		if (escaped != is_escaped(c) || escaped != any_lane(lanes) || text.size() > longest_escape) {
 			std::fprintf(stderr, "morvel: the JSON library escapes character %d otherwise\n", c);
 			std::abort();
 		}
@@ -129,22 +133,15 @@ static char *escape_text(const std::string &chars, std::size_t &k, char *out, co
 	for (sixteen_bytes c; k + 16 <= n && out_end - out >= chunk_room; k += 16) {
 		std::memcpy(&c, in + k, 16);
 		std::memcpy(out, &c, 16);
-		std::uint64_t halves[2];
-		sixteen_bytes lanes = escaped_lanes(c);
-		std::memcpy(halves, &lanes, 16);
-		if ((halves[0] | halves[1]) == 0) {
+		if (!any_lane(escaped_lanes(c))) {
 			out += 16;
 			continue;
 		}
-		for (int l = 0; l < 16; l++) {
-			std::memcpy(out, escapes[in[k + l]].text, sizeof escapes[0].text);
-			out += escapes[in[k + l]].length;
-		}
+		for (int l = 0; l < 16; l++)
+			out = place(out, escapes[in[k + l]]);
 	}
-	for (; k < n && out_end - out >= static_cast<std::ptrdiff_t>(sizeof escapes[0].text); k++) {
-		std::memcpy(out, escapes[in[k]].text, sizeof escapes[0].text);
-		out += escapes[in[k]].length;
-	}
+	for (; k < n && out_end - out >= static_cast<std::ptrdiff_t>(sizeof escape::text); k++)
+		out = place(out, escapes[in[k]]);
 	return out;
 }
 
