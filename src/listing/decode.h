@@ -28,24 +28,28 @@ inline sixteen_bytes sixteen_inverse(sixteen_bytes stored)
 	return reinterpret_cast<sixteen_bytes>((stored >> 7) == 0);
 }
 
-// Whether a test holds in any lane.
-inline bool any_lane(sixteen_bytes test)
-{
-	std::uint64_t halves[2];
-	std::memcpy(halves, &test, 16);
-	return (halves[0] | halves[1]) != 0;
-}
-
-// A test's lanes as sixteen bits, lane 0 the lowest, on a little-endian
-// machine (others read their texts a byte at a time): the multiplication
-// gathers the low bit of each of eight bytes into the top byte.
+// A test's lanes as sixteen bits, lane 0 the lowest: one instruction where
+// the machine has SSE2 (every x86-64 has), else a multiplication that
+// gathers the low bit of each of eight bytes into the top byte, on a
+// little-endian machine (others read their texts a byte at a time).
 inline std::uint32_t lane_bits(sixteen_bytes test)
 {
+#ifdef __SSE2__
+	typedef char sixteen_chars_type __attribute__((vector_size(16)));
+	return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<sixteen_chars_type>(test)));
+#else
 	std::uint64_t halves[2];
 	std::memcpy(halves, &test, 16);
 	constexpr std::uint64_t low_bits = 0x0101010101010101, gather = 0x0102040810204080;
 	return static_cast<std::uint32_t>((halves[0] & low_bits) * gather >> 56 |
 	                                  ((halves[1] & low_bits) * gather >> 56) << 8);
+#endif
+}
+
+// Whether a test holds in any lane.
+inline bool any_lane(sixteen_bytes test)
+{
+	return lane_bits(test) != 0;
 }
 
 // Words use all eight decoded bits.
