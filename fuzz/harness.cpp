@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -204,12 +205,24 @@ bool json_parses(const std::string &text)
 // nodes. It is stricter than dot where the map promises more: a quoted
 // string escapes only '"' and '\\', no id holds a control character, an
 // HTML label's tags nest and its entities are named, all text is UTF-8.
+// A graph laid out by neato pins every node, each on a point of its own,
+// and an edge with ports leaves its tail by the side that faces its head.
 namespace dot {
+
+using attribute_list = std::map<std::string, std::string>;
+
+struct edge {
+	std::string tail, head;
+	attribute_list attributes;
+};
 
 struct reader {
 	const std::string &s;
 	std::size_t at;
 	std::set<std::string> nodes, ends;
+	attribute_list graph;
+	std::map<std::string, attribute_list> node_attributes;
+	std::vector<edge> edges;
 };
 
 bool is_control(unsigned char c)
@@ -357,7 +370,7 @@ bool take(reader &r, const char *token)
 	return true;
 }
 
-bool attributes(reader &r)
+bool attributes(reader &r, attribute_list &into)
 {
 	std::string key, value;
 	bool is_name;
@@ -366,6 +379,7 @@ bool attributes(reader &r)
 	while (!take(r, "]")) {
 		if (!read_id(r, key, is_name) || !take(r, "=") || !read_id(r, value, is_name))
 			return false;
+		into[key] = value;
 		take(r, ",");
 	}
 	return true;
@@ -373,31 +387,112 @@ bool attributes(reader &r)
 
 bool statement(reader &r, const std::string &first, bool is_name)
 {
+	attribute_list defaults;
 	if (is_name && (first == "graph" || first == "node" || first == "edge"))
-		return attributes(r) && take(r, ";");
-	std::string id = first;
-	bool edge = false;
+		return attributes(r, first == "graph" ? r.graph : defaults) && take(r, ";");
+	std::vector<std::string> chain{first};
+	std::string id;
 	while (take(r, "->")) {
-		r.ends.insert(id);
 		if (!read_id(r, id, is_name))
 			return false;
-		edge = true;
+		chain.push_back(id);
 	}
-	if (edge)
-		r.ends.insert(id);
-	else
-		r.nodes.insert(id);
+	attribute_list given;
 	skip_blanks(r);
-	if (r.at < r.s.size() && r.s[r.at] == '[' && !attributes(r))
+	if (r.at < r.s.size() && r.s[r.at] == '[' && !attributes(r, given))
 		return false;
+	if (chain.size() == 1) {
+		r.nodes.insert(first);
+		for (const auto &[key, value] : given)
+			r.node_attributes[first][key] = value;
+	}
+	for (std::size_t k = 0; k + 1 < chain.size(); k++) {
+		r.ends.insert(chain[k]);
+		r.ends.insert(chain[k + 1]);
+		r.edges.push_back({chain[k], chain[k + 1], given});
+	}
 	return take(r, ";");
+}
+
+// A pinned position in whole points, "X,Y!".
+bool read_pos(const std::string &text, std::pair<long, long> &at)
+{
+	std::size_t i = 0;
+	auto number = [&](long &value) {
+		bool minus = i < text.size() && text[i] == '-';
+		std::size_t from = i += minus ? 1 : 0;
+		value = 0;
+		while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - from < 9)
+			value = value * 10 + (text[i++] - '0');
+		value = minus ? -value : value;
+		return i > from;
+	};
+	if (!number(at.first) || i == text.size() || text[i++] != ',' || !number(at.second))
+		return false;
+	return text.substr(i) == "!";
+}
+
+struct side {
+	const char *name;
+	int dx, dy;
+};
+
+constexpr side sides[] = {
+	{"n", 0, 1}, {"ne", 1, 1}, {"e", 1, 0}, {"se", 1, -1}, {"s", 0, -1}, {"sw", -1, -1}, {"w", -1, 0}, {"nw", -1, 1},
+};
+
+const side *find_side(const attribute_list &a, const char *key)
+{
+	auto found = a.find(key);
+	if (found != a.end())
+		for (const side &s : sides)
+			if (found->second == s.name)
+				return &s;
+	return nullptr;
+}
+
+int sign(long v)
+{
+	return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+// Either no node has a position, or the graph is neato's and every node
+// has one of its own; ports come in pairs that face each other.
+bool placed(const reader &r)
+{
+	auto layout = r.graph.find("layout");
+	bool pinned = layout != r.graph.end();
+	if (pinned && layout->second != "neato")
+		return false;
+	std::map<std::string, std::pair<long, long>> at;
+	std::set<std::pair<long, long>> taken;
+	for (const std::string &n : r.nodes) {
+		auto found = r.node_attributes.find(n);
+		bool has_pos = found != r.node_attributes.end() && found->second.count("pos") != 0;
+		if (has_pos != pinned)
+			return false;
+		if (pinned && (!read_pos(found->second.at("pos"), at[n]) || !taken.insert(at[n]).second))
+			return false;
+	}
+	for (const edge &e : r.edges) {
+		bool ported = e.attributes.count("tailport") != 0 || e.attributes.count("headport") != 0;
+		if (!ported)
+			continue;
+		const side *out = find_side(e.attributes, "tailport"), *in = find_side(e.attributes, "headport");
+		if (!pinned || out == nullptr || in == nullptr || in->dx != -out->dx || in->dy != -out->dy)
+			return false;
+		const std::pair<long, long> &from = at.at(e.tail), &to = at.at(e.head);
+		if (sign(to.first - from.first) != out->dx || sign(to.second - from.second) != out->dy)
+			return false;
+	}
+	return true;
 }
 
 }
 
 bool dot_parses(const std::string &text)
 {
-	dot::reader r{text, 0, {}, {}};
+	dot::reader r{text, 0, {}, {}, {}, {}, {}};
 	std::string id;
 	bool is_name;
 	if (!dot::utf8(text) || !dot::read_id(r, id, is_name) || id != "digraph" || !dot::read_id(r, id, is_name) ||
@@ -411,6 +506,158 @@ bool dot_parses(const std::string &text)
 		return false;
 	for (const std::string &end : r.ends)
 		if (r.nodes.count(end) == 0)
+			return false;
+	return dot::placed(r);
+}
+
+// A reader of the markup the page writes, kept apart from the page's own
+// code and stricter than a browser: UTF-8 throughout; elements that nest
+// and close, void ones (meta) never closed; lower-case names; every
+// attribute quoted, its value free of '<' and of raw quotes; text free
+// of '<' and '>' but in the one style element; entities named or
+// numbered; no control character but tab and newline; no script element
+// and no attribute that runs script or loads anything; ids unique and
+// every "#" link pointing at one of them.
+namespace html {
+
+const std::set<std::string> void_elements = {"meta", "br"};
+
+bool entity_at(const std::string &s, std::size_t &i)
+{
+	std::size_t end = s.find(';', i);
+	if (end == std::string::npos || end == i + 1 || end - i > 10)
+		return false;
+	for (std::size_t k = i + 1; k < end; k++) {
+		char c = s[k];
+		bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'), digit = c >= '0' && c <= '9';
+		if (!letter && !digit && !(k == i + 1 && c == '#'))
+			return false;
+	}
+	i = end;
+	return true;
+}
+
+bool plain_text(const std::string &s, std::size_t from, std::size_t to)
+{
+	for (std::size_t i = from; i < to; i++) {
+		unsigned char c = static_cast<unsigned char>(s[i]);
+		if (c == '>' || (c < 32 && c != '\n' && c != '\t') || c == 127)
+			return false;
+		if (c == '&' && !entity_at(s, i))
+			return false;
+	}
+	return true;
+}
+
+struct tag {
+	std::string name;
+	bool closing = false;
+	std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+bool name_char(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == ':';
+}
+
+// The tag from '<' at i to its '>', after which i stands.
+bool read_tag(const std::string &s, std::size_t &i, tag &t)
+{
+	i++;
+	if (i < s.size() && s[i] == '/') {
+		t.closing = true;
+		i++;
+	}
+	while (i < s.size() && name_char(s[i]))
+		t.name.push_back(s[i++]);
+	if (t.name.empty())
+		return false;
+	for (;;) {
+		if (i >= s.size())
+			return false;
+		if (s[i] == '>') {
+			i++;
+			return true;
+		}
+		if (s[i] != ' ' || t.closing)
+			return false;
+		i++;
+		std::string key;
+		while (i < s.size() && name_char(s[i]))
+			key.push_back(s[i++]);
+		if (key.empty() || s.compare(i, 2, "=\"") != 0)
+			return false;
+		std::size_t end = s.find('"', i + 2);
+		if (end == std::string::npos)
+			return false;
+		std::string value = s.substr(i + 2, end - i - 2);
+		if (value.find('<') != std::string::npos || !plain_text(s, i + 2, end))
+			return false;
+		t.attributes.push_back({key, value});
+		i = end + 1;
+	}
+}
+
+bool safe_attribute(const std::string &key, const std::string &value)
+{
+	if (key.starts_with("on") || key == "src" || key == "srcset" || key == "action" || key == "style")
+		return false;
+	return key != "href" || value.starts_with("#");
+}
+
+}
+
+bool html_parses(const std::string &text)
+{
+	const std::string doctype = "<!DOCTYPE html>\n";
+	if (!dot::utf8(text) || !text.starts_with(doctype))
+		return false;
+	std::vector<std::string> open;
+	std::set<std::string> ids, links;
+	bool in_style = false;
+	std::size_t i = doctype.size(), styles = 0;
+	while (i < text.size()) {
+		std::size_t next = text.find('<', i);
+		if (next == std::string::npos)
+			next = text.size();
+		if (!in_style && !html::plain_text(text, i, next))
+			return false;
+		i = next;
+		if (i == text.size())
+			break;
+		html::tag t;
+		if (!html::read_tag(text, i, t))
+			return false;
+		if (in_style && (t.name != "style" || !t.closing))
+			return false;
+		if (t.name == "script")
+			return false;
+		for (const auto &[key, value] : t.attributes) {
+			if (!html::safe_attribute(key, value))
+				return false;
+			if (key == "id" && !ids.insert(value).second)
+				return false;
+			if (key == "href")
+				links.insert(value.substr(1));
+		}
+		if (t.closing) {
+			if (open.empty() || open.back() != t.name)
+				return false;
+			open.pop_back();
+			in_style = false;
+		} else if (html::void_elements.count(t.name) == 0) {
+			open.push_back(t.name);
+			if (t.name == "style") {
+				in_style = true;
+				if (++styles > 1)
+					return false;
+			}
+		}
+	}
+	if (!open.empty())
+		return false;
+	for (const std::string &l : links)
+		if (ids.count(l) == 0)
 			return false;
 	return true;
 }
@@ -431,6 +678,11 @@ bool json_promised(int status, const sink &out, bool refused, const std::string 
 bool map_promised(int status, const sink &out, bool refused, const std::string &err)
 {
 	return view_ended_as_promised(status, out, refused, err, dot_parses);
+}
+
+bool html_promised(int status, const sink &out, bool refused, const std::string &err)
+{
+	return view_ended_as_promised(status, out, refused, err, html_parses);
 }
 
 // The checker's findings: lines "FILE:TABLE:ITEM: what is wrong", FILE as
@@ -500,7 +752,7 @@ constexpr view_row view_rows[seed::view_count] = {
 	{nullptr,  nullptr},         // the json and map bits together: listed, as older seeds have it
 	{nullptr,  nullptr},
 	{"--check", check_promised},
-	{nullptr,  nullptr},
+	{"--html", html_promised},   // without the map: dot is far too slow for a fuzzer
 	{nullptr,  nullptr},
 };
 
@@ -554,6 +806,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 	if (input_fd < 0 || saved_input_fd < 0)
 		std::abort();
 	std::snprintf(input_path, sizeof input_path, "/proc/self/fd/%d", input_fd);
+	setenv("MORVEL_NO_MAP", "1", 1);
 	return 0;
 }
 

@@ -26,6 +26,7 @@ inline constexpr int view_count = 8;
 inline constexpr std::uint8_t json_bit = 1 << view_shift;   // exported with "--json" instead of listed
 inline constexpr std::uint8_t map_bit = 2 << view_shift;    // drawn with "--map" (with json_bit: listed)
 inline constexpr std::uint8_t check_view = 5 << view_shift; // checked with "--check"
+inline constexpr std::uint8_t html_view = 6 << view_shift;  // written as a page with "--html"
 // The file comes through a pipe, and the run must end exactly as it does
 // on the same bytes as a regular file.
 inline constexpr std::uint8_t piped_bit = 1 << 6;

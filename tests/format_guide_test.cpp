@@ -1,5 +1,6 @@
-// The database format guide keeps tables of the header fields and of the
-// condition and action codes with what their parameters refer to; they are read from the guide itself and held
+// The database format guide keeps tables of the header fields, of the
+// condition and action codes with what their parameters refer to, and of
+// the map's directions; they are read from the guide itself and held
 // against the program's own, so that the guide cannot drift from the code.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/export/layout.h"
 #include "../src/listing/decode.h"
 #include "support.h"
 
@@ -110,6 +112,15 @@ TEST(FormatGuide, HeaderTableIsTheHeaderPositions)
 		}
 	}
 	EXPECT_EQ(next, 27);   // the header's length
+}
+
+// The words the map reads as directions, in the code's order.
+TEST(FormatGuide, DirectionTableIsTheMapsTable)
+{
+	std::vector<Row> rows = table("Word");
+	ASSERT_EQ(rows.size(), std::size(directions));
+	for (std::size_t k = 0; k < rows.size(); k++)
+		EXPECT_EQ(rows[k], (Row{directions[k].word, directions[k].name}));
 }
 
 }

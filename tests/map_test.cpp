@@ -7,9 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "../fuzz/seed.h"
+#include "game_source.h"
 #include "support.h"
 
 namespace {
@@ -36,15 +42,16 @@ std::string dot_complaints(const std::string &graph)
 }
 
 // The node and edge statements, without the opening line, the default
-// attributes and the closing brace.
+// attributes and the closing brace, and without where the grid puts them.
 std::string statements(const std::string &graph)
 {
+	static const std::regex placing(", pos=\"-?[0-9]+,-?[0-9]+!\"|, tailport=[a-z]+, headport=[a-z]+");
 	std::istringstream in(graph);
 	std::string line, kept;
 	while (std::getline(in, line))
 		if (!line.starts_with("digraph ") && !line.starts_with("\tgraph [") &&
 		    !line.starts_with("\tnode [") && !line.starts_with("\tedge [") && line != "}")
-			kept += line + "\n";
+			kept += std::regex_replace(line, placing, "") + "\n";
 	return kept;
 }
 
@@ -246,6 +253,299 @@ TEST(Map, FailsBeforeLoadingAsTheListing)
 	EXPECT_EQ(run_morvel(s, {"--map", "short.exe"}), (Result{"", "Cannot read block in file\n", 1}));
 }
 
+// What dot makes of a map, read back from its JSON, in points: every box
+// by its node's name, and every edge with the point where its line leaves
+// the tail and the tip of its arrow.
+struct Box {
+	double x, y, width, height;
+};
+
+struct Line {
+	std::string tail, head, label, tailport, headport;
+	double from_x, from_y, tip_x, tip_y;
+};
+
+struct Drawing {
+	std::map<std::string, Box> boxes;
+	std::vector<Line> lines;
+};
+
+std::pair<double, double> point(const std::string &text)
+{
+	std::size_t comma = text.find(',');
+	return {std::stod(text.substr(0, comma)), std::stod(text.substr(comma + 1))};
+}
+
+double inches(const nlohmann::json &value)
+{
+	return std::stod(value.get<std::string>()) * 72;
+}
+
+Drawing drawing(const std::string &graph)
+{
+	Scratch s;
+	std::ofstream(s.path("map.dot"), std::ios::binary) << graph;
+	std::string command = "timeout 60 dot -Tjson -o " + s.path("map.json") + " " + s.path("map.dot");
+	EXPECT_EQ(std::system(command.c_str()), 0);
+	nlohmann::json doc = nlohmann::json::parse(read_file(s.path("map.json")));
+	Drawing d;
+	std::vector<std::string> names;
+	for (const nlohmann::json &o : doc["objects"]) {
+		auto [x, y] = point(o["pos"]);
+		d.boxes[o["name"]] = {x, y, inches(o["width"]), inches(o["height"])};
+		names.push_back(o["name"]);
+	}
+	for (const nlohmann::json &e : doc.value("edges", nlohmann::json::array())) {
+		// "e,X,Y" for the arrow's tip, then the line's points from the tail.
+		std::istringstream pos(e["pos"].get<std::string>());
+		std::string tip, from;
+		pos >> tip >> from;
+		auto [tip_x, tip_y] = point(tip.substr(2));
+		auto [from_x, from_y] = point(from);
+		d.lines.push_back({names.at(e["tail"]), names.at(e["head"]), e["label"], e.value("tailport", ""),
+		                   e.value("headport", ""), from_x, from_y, tip_x, tip_y});
+	}
+	return d;
+}
+
+void expect_apart(const Drawing &d)
+{
+	for (auto a = d.boxes.begin(); a != d.boxes.end(); ++a)
+		for (auto b = std::next(a); b != d.boxes.end(); ++b) {
+			const Box &p = a->second, &q = b->second;
+			EXPECT_TRUE(std::abs(p.x - q.x) >= (p.width + q.width) / 2 || std::abs(p.y - q.y) >= (p.height + q.height) / 2)
+			    << a->first << " overlaps " << b->first;
+		}
+}
+
+struct Way {
+	const char *name;
+	int dx, dy;
+};
+
+// The compass words of these tests' games, and Graphviz's compass points.
+constexpr Way compass_words[] = {
+	{"NORT", 0, 1}, {"N", 0, 1}, {"NE", 1, 1}, {"EAST", 1, 0}, {"SOUT", 0, -1}, {"SW", -1, -1}, {"WEST", -1, 0},
+};
+constexpr Way sides[] = {
+	{"n", 0, 1}, {"ne", 1, 1}, {"e", 1, 0}, {"se", 1, -1}, {"s", 0, -1}, {"sw", -1, -1}, {"w", -1, 0}, {"nw", -1, 1},
+};
+
+const Way *find_way(const Way *first, const Way *last, const std::string &name)
+{
+	for (const Way *w = first; w != last; w++)
+		if (name == w->name)
+			return w;
+	return nullptr;
+}
+
+int sign(double v)
+{
+	return v > 0.5 ? 1 : v < -0.5 ? -1 : 0;
+}
+
+// The point of a box on one of its sides, or at a corner.
+void expect_on_side(const Box &b, const std::string &side, double x, double y)
+{
+	const Way *w = find_way(std::begin(sides), std::end(sides), side);
+	ASSERT_NE(w, nullptr) << side;
+	EXPECT_NEAR(x, b.x + w->dx * b.width / 2, 1) << side;
+	EXPECT_NEAR(y, b.y + w->dy * b.height / 2, 1) << side;
+}
+
+// Every exit by a compass word points its way from box to box, and every
+// line with ports leaves and enters its boxes at the sides named.
+void expect_compass(const Drawing &d, bool every_exit_its_way)
+{
+	for (const Line &l : d.lines) {
+		SCOPED_TRACE(l.tail + " -> " + l.head + " " + l.label);
+		const Box &tail = d.boxes.at(l.tail), &head = d.boxes.at(l.head);
+		const Way *w = find_way(std::begin(compass_words), std::end(compass_words), l.label);
+		if (w != nullptr && every_exit_its_way) {
+			EXPECT_EQ(std::make_pair(sign(head.x - tail.x), sign(head.y - tail.y)), std::make_pair(w->dx, w->dy));
+		}
+		ASSERT_EQ(l.tailport.empty(), l.headport.empty());
+		if (!l.tailport.empty()) {
+			const Way *out = find_way(std::begin(sides), std::end(sides), l.tailport);
+			const Way *in = find_way(std::begin(sides), std::end(sides), l.headport);
+			ASSERT_TRUE(out != nullptr && in != nullptr);
+			EXPECT_EQ(std::make_pair(sign(head.x - tail.x), sign(head.y - tail.y)), std::make_pair(out->dx, out->dy));
+			EXPECT_EQ(std::make_pair(in->dx, in->dy), std::make_pair(-out->dx, -out->dy));
+			expect_on_side(tail, l.tailport, l.from_x, l.from_y);
+			expect_on_side(head, l.headport, l.tip_x, l.tip_y);
+		}
+	}
+}
+
+const Box &box(const Drawing &d, int n)
+{
+	return d.boxes.at("L" + std::to_string(n));
+}
+
+// The 48 squares of the field that the README shows, each square's row and
+// column as its number says, every exit between neighbours through the
+// sides that face each other.
+TEST(Map, GridGameComesOutAsItsGrid)
+{
+	Result r = map(read_game(GRID_GAME));
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(dot_complaints(r.out), "");
+	Drawing d = drawing(r.out);
+	ASSERT_EQ(d.boxes.size(), 48u);
+	ASSERT_EQ(d.lines.size(), 164u);
+	expect_apart(d);
+	expect_compass(d, true);
+	for (int n = 0; n < 48; n++) {
+		SCOPED_TRACE(n);
+		EXPECT_EQ(box(d, n).x, box(d, n % 8).x);
+		EXPECT_EQ(box(d, n).y, box(d, n / 8 * 8).y);
+	}
+	for (const Line &l : d.lines)
+		EXPECT_FALSE(l.tailport.empty()) << l.tail << " -> " << l.head;
+}
+
+// Words 1 NORT (and N), 2 SOUT, 3 EAST, 4 WEST, 5 NE, 6 SW, 7 ENTE.
+Database compass(std::vector<Location> locations)
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"N   ", 1}, {"SOUT", 2}, {"EAST", 3}, {"WEST", 4},
+	                 {"NE  ", 5}, {"SW  ", 6}, {"ENTE", 7}, {"*END", 255}};
+	db.locations = std::move(locations);
+	return db;
+}
+
+// Two rooms north of one, two east of it: the later of each pair takes
+// the free cell nearest the one it should have had, then nearest its
+// origin. A missing destination has its cell like a location.
+TEST(Map, ContradictingExitsTakeTheNearestFreeCell)
+{
+	Result r = map(compass({{text("Hall"), {{1, 1}, {1, 2}, {3, 9}, {6, 4}}},
+	                        {text("North"), {{2, 0}}},
+	                        {text("Also north"), {}},
+	                        {text("East"), {{4, 0}}},
+	                        {text("South-west"), {{5, 0}}}}));
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(dot_complaints(r.out), "");
+	Drawing d = drawing(r.out);
+	ASSERT_EQ(d.boxes.size(), 6u);
+	expect_apart(d);
+	expect_compass(d, false);
+	const Box &hall = box(d, 0), &north = box(d, 1), &also = box(d, 2), &east = box(d, 3), &missing = box(d, 9);
+	EXPECT_EQ(north.x, hall.x);
+	EXPECT_GT(north.y, hall.y);
+	EXPECT_EQ(also.y, north.y);
+	EXPECT_EQ(missing.y, hall.y);
+	EXPECT_GT(missing.x, hall.x);
+	EXPECT_EQ(east.x, missing.x);
+	EXPECT_EQ(east.y, north.y);
+	EXPECT_LT(box(d, 4).x, hall.x);
+	EXPECT_LT(box(d, 4).y, hall.y);
+}
+
+// Parts that no exit joins, a lone location among them, each laid out on
+// its own and set side by side from the left, their tops in one row. A
+// location that only a move reaches (AT 4, GOTO 7) stands by the move's start.
+TEST(Map, SeparatePartsStandSideBySide)
+{
+	Database db = compass({{text("West end"), {{3, 1}}},
+	                       {text("East end"), {{4, 0}}},
+	                       {text("Foot"), {{1, 3}}},
+	                       {text("Head"), {{2, 2}}},
+	                       {text("Alone"), {}},
+	                       {text("Door"), {{7, 6}}},
+	                       {text("Inside"), {}},
+	                       {text("Cave"), {}}});
+	db.actions = {{7, 255, {0, 4}, {17, 7}}};
+	Result r = map(db);
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(dot_complaints(r.out), "");
+	Drawing d = drawing(r.out);
+	expect_apart(d);
+	expect_compass(d, true);
+	for (int top : {1, 3, 4, 5, 6, 7})
+		EXPECT_EQ(box(d, top).y, box(d, 0).y) << top;
+	EXPECT_LT(box(d, 2).y, box(d, 3).y);
+	EXPECT_EQ(box(d, 2).x, box(d, 3).x);
+	EXPECT_LT(box(d, 1).x, box(d, 2).x);
+	EXPECT_LT(box(d, 2).x, box(d, 4).x);
+	EXPECT_LT(box(d, 4).x, box(d, 7).x);
+	EXPECT_LT(box(d, 7).x, box(d, 5).x);
+	EXPECT_LT(box(d, 5).x, box(d, 6).x);
+}
+
+// Many lone locations stand in rows, a few times wider than high.
+TEST(Map, ManyPartsStandInRows)
+{
+	std::vector<Location> locations(40, {text("Cell"), {}});
+	locations[0].exits = {{1, 1}};
+	Result r = map(compass(locations));
+	ASSERT_EQ(r.status, 0) << r.err;
+	Drawing d = drawing(r.out);
+	expect_apart(d);
+	expect_compass(d, true);
+	std::set<double> rows, columns;
+	for (const auto &[name, b] : d.boxes) {
+		rows.insert(b.y);
+		columns.insert(b.x);
+	}
+	EXPECT_GT(rows.size(), 2u);
+	EXPECT_GT(columns.size(), rows.size());
+}
+
+// Names of the widest characters, wider than the grid reckons with: neato
+// spreads the grid until the boxes stand apart.
+TEST(Map, NamesWiderThanReckonedStillStandApart)
+{
+	Result r = map(compass({{text("WWWWWWWWWWWWWWWWWWWWWWWW"), {{3, 1}, {2, 2}}},
+	                        {text("MMMMMMMMMMMMMMMMMMMMMMMM"), {{4, 0}}},
+	                        {text("@@@@@@@@@@@@@@@@@@@@@@@@"), {}}}));
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(dot_complaints(r.out), "");
+	Drawing d = drawing(r.out);
+	expect_apart(d);
+	expect_compass(d, true);
+}
+
+// Without an exit by a compass word, even with such words in the
+// vocabulary, the graph is left to dot's ranked layout as it always was.
+TEST(Map, WithoutCompassExitsTheLayoutIsRanked)
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"UP  ", 5}, {"D   ", 6}, {"ENTE", 7}, {"NOR ", 8}, {"*END", 255}};
+	db.locations = {{text("Hut"), {{5, 1}, {7, 2}, {8, 2}}}, {text("Loft"), {{6, 0}}}, {text("Shed"), {}}};
+	Result r = map(db);
+	EXPECT_EQ(r, (Result{"digraph map {\n"
+	                     "\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n"
+	                     "\tnode [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=10, height=0.3, "
+	                     "margin=\"0.08,0.03\"];\n"
+	                     "\tedge [fontname=\"Helvetica\", fontsize=8, arrowsize=0.6];\n"
+	                     "\tL0 [label=\"0 Hut\"];\n"
+	                     "\tL1 [label=\"1 Loft\"];\n"
+	                     "\tL2 [label=\"2 Shed\"];\n"
+	                     "\tL0 -> L1 [label=\"UP\"];\n"
+	                     "\tL0 -> L2 [label=\"ENTE\"];\n"
+	                     "\tL0 -> L2 [label=\"NOR\"];\n"
+	                     "\tL1 -> L0 [label=\"D\"];\n"
+	                     "}\n",
+	                     "", 0}));
+	expect_apart(drawing(r.out));
+}
+
+// Every location south of location 0, and one more node missing: the
+// layout finds every one of the 256 nodes a cell of its own.
+TEST(Map, EveryNodeFindsACellInACrowd)
+{
+	std::vector<Location> locations(255, {text("Pit"), {{1, 0}}});
+	locations[0].exits = {{2, 255}};
+	Result r = map(compass(locations));
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(dot_complaints(r.out), "");
+	Drawing d = drawing(r.out);
+	EXPECT_EQ(d.boxes.size(), 256u);
+	expect_apart(d);
+	expect_compass(d, false);
+}
+
 // The sample game's map, byte for byte. After changing the sample, draw it
 // afresh with
 //   build/morvel --map build/sample/EDT80.EXE > tests/golden/sample80.dot
@@ -257,6 +557,14 @@ TEST(Map, SampleMatchesGolden)
 	Result r = run_morvel(s, {"--map", "EDT80.EXE"});
 	EXPECT_EQ(r, (Result{read_file(std::string(GOLDEN_DIR) + "/sample80.dot"), "", 0}));
 	EXPECT_EQ(dot_complaints(r.out), "");
+	Drawing d = drawing(r.out);
+	expect_apart(d);
+	expect_compass(d, true);
+	// The lamp room is up from the lighthouse, the cellar down from the cottage.
+	EXPECT_EQ(box(d, 4).x, box(d, 3).x);
+	EXPECT_GT(box(d, 4).y, box(d, 3).y);
+	EXPECT_EQ(box(d, 5).x, box(d, 2).x);
+	EXPECT_LT(box(d, 5).y, box(d, 2).y);
 }
 
 }

@@ -91,7 +91,7 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
-const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --help | --version\n";
+const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --html FILE | --help | --version\n";
 const std::string help =
 	usage + "\n"
 	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
@@ -99,6 +99,7 @@ const std::string help =
 	"  --json FILE    write the database of FILE as one JSON document\n"
 	"  --map FILE     write the map of FILE as a Graphviz graph\n"
 	"  --check FILE   report every number in FILE that names nothing\n"
+	"  --html FILE    write FILE as one HTML page, its tables cross-linked\n"
 	"  -h, --help     show this help\n"
 	"  --version      show the program's name and version\n"
 	"  -- FILE        list FILE, whatever its name\n";
@@ -123,6 +124,7 @@ TEST(Run, OptionsBeforeTheFile)
 		{"help takes no file", {"--help", "EDT80.EXE"}, {"", "Option --help takes no argument\n" + usage, 1}},
 		{"json without a file", {"--json"}, {"", "Option --json takes exactly one FILE\n" + usage, 1}},
 		{"map with two files", {"--map", "EDT80.EXE", "extra"}, {"", "Option --map takes exactly one FILE\n" + usage, 1}},
+		{"html without a file", {"--html"}, {"", "Option --html takes exactly one FILE\n" + usage, 1}},
 		{"short help with a file is a path", {"-h", "EDT80.EXE"}, unable_to_load},
 		{"end of options", {"--", "EDT80.EXE"}, plain},
 		{"end of options alone", {"--"}, no_input_file},

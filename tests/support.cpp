@@ -117,6 +117,7 @@ Result list_image(const Bytes &image, const Variant &v, bool inverse)
 	seed::keep_if_asked(image, v, seed::json_bit);
 	seed::keep_if_asked(image, v, seed::map_bit);
 	seed::keep_if_asked(image, v, seed::check_view);
+	seed::keep_if_asked(image, v, seed::html_view);
 	Result r = run_morvel(s, inverse ? std::vector<std::string>{"-i", v.file_name} : std::vector<std::string>{v.file_name});
 	if (r.status != 0)
 		return r;

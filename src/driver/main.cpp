@@ -67,6 +67,8 @@ int main(int argc, char **argv)
 		return export_map(c.path);
 	case mode_check:
 		return check_database(c.path);
+	case mode_html:
+		return export_html(c.path);
 	case mode_help:
 		print_help();
 		out_finish();

@@ -20,6 +20,7 @@ constexpr option_row options[] = {
 	{"--json",    nullptr, mode_json,    1, "write the database of FILE as one JSON document"},
 	{"--map",     nullptr, mode_map,     1, "write the map of FILE as a Graphviz graph"},
 	{"--check",   nullptr, mode_check,   1, "report every number in FILE that names nothing"},
+	{"--html",    nullptr, mode_html,    1, "write FILE as one HTML page, its tables cross-linked"},
 	{"--help",    "-h",    mode_help,    0, "show this help"},
 	{"--version", nullptr, mode_version, 0, "show the program's name and version"},
 };

@@ -188,6 +188,16 @@ static std::string shown(const token_item &t)
 	return s;
 }
 
+// "condition 2": built by appending, which g++ 12's optimizer takes
+// without a false alarm (-Wrestrict) that concatenating temporaries sets off.
+static std::string token_place(const char *list, std::size_t k)
+{
+	std::string where = list;
+	where += ' ';
+	where += std::to_string(k);
+	return where;
+}
+
 // What is wrong in one list, each as "condition 2 (AT 9): ...".
 static void check_list(const char *list, int base, const std::vector<token_item> &tokens,
                        std::vector<std::string> &found)
@@ -196,14 +206,17 @@ static void check_list(const char *list, int base, const std::vector<token_item>
 		const token_item &t = tokens[k];
 		std::string what = code_fault(t.code, base);
 		if (!what.empty()) {
-			found.push_back(list + (" " + std::to_string(k)) + ": " + what);
+			found.push_back(token_place(list, k) + ": " + what);
 			continue;
 		}
 		for (int p = 0; p < t.row->parameters; p++) {
 			what = reference_fault(parameter_kind(t.row, p), t.parameters[p], counts);
 			if (what.empty())
 				continue;
-			std::string where = list + (" " + std::to_string(k)) + " (" + shown(t) + ")";
+			std::string where = token_place(list, k);
+			where += " (";
+			where += shown(t);
+			where += ')';
 			if (t.row->parameters > 1)
 				where += " parameter " + std::to_string(p);
 			found.push_back(where + ": " + what);

@@ -67,25 +67,30 @@ void append_quoted(std::string &out, const std::string &raw)
 	}
 }
 
-struct html_entity {
+struct entity_row {
 	char c;
 	const char *text;
 };
 
-constexpr html_entity html_entities[] = {
+constexpr entity_row entity_rows[] = {
 	{'&', "&amp;"},
 	{'<', "&lt;"},
 	{'>', "&gt;"},
 	{'"', "&quot;"},
 };
 
+const char *html_entity(unsigned char c)
+{
+	for (const entity_row &e : entity_rows)
+		if (e.c == static_cast<char>(c))
+			return e.text;
+	return nullptr;
+}
+
 void append_html(std::string &out, const std::string &raw)
 {
 	for (unsigned char c : raw) {
-		const char *entity = nullptr;
-		for (const html_entity &e : html_entities)
-			if (e.c == static_cast<char>(c))
-				entity = e.text;
+		const char *entity = html_entity(c);
 		if (entity != nullptr)
 			out.append(entity);
 		else if (is_control(c))

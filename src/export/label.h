@@ -15,3 +15,7 @@ std::string short_name(const text_item &t);
 // which neither kind can hold, become '?'.
 void append_quoted(std::string &out, const std::string &raw);
 void append_html(std::string &out, const std::string &raw);
+
+// The entity that stands for a character in HTML text and attributes,
+// or null for one that stands for itself.
+const char *html_entity(unsigned char c);

@@ -1,5 +1,7 @@
 // The map of a game: each location a node, each exit an edge, each move
-// that an action makes a dotted edge, written as a Graphviz digraph. Every table is salvaged as far as it can be read.
+// that an action makes a dotted edge, written as a Graphviz digraph and
+// laid out by the compass words of the exits where they have any. Every
+// table is salvaged as far as it can be read.
 #include "views.h"
 
 #include <array>
@@ -9,6 +11,7 @@
 #include "../listing/decode.h"
 #include "../writer/output.h"
 #include "label.h"
+#include "layout.h"
 #include "reader.h"
 #include "refs.h"
 
@@ -30,9 +33,19 @@ struct move {
 // Tuned for 30 to 80 locations. Top to bottom, because exit labels sit
 // between ranks, and left to right their widths would widen every gap.
 // Small type and tight spacing keep a game of that size on about a page.
-static const char preamble[] =
+static const char ranked[] =
 	"digraph map {\n"
-	"\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n"
+	"\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n";
+
+// Placed by the compass: neato keeps pinned positions, given in points.
+// Should the fonts come out wider than the grid allows for, it spreads
+// the grid evenly until no boxes overlap. Straight edges: routing them
+// around the boxes takes neato most of a minute for 255 locations.
+static const char gridded[] =
+	"digraph map {\n"
+	"\tgraph [layout=neato, inputscale=72, overlap=scalexy, splines=line, fontname=\"Helvetica\"];\n";
+
+static const char styles[] =
 	"\tnode [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=10, height=0.3, margin=\"0.08,0.03\"];\n"
 	"\tedge [fontname=\"Helvetica\", fontsize=8, arrowsize=0.6];\n";
 
@@ -153,9 +166,17 @@ static std::vector<move> read_moves()
 	return moves;
 }
 
+// Where the graph goes: standard output, or a string for a view that
+// hands it on; and how many locations, from 0, link to a page's "#l<n>".
+static std::string *document;
+static int linked;
+
 static void emit(const std::string &s)
 {
-	out_data(s.data(), s.size());
+	if (document != nullptr)
+		document->append(s);
+	else
+		out_data(s.data(), s.size());
 }
 
 // Lines are built by appending only: concatenating temporaries sets off
@@ -167,15 +188,22 @@ static std::string node_start(int n)
 	return line;
 }
 
-// A plain label is a quoted string; one with objects is HTML-like, so that
-// their names can stand below in smaller type.
-static void emit_location(int n, const place &p)
+static std::string head_text(int n, const place &p)
 {
 	std::string head = std::to_string(n);
 	if (!p.name.empty()) {
 		head += ' ';
 		head += p.name;
 	}
+	return head;
+}
+
+// A plain label is a quoted string; one with objects is HTML-like, so that
+// their names can stand below in smaller type. Pin is the node's place on
+// the grid, if it has one.
+static void emit_location(int n, const place &p, const std::string &pin)
+{
+	std::string head = head_text(n, p);
 	std::string line = node_start(n);
 	line += " [label=";
 	if (p.objects.empty()) {
@@ -193,6 +221,14 @@ static void emit_location(int n, const place &p)
 		}
 		line += "</FONT>>";
 	}
+	line += pin;
+	if (n < linked) {
+		line += ", URL=\"#l";
+		line += std::to_string(n);
+		line += "\", tooltip=\"";
+		append_quoted(line, head);
+		line += '"';
+	}
 	line += "];\n";
 	emit(line);
 }
@@ -209,19 +245,22 @@ static void append_word(std::string &line, int n, const std::array<std::string, 
 	}
 }
 
-static void emit_exit(int from, const exit_item &x, const std::array<std::string, 256> &words)
+static void emit_exit(int from, const exit_item &x, const std::array<std::string, 256> &words,
+                      const std::string &ports)
 {
 	std::string line = node_start(from);
 	line += " -> L";
 	line += std::to_string(x.to);
 	line += " [label=\"";
 	append_word(line, x.word, words);
-	line += "\"];\n";
+	line += '"';
+	line += ports;
+	line += "];\n";
 	emit(line);
 }
 
 // Dotted, so that a move that only an action makes stands apart from the exits.
-static void emit_move(const move &m, const std::array<std::string, 256> &words)
+static void emit_move(const move &m, const std::array<std::string, 256> &words, const std::string &ports)
 {
 	std::string line = node_start(m.from);
 	line += " -> L";
@@ -230,25 +269,88 @@ static void emit_move(const move &m, const std::array<std::string, 256> &words)
 	append_word(line, m.verb, words);
 	line += ' ';
 	append_word(line, m.noun, words);
-	line += "\", style=dotted];\n";
+	line += "\", style=dotted";
+	line += ports;
+	line += "];\n";
 	emit(line);
 }
 
 // A destination that is no location, drawn as a stand-in.
-static void emit_missing(int n)
+static void emit_missing(int n, const std::string &pin)
 {
 	std::string line = node_start(n);
 	line += " [label=\"";
 	line += std::to_string(n);
-	line += " missing\", style=\"rounded,dashed\", color=gray50, fontcolor=gray40];\n";
+	line += " missing\", style=\"rounded,dashed\", color=gray50, fontcolor=gray40";
+	line += pin;
+	line += "];\n";
 	emit(line);
 }
 
-int export_map(const char *path)
+// Lays the nodes out by the compass words of the exits and gives each its
+// pinned position; false, with every pin empty, for a game without one.
+// A move that an action makes names no direction, but keeps a place that
+// only it reaches near where it starts.
+static bool pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
+                      const std::array<bool, 256> &missing, const std::array<std::string, 256> &words,
+                      std::array<cell, node_limit> &cells, std::array<std::string, node_limit> &pins)
 {
-	faults.clear();
-	open_database(path);
+	std::array<bool, node_limit> drawn = missing;
+	std::vector<passage> passages;
+	for (std::size_t n = 0; n < places.size(); n++) {
+		drawn[n] = true;
+		for (const exit_item &x : places[n].exits)
+			passages.push_back({static_cast<int>(n), x.to, find_direction(words[static_cast<std::size_t>(x.word)])});
+	}
+	for (const move &m : moves)
+		passages.push_back({m.from, m.to, nullptr});
+	if (!place_on_grid(drawn, passages, cells))
+		return false;
+	std::array<box_size, node_limit> boxes{};
+	for (std::size_t n = 0; n < node_limit; n++) {
+		if (n < places.size()) {
+			std::vector<std::size_t> lines;
+			for (const std::string &object : places[n].objects)
+				lines.push_back(object.size());
+			boxes[n] = estimate_box(head_text(static_cast<int>(n), places[n]).size(), lines);
+		} else if (drawn[n]) {
+			boxes[n] = estimate_box(std::to_string(n).size() + 8, {});
+		}
+	}
+	std::array<cell, node_limit> centres{};
+	cell_centres(drawn, cells, boxes, centres);
+	for (std::size_t n = 0; n < node_limit; n++) {
+		if (!drawn[n])
+			continue;
+		std::string &pin = pins[n];
+		pin = ", pos=\"";
+		pin += std::to_string(centres[n].x);
+		pin += ',';
+		pin += std::to_string(centres[n].y);
+		pin += "!\"";
+	}
+	return true;
+}
 
+// An exit or move between neighbouring cells leaves and enters its boxes
+// on the sides that face each other, so that it and those the other way
+// are drawn apart.
+static std::string ports(cell from, cell to)
+{
+	const char *tail = facing_side(from, to), *head = facing_side(to, from);
+	if (tail == nullptr)
+		return "";
+	std::string attributes = ", tailport=";
+	attributes += tail;
+	attributes += ", headport=";
+	attributes += head;
+	return attributes;
+}
+
+void draw_map(std::string *into, int linked_locations)
+{
+	document = into;
+	linked = linked_locations;
 	std::array<std::string, 256> words;
 	read_words(words);
 	int count = 0;
@@ -262,9 +364,6 @@ int export_map(const char *path)
 	read_objects(places);
 	std::vector<move> moves = read_moves();
 
-	emit(preamble);
-	for (int n = 0; n < count; n++)
-		emit_location(n, places[static_cast<std::size_t>(n)]);
 	// A destination past the last location is still drawn, as a stand-in.
 	std::array<bool, 256> missing{};
 	for (const place &p : places)
@@ -275,15 +374,30 @@ int export_map(const char *path)
 		for (int end : {m.from, m.to})
 			if (end >= count)
 				missing[static_cast<std::size_t>(end)] = true;
+	std::array<cell, node_limit> cells{};
+	std::array<std::string, node_limit> pins;
+	bool grid = pin_nodes(places, moves, missing, words, cells, pins);
+
+	emit(grid ? gridded : ranked);
+	emit(styles);
+	for (int n = 0; n < count; n++)
+		emit_location(n, places[static_cast<std::size_t>(n)], pins[static_cast<std::size_t>(n)]);
 	for (int n = count; n < 256; n++)
 		if (missing[static_cast<std::size_t>(n)])
-			emit_missing(n);
+			emit_missing(n, pins[static_cast<std::size_t>(n)]);
 	for (int n = 0; n < count; n++)
 		for (const exit_item &x : places[static_cast<std::size_t>(n)].exits)
-			emit_exit(n, x, words);
+			emit_exit(n, x, words, grid ? ports(cells[static_cast<std::size_t>(n)], cells[static_cast<std::size_t>(x.to)]) : "");
 	for (const move &m : moves)
-		emit_move(m, words);
+		emit_move(m, words, grid ? ports(cells[static_cast<std::size_t>(m.from)], cells[static_cast<std::size_t>(m.to)]) : "");
 	emit("}\n");
+}
+
+int export_map(const char *path)
+{
+	faults.clear();
+	open_database(path);
+	draw_map(nullptr, 0);
 	out_finish();
 	return faults.empty() ? 0 : 1;
 }

@@ -11,11 +11,13 @@
 
 offset_t fault_at;
 std::vector<fault_record> faults;
+bool quiet_faults;
 
 void note_fault(const char *table)
 {
 	faults.push_back({table, fault_at});
-	std::fprintf(stderr, "Out-of-range pointer offset in %s at image offset %" PRId64 "\n", table, fault_at);
+	if (!quiet_faults)
+		std::fprintf(stderr, "Out-of-range pointer offset in %s at image offset %" PRId64 "\n", table, fault_at);
 }
 
 void append_utf8(std::string &out, int byte)

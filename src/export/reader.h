@@ -19,8 +19,11 @@ struct fault_record {
 };
 extern std::vector<fault_record> faults;
 
-// Records the last fault against the table and says so on standard error.
+// Records the last fault against the table and says so on standard error,
+// unless quiet_faults is set: a view that reads a table a second time, for
+// another purpose, has said so already.
 void note_fault(const char *table);
+extern bool quiet_faults;
 
 // A byte as the character of the same code point, in UTF-8, as every view
 // shows the texts and words of a game.

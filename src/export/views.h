@@ -3,7 +3,14 @@
 // run's exit status, 1 when some table could not be read to its end.
 #pragma once
 
+#include <string>
+
 int export_json(const char *path);
 int export_map(const char *path);
 // Finds every reference that names nothing; 1 when it finds any.
 int check_database(const char *path);
+int export_html(const char *path);
+
+// The map of the open database as DOT, to standard output when into is
+// null; locations below linked_locations link to "#l<n>" of a page.
+void draw_map(std::string *into, int linked_locations);

@@ -1,0 +1,714 @@
+// morvel --html FILE: the game as one page to read in a browser. Every
+// section of the listing stands in its order with the listing's own text,
+// each item under an id that links can point at, every number that names
+// something a link to it, and each message, location and object with the
+// entries, exit rows and starts that use it. The page needs nothing
+// outside itself and runs nothing.
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../listing/decode.h"
+#include "../writer/output.h"
+#include "label.h"
+#include "markup.h"
+#include "reader.h"
+#include "refs.h"
+#include "svg.h"
+#include "uses.h"
+#include "views.h"
+
+// Texts are wrapped at the screen's width and stay preformatted, as in
+// the listing; on a narrow screen they wrap again.
+static const char style[] =
+	"body{margin:0;font:16px/1.45 system-ui,sans-serif;color:#1d1d1b;background:#fcfcf7}\n"
+	"header,main,nav{max-width:62rem;margin:0 auto;padding:0 1rem}\n"
+	"h1{font-size:1.5rem;margin:1rem 0 .3rem}h2{font-size:1.2rem;margin:2rem 0 .6rem;"
+	"border-bottom:2px solid #c9c6b8}\n"
+	"nav ol{columns:2 14rem;padding-left:1.5rem;margin:.3rem 0}\n"
+	"pre{font:14px/1.35 ui-monospace,\"DejaVu Sans Mono\",monospace;white-space:pre-wrap;"
+	"overflow-wrap:anywhere;margin:0}\n"
+	"a{color:#0b4f9c}a:visited{color:#5b2f8f}\n"
+	".item{padding:.3rem .4rem;border-top:1px solid #e4e1d6}.item:target,pre span:target{background:#fff1a8}\n"
+	".inv{background:#1d1d1b;color:#fcfcf7}\n"
+	".c{color:#8a1c00;background:#f6dcd2;border-radius:2px}\n"
+	".bad{color:#b00020;font-weight:bold;text-decoration:underline wavy}\n"
+	".uses,.finds,.fault,.none{font-size:.85rem;margin:.2rem 0}.finds{color:#b00020;padding-left:1.2rem}\n"
+	".fault{color:#fff;background:#b00020;padding:.3rem .5rem}\n"
+	".map svg{max-width:100%;height:auto}#vocabulary pre{columns:9rem}\n"
+	"@media (min-width:90rem){nav{position:fixed;top:0;left:0;width:15rem;max-height:100vh;overflow:auto}"
+	"nav ol{columns:1}main,header{margin-left:max(17rem,calc(50vw - 31rem))}}\n"
+	"@media (max-width:40rem){pre{font-size:12px}header,main,nav{padding:0 .5rem}}\n";
+
+// The contents, by the id and title of each section.
+struct section_row {
+	const char *id, *title;
+};
+
+constexpr section_row sections[] = {
+	{"vocabulary",      "Vocabulary text"},
+	{"messages",        "Message text"},
+	{"locations",       "Location descriptions"},
+	{"movement",        "Movement table"},
+	{"map",             "Map"},
+	{"objects",         "Object descriptions"},
+	{"object-starts",   "Object starting locations"},
+	{"actions",         "Vocabulary action table"},
+	{"statuses",        "Status table"},
+	{"portable",        "# of portable objects"},
+	{"colors",          "Display colors"},
+	{"system-messages", "AdventureWriter messages"},
+};
+
+// The text tables, by text_tables, with the label of their items, the
+// prefix of their ids and the target whose "used by" lists they show.
+struct text_section {
+	const char *label;
+	char prefix;
+	int used_as;                // -1: none
+	int section;
+};
+
+constexpr text_section text_sections[] = {
+	{"Message",  'm', to_message,  1},
+	{"Location", 'l', to_location, 2},
+	{"Object",   'o', to_object,   5},
+	{"Message",  's', -1,          11},
+};
+
+// The numbers are judged as the checker judges them, by the header's
+// counts; a number links only to an item the page holds, which a text
+// table cut short by a fault or a stored 0 may not.
+static game_counts counts;
+static bool words_known;                         // the vocabulary was read to its end
+static int shown[4];                             // texts on the page, by text_tables
+static std::array<std::string, 256> word_text;   // as the listing shows a word number, escaped
+
+// The page gathers here and goes out whenever a good amount waits, so
+// that an item of any length is written as it is made.
+static std::string page;
+
+static void flush_page(std::size_t at_least)
+{
+	if (page.size() >= at_least) {
+		out_data(page.data(), page.size());
+		page.clear();
+	}
+}
+
+static void put(std::string_view s)
+{
+	page += s;
+	flush_page(1 << 16);
+}
+
+static std::string num3(int n)
+{
+	return n >= 0 && n < 256 ? std::string(out_byte_numbers.text[n], 3) : std::to_string(n);
+}
+
+static std::string id_of(char prefix, int n)
+{
+	std::string id(1, prefix);
+	id += std::to_string(n);
+	return id;
+}
+
+static void link(std::string &out, const std::string &id, std::string_view text)
+{
+	out += "<a href=\"#";
+	out += id;
+	out += "\">";
+	out += text;
+	out += "</a>";
+}
+
+// A number or word as the page shows it: linked to what it names, marked
+// with the finding as its tooltip when it names nothing, or plain.
+struct piece {
+	std::string html, finding;
+	int code;                   // of the finding, by kind and value; -1 for none
+};
+
+// The codes of the word numbers follow the parameter kinds', then those
+// of the condition and action codes.
+constexpr int word_code = 7 * 256, code_code = word_code + 256, unreached_code = code_code + 2 * 256;
+constexpr int code_count = unreached_code + 1;
+
+static piece make_piece(std::string_view pad, std::string_view text, const std::string &id, const std::string &finding,
+                        int code)
+{
+	piece p{std::string(pad), finding, finding.empty() ? -1 : code};
+	if (!finding.empty()) {
+		p.html += "<span class=\"bad\" title=\"";
+		append_html(p.html, finding);
+		p.html += "\">";
+		p.html += text;
+		p.html += "</span>";
+	} else if (!id.empty()) {
+		link(p.html, id, text);
+	} else {
+		p.html += text;
+	}
+	return p;
+}
+
+// Every parameter value of every kind and every word number, made once
+// the counts they are judged by are known: a page of many entries makes
+// each of its numbers from these.
+static piece kind_pieces[7][256];
+static piece word_pieces[256];
+
+static piece code_pieces[2][256];   // by list and code: the name in its field
+
+// The text table whose items a target names, by text_tables.
+constexpr int target_tables[] = {1, 2, 0};
+
+static void make_pieces()
+{
+	for (int k = 0; k < 7; k++) {
+		param_kind kind = static_cast<param_kind>(k);
+		int t = 0;
+		while (t < 3 && target_kinds[t] != kind)
+			t++;
+		for (int v = 0; v < 256; v++) {
+			std::string field = num3(v);
+			std::size_t digits = field.find_first_not_of(' ');
+			std::string_view f = field;
+			bool held = t < 3 && v < shown[target_tables[t]];
+			kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), held ? id_of(target_prefix[t], v) : "",
+			                               reference_fault(kind, v, counts), k * 256 + v);
+		}
+	}
+	for (int v = 0; v < 256; v++) {
+		bool held = counts.words[static_cast<std::size_t>(v)];
+		word_pieces[v] = make_piece("", word_text[static_cast<std::size_t>(v)], held ? id_of('w', v) : "",
+		                            words_known ? word_fault(v, counts) : "", word_code + v);
+	}
+	for (int list = 0; list < 2; list++)
+		for (int code = 0; code < 256; code++) {
+			const token_entry *row = token_row(code, list_bases[list]);
+			std::string name = row != nullptr ? row->name : "?";
+			if (row == nullptr)
+				name += std::to_string(code);
+			std::string pad(8 - std::min<std::size_t>(name.size(), 8), ' ');
+			code_pieces[list][code] = make_piece("", name, "", code_fault(code, list_bases[list]),
+			                                     code_code + list * 256 + code);
+			code_pieces[list][code].html += pad;
+		}
+}
+
+// What is wrong in one item: each finding once, in the order met, the
+// first of them listed and the rest counted.
+constexpr std::size_t findings_shown = 100;
+
+struct findings {
+	std::bitset<code_count> seen;
+	std::vector<int> first;
+	std::int64_t more;
+};
+
+static const piece unreached{"", "no exit and no GOTO leads here", unreached_code};
+
+static const piece &piece_of(int code)
+{
+	if (code == unreached_code)
+		return unreached;
+	if (code >= code_code)
+		return code_pieces[(code - code_code) / 256][code % 256];
+	return code >= word_code ? word_pieces[code - word_code] : kind_pieces[code / 256][code % 256];
+}
+
+static void note(int code, findings &found)
+{
+	if (code < 0 || found.seen[static_cast<std::size_t>(code)])
+		return;
+	found.seen.set(static_cast<std::size_t>(code));
+	if (found.first.size() < findings_shown)
+		found.first.push_back(code);
+	else
+		found.more++;
+}
+
+static void add(std::string &out, const piece &p, findings &found)
+{
+	out += p.html;
+	note(p.code, found);
+}
+
+static void reference(std::string &out, param_kind kind, int value, findings &found)
+{
+	add(out, kind_pieces[static_cast<int>(kind)][value], found);
+}
+
+static void word(std::string &out, int number, findings &found)
+{
+	add(out, word_pieces[number], found);
+}
+
+static void put_findings(const findings &found)
+{
+	if (found.first.empty())
+		return;
+	std::string out = "<ul class=\"finds\">";
+	for (int code : found.first) {
+		out += "<li>";
+		append_html(out, piece_of(code).finding);
+		out += "</li>";
+	}
+	if (found.more > 0)
+		out += "<li>and " + std::to_string(found.more) + " more</li>";
+	out += "</ul>\n";
+	put(out);
+}
+
+static void put_uses(target t, int n)
+{
+	const uses &u = uses_of(t, n);
+	if (u.total == 0)
+		return;
+	std::string out = "<p class=\"uses\">Used by ";
+	for (std::size_t k = 0; k < u.first.size(); k++) {
+		if (k > 0)
+			out += ", ";
+		const user_row &by = user_rows[u.first[k].by];
+		link(out, id_of(by.prefix, u.first[k].index), by.name + std::to_string(u.first[k].index));
+	}
+	std::int64_t more = u.total - static_cast<std::int64_t>(u.first.size());
+	if (more > 0)
+		out += " and " + std::to_string(more) + " more";
+	out += ".</p>\n";
+	put(out);
+}
+
+// The fault just noted, where it happened on the page.
+static void fault_here(const char *table)
+{
+	note_fault(table);
+	std::string out = "<p class=\"fault\">Out-of-range pointer offset in ";
+	out += table;
+	out += " at image offset ";
+	out += std::to_string(faults.back().offset);
+	out += "</p>\n";
+	put(out);
+}
+
+static void open_section(const section_row &s)
+{
+	std::string out = "<section id=\"";
+	out += s.id;
+	out += "\">\n<h2>";
+	append_html(out, s.title);
+	out += "</h2>\n";
+	put(out);
+}
+
+static void close_section()
+{
+	put("</section>\n");
+}
+
+static void put_vocabulary()
+{
+	open_section(sections[0]);
+	std::vector<word_item> words;
+	bool whole = fetch_vocabulary(words);
+	words_known = whole;
+	counts = count_items(words);
+	std::array<bool, 256> seen{};
+	std::string out = "<pre class=\"l\">";
+	for (const word_item &w : words) {
+		bool first = !seen[static_cast<std::size_t>(w.number)];
+		if (first) {
+			seen[static_cast<std::size_t>(w.number)] = true;
+			std::string &text = word_text[static_cast<std::size_t>(w.number)];
+			for (int k = 0; k < 4 && w.text[k] != 0; k++)
+				text += word_char_html(w.text[k]);
+			out += "<span id=\"w" + std::to_string(w.number) + "\">";
+		}
+		for (std::uint8_t c : w.text)
+			out += word_char_html(c);
+		out += "  ";
+		out += num3(w.number);
+		out += "\n";
+		if (w.number == list_end)
+			out += "\n";
+		if (first)
+			out += "</span>";
+	}
+	out += "</pre>\n";
+	put(out);
+	if (!whole)
+		fault_here("vocabulary");
+	close_section();
+}
+
+// An item's element: its listing text, made straight into the page
+// between the two, then what is wrong in it.
+static void open_item(char prefix, int n)
+{
+	page += "<div class=\"item\" id=\"";
+	page += id_of(prefix, n);
+	page += "\"><pre class=\"l\">";
+}
+
+static void close_item(const findings &found)
+{
+	put("</pre>\n");
+	put_findings(found);
+	put("</div>\n");
+}
+
+// A text as the listing shows it: wrapped at the screen's width, with its
+// inverse stretches in inverse video; a text that ends the table ends
+// without the blank line. It goes out a line or a stretch at a time.
+static void put_text_item(const text_section &table, int i, const text_item &t)
+{
+	open_item(table.prefix, i);
+	page += table.label;
+	page += ' ';
+	page += num3(i);
+	page += '\n';
+	std::size_t width = static_cast<std::size_t>(screen_width), size = t.text.size(), stretch = 0;
+	bool inverse = false;
+	for (std::size_t k = 0; k < size;) {
+		std::size_t end = (k / width + 1) * width;
+		std::size_t change = stretch < t.inverse.size()
+			? static_cast<std::size_t>(inverse ? t.inverse[stretch].second : t.inverse[stretch].first) : size;
+		end = std::min({end, change, size});
+		if (k == change) {
+			page += inverse ? "</span>" : "<span class=\"inv\">";
+			stretch += inverse;
+			inverse = !inverse;
+			continue;
+		}
+		append_text(page, t.text, k, end);
+		k = end;
+		if (k % width == 0)
+			page += '\n';
+		flush_page(1 << 16);
+	}
+	if (inverse)
+		page += "</span>";
+	if (t.end != text_end::zero)
+		page += "\n\n";
+	put("</pre>\n");
+	if (table.used_as >= 0)
+		put_uses(static_cast<target>(table.used_as), i);
+	if (table.used_as == to_location && !is_reached(i)) {
+		findings found{};
+		found.first.push_back(unreached_code);
+		put_findings(found);
+	}
+	put("</div>\n");
+}
+
+static void put_texts(int k)
+{
+	const text_table &table = text_tables[k];
+	const text_section &how = text_sections[k];
+	open_section(sections[how.section]);
+	int count;
+	text_item t;
+	bool whole = fetch_byte(table.count_pos, count);
+	shown[k] = 0;
+	for (int i = 0; whole && i < count; i++) {
+		whole = fetch_text(table.pointer_pos, i, t);
+		if (!whole)
+			break;
+		put_text_item(how, i, t);
+		shown[k] = i + 1;
+		if (t.end == text_end::zero)
+			break;
+	}
+	if (shown[k] == 0 && whole)
+		put("<p class=\"none\">None.</p>\n");
+	if (!whole)
+		fault_here(table.key);
+	close_section();
+}
+
+// "Object   3" or "Location   3", linked to its description.
+static void heading(std::string &out, const char *label, param_kind kind, int n, findings &found)
+{
+	out += label;
+	out += ' ';
+	reference(out, kind, n, found);
+}
+
+static void put_movement()
+{
+	open_section(sections[3]);
+	make_pieces();
+	// An exit line is its word's part and its destination's, each made once.
+	static std::array<std::string, 256> exit_word, exit_to;
+	for (int v = 0; v < 256; v++) {
+		exit_word[static_cast<std::size_t>(v)] = word_pieces[v].html + " to ";
+		exit_to[static_cast<std::size_t>(v)] = kind_pieces[static_cast<int>(param_kind::location)][v].html + "\n";
+	}
+	offset_t r;
+	int count;
+	std::vector<exit_item> exits;
+	bool whole = fetch_movement_start(r) && fetch_byte(hdr_locations, count);
+	for (int j = 0; whole && j < count; j++) {
+		whole = fetch_exits(r, exits);
+		if (!whole)
+			break;
+		static findings found;
+		found = findings{};
+		std::string &out = page;
+		open_item('x', j);
+		heading(out, "Location", param_kind::location, j, found);
+		out += "   ";
+		if (exits.empty())
+			out += '\n';
+		for (std::size_t k = 0; k < exits.size(); k++) {
+			const exit_item &x = exits[k];
+			if (k > 0)
+				out += "               ";
+			out += exit_word[static_cast<std::size_t>(x.word)];
+			out += exit_to[static_cast<std::size_t>(x.to)];
+			// Most exits name what they should, and note nothing.
+			if (int code = word_pieces[x.word].code; code >= 0)
+				note(code, found);
+			if (int code = kind_pieces[static_cast<int>(param_kind::location)][x.to].code; code >= 0)
+				note(code, found);
+			flush_page(1 << 16);
+		}
+		out += '\n';
+		close_item(found);
+	}
+	if (!whole)
+		fault_here("movement");
+	close_section();
+}
+
+static void put_object_starts()
+{
+	open_section(sections[6]);
+	make_pieces();
+	int address, count, start;
+	bool whole = fetch_word(hdr_object_starts, address) && fetch_byte(hdr_objects, count);
+	for (int j = 0; whole && j < count; j++) {
+		whole = fetch_object_start(j, address - offset_data, start);
+		if (!whole)
+			break;
+		static findings found;
+		found = findings{};
+		std::string &out = page;
+		open_item('p', j);
+		heading(out, "Object", param_kind::object, j, found);
+		out += ' ';
+		const char *state = start_state(start);
+		if (state != nullptr) {
+			out += state;
+		} else {
+			out += "at location ";
+			reference(out, param_kind::location, start, found);
+		}
+		out += "\n\n";
+		close_item(found);
+	}
+	if (!whole)
+		fault_here("object_starts");
+	close_section();
+}
+
+static void put_tokens(std::string &out, const std::vector<token_item> &tokens, int list,
+                       findings &found)
+{
+	if (tokens.empty())
+		out += '\n';
+	for (std::size_t k = 0; k < tokens.size(); k++) {
+		const token_item &t = tokens[k];
+		if (k > 0)
+			out.append(16, ' ');
+		add(out, code_pieces[list][t.code], found);
+		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++) {
+			reference(out, parameter_kind(t.row, p), t.parameters[p], found);
+			out += ' ';
+		}
+		out += '\n';
+		flush_page(1 << 16);
+	}
+}
+
+static void put_entries(const entry_table &table, const section_row &s, char prefix)
+{
+	open_section(s);
+	make_pieces();
+	// Entries that share their lists show the same lines for them, made once.
+	static std::string lists;
+	static findings in_lists, found;
+	int stopped, last = -1;
+	bool whole = walk_entries(table, stopped, [prefix, &last](int n, const entry_item &entry) {
+		if (entry.lists != last) {
+			last = entry.lists;
+			lists.clear();
+			in_lists = findings{};
+			lists += " conds ";
+			put_tokens(lists, entry.conditions, 0, in_lists);
+			lists += "          acts  ";
+			put_tokens(lists, entry.actions, 1, in_lists);
+			lists += '\n';
+		}
+		found = findings{};
+		open_item(prefix, n);
+		word(page, entry.verb, found);
+		page += ' ';
+		word(page, entry.noun, found);
+		page += lists;
+		for (int code : in_lists.first)
+			note(code, found);
+		found.more += in_lists.more;
+		close_item(found);
+	});
+	if (!whole)
+		fault_here(table.key);
+	close_section();
+}
+
+static void put_portable()
+{
+	open_section(sections[9]);
+	int portable;
+	if (fetch_byte(hdr_portable, portable))
+		put("<pre class=\"l\">" + num3(portable) + "\n\n</pre>\n");
+	else
+		fault_here("portable_objects");
+	close_section();
+}
+
+// Read in the listing's order, text colour first, shown border first.
+static void put_colors()
+{
+	open_section(sections[10]);
+	int text, screen, border;
+	if (fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
+	    fetch_byte(hdr_border_color, border)) {
+		findings found{};
+		std::string out = "<pre class=\"l\">";
+		const std::pair<const char *, int> rows[] = {{"Border       ", border}, {"Screen color ", screen},
+		                                             {"Text color   ", text}};
+		for (const auto &[label, value] : rows) {
+			out += label;
+			reference(out, param_kind::colour, value, found);
+			const char *name = color_name(value);
+			out += " (";
+			out += name != nullptr ? name : "unknown";
+			out += ")\n";
+		}
+		out += "\n</pre>\n";
+		put(out);
+		put_findings(found);
+	} else {
+		fault_here("colors");
+	}
+	close_section();
+}
+
+// The reasons a page holds no map, each said in one sentence.
+static const char *const map_missing[] = {
+	"",
+	"The map needs Graphviz: install it (on Debian, apt install graphviz) and write this page again, "
+	"or draw the map alone with morvel --map FILE | dot -Tsvg &gt; map.svg.",
+	"The map is left out because Graphviz's dot could not draw it; morvel --map FILE | dot -Tsvg &gt; map.svg "
+	"shows what went wrong.",
+	"The map is left out because Graphviz's dot took more than a minute over it; "
+	"morvel --map FILE | dot -Tsvg &gt; map.svg draws it without a time limit.",
+};
+
+constexpr std::int64_t map_exit_limit = 5000;
+
+static void put_map(std::int64_t exit_count, int locations_shown)
+{
+	open_section(sections[4]);
+	const char *off = std::getenv("MORVEL_NO_MAP");
+	if (off != nullptr && *off != '\0') {
+		put("<p class=\"none\">The map is left out because MORVEL_NO_MAP is set; unset it, or draw the map "
+		    "alone with morvel --map FILE | dot -Tsvg &gt; map.svg.</p>\n");
+	} else if (exit_count > map_exit_limit) {
+		put("<p class=\"none\">The map is left out because its " + std::to_string(exit_count) +
+		    " exits are more than dot lays out in reasonable time; morvel --map FILE | dot -Tsvg &gt; map.svg "
+		    "draws it.</p>\n");
+	} else {
+		// The map reads the tables again; their faults are on the page already.
+		std::size_t noted = faults.size();
+		quiet_faults = true;
+		std::string graph, svg;
+		draw_map(&graph, locations_shown);
+		quiet_faults = false;
+		faults.resize(noted);
+		drawing d = draw_svg(graph, svg);
+		if (d == drawing::drawn)
+			put("<div class=\"map\">" + svg + "</div>\n");
+		else
+			put(std::string("<p class=\"none\">") + map_missing[static_cast<int>(d)] + "</p>\n");
+	}
+	close_section();
+}
+
+static void put_head(const char *path)
+{
+	std::string name;
+	append_html(name, last_component(path));
+	std::string out =
+		"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+		"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+		"base-uri 'none'; form-action 'none'\">\n"
+		"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+	out += name + "</title>\n<style>\n";
+	out += style;
+	out += "</style>\n</head>\n<body>\n<header>\n<h1>" + name + "</h1>\n<pre class=\"banner\">";
+	out += "Generated by Morvel Version 1.0\nInput file: " + name + "\nAdventureWriter EDT" +
+	       std::to_string(screen_width) + ".EXE detected\n</pre>\n</header>\n";
+	out += "<nav>\n<h2>Contents</h2>\n<ol>\n";
+	for (const section_row &s : sections) {
+		out += "<li><a href=\"#";
+		out += s.id;
+		out += "\">";
+		append_html(out, s.title);
+		out += "</a></li>\n";
+	}
+	out += "</ol>\n</nav>\n<main>\n";
+	put(out);
+}
+
+int export_html(const char *path)
+{
+	open_database(path);
+	faults.clear();
+	for (std::string &w : word_text)
+		w.clear();
+	for (int &n : shown)
+		n = 0;
+	static bool made;
+	if (!made)
+		make_markup();
+	made = true;
+
+	put_head(path);
+	put_vocabulary();
+	std::int64_t exit_count = gather_uses(counts);
+	for (int k = 0; k < 2; k++)
+		put_texts(k);
+	put_movement();
+	put_map(exit_count, shown[1]);
+	put_texts(2);
+	put_object_starts();
+	put_entries(entry_tables[0], sections[7], 'a');
+	put_entries(entry_tables[1], sections[8], 't');
+	put_portable();
+	put_colors();
+	put_texts(3);
+	put("</main>\n</body>\n</html>\n");
+	flush_page(0);
+	out_finish();
+	return faults.empty() ? 0 : 1;
+}

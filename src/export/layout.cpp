@@ -1,0 +1,270 @@
+// The map's grid: each part of the game walked from its lowest node, the
+// destinations of compass exits put one step away, every other one in the
+// nearest free cell, and the parts then set side by side in shelves.
+#include "layout.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+const direction *find_direction(const std::string &word)
+{
+	std::string_view w = word;
+	while (!w.empty() && w.front() == ' ')
+		w.remove_prefix(1);
+	while (!w.empty() && w.back() == ' ')
+		w.remove_suffix(1);
+	for (const direction &d : directions)
+		if (w == d.word)
+			return &d;
+	return nullptr;
+}
+
+namespace {
+
+// One end of a passage seen from the other: passages are followed both ways,
+// so that a part is found whole from any of its nodes.
+struct neighbour {
+	int node;
+	cell step;                  // {0, 0} for a word with no cell
+	cell lean;                  // the side a free cell is looked for first
+};
+
+using taken_cells = std::set<std::pair<int, int>>;
+
+// Around any cell, the square this far out holds more cells than there
+// are nodes, so a free one is always found in it.
+constexpr int reach = 8;
+static_assert((2 * reach + 1) * (2 * reach + 1) > static_cast<int>(node_limit));
+
+int square(int v)
+{
+	return v * v;
+}
+
+// The free cell nearest the target, then nearest the origin, then
+// furthest along the lean; the rest of a tie goes north, then west.
+cell nearest_free(const taken_cells &taken, cell origin, cell step, cell lean)
+{
+	cell target{origin.x + step.x, origin.y + step.y};
+	cell best = target;
+	std::tuple<int, int, int, int, int> best_key{};
+	bool found = false;
+	for (int y = target.y - reach; y <= target.y + reach; y++)
+		for (int x = target.x - reach; x <= target.x + reach; x++) {
+			if (taken.count({x, y}) != 0)
+				continue;
+			int ox = x - origin.x, oy = y - origin.y;
+			std::tuple<int, int, int, int, int> key{square(x - target.x) + square(y - target.y),
+			                                        square(ox) + square(oy), -(ox * lean.x + oy * lean.y), -y, x};
+			if (!found || key < best_key) {
+				best = {x, y};
+				best_key = key;
+				found = true;
+			}
+		}
+	return best;
+}
+
+struct part {
+	std::vector<int> nodes;
+	int left, right, bottom, top;
+};
+
+// A breadth-first walk that places through compass exits first: a node
+// reached by another word waits until the compass exits of everything
+// placed so far have had their cells.
+part place_part(int root, const std::array<std::vector<neighbour>, node_limit> &around,
+                std::array<bool, node_limit> &placed, std::array<cell, node_limit> &cells)
+{
+	part p{};
+	taken_cells taken;
+	auto put = [&](int n, cell c) {
+		cells[static_cast<std::size_t>(n)] = c;
+		placed[static_cast<std::size_t>(n)] = true;
+		taken.insert({c.x, c.y});
+		p.nodes.push_back(n);
+	};
+	put(root, {0, 0});
+	std::vector<std::pair<int, neighbour>> waiting;
+	std::size_t walked = 0, waited = 0;
+	for (;;) {
+		for (; walked < p.nodes.size(); walked++) {
+			int from = p.nodes[walked];
+			for (const neighbour &nb : around[static_cast<std::size_t>(from)]) {
+				if (placed[static_cast<std::size_t>(nb.node)])
+					continue;
+				if (nb.step.x == 0 && nb.step.y == 0)
+					waiting.push_back({from, nb});
+				else
+					put(nb.node, nearest_free(taken, cells[static_cast<std::size_t>(from)], nb.step, nb.lean));
+			}
+		}
+		while (waited < waiting.size() && placed[static_cast<std::size_t>(waiting[waited].second.node)])
+			waited++;
+		if (waited == waiting.size())
+			break;
+		auto [from, nb] = waiting[waited++];
+		put(nb.node, nearest_free(taken, cells[static_cast<std::size_t>(from)], nb.step, nb.lean));
+	}
+	p.left = p.right = p.bottom = p.top = 0;
+	for (int n : p.nodes) {
+		cell c = cells[static_cast<std::size_t>(n)];
+		p.left = std::min(p.left, c.x);
+		p.right = std::max(p.right, c.x);
+		p.bottom = std::min(p.bottom, c.y);
+		p.top = std::max(p.top, c.y);
+	}
+	return p;
+}
+
+// Parts from left to right, top-aligned, in shelves of at least 8 cells,
+// or the widest part, or twice the side of a square of the parts' area:
+// a few parts stand in one row, and a game of many lone locations comes
+// out a few times wider than high, as a box is.
+constexpr int least_shelf = 8;
+
+void set_side_by_side(const std::vector<part> &parts, std::array<cell, node_limit> &cells)
+{
+	int widest = 0, area = 0;
+	for (const part &p : parts) {
+		widest = std::max(widest, p.right - p.left + 1);
+		area += (p.right - p.left + 1) * (p.top - p.bottom + 1);
+	}
+	int side = 0;
+	while (side * side < area)
+		side++;
+	int limit = std::max({least_shelf, widest, 2 * side}), x = 0, top = 0, shelf = 0;
+	for (const part &p : parts) {
+		int width = p.right - p.left + 1, height = p.top - p.bottom + 1;
+		if (x > 0 && x + width > limit) {
+			top -= shelf;
+			x = 0;
+			shelf = 0;
+		}
+		for (int n : p.nodes) {
+			cell &c = cells[static_cast<std::size_t>(n)];
+			c = {c.x - p.left + x, c.y - p.top + top};
+		}
+		x += width;
+		shelf = std::max(shelf, height);
+	}
+}
+
+}
+
+static bool drawn_node(const std::array<bool, node_limit> &drawn, int n)
+{
+	return n >= 0 && static_cast<std::size_t>(n) < node_limit && drawn[static_cast<std::size_t>(n)];
+}
+
+bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
+                   std::array<cell, node_limit> &cells)
+{
+	if (std::none_of(passages.begin(), passages.end(),
+	                 [](const passage &l) { return l.way != nullptr && l.way->side != nullptr; }))
+		return false;
+	std::array<std::vector<neighbour>, node_limit> around;
+	for (const passage &l : passages) {
+		if (l.from == l.to || !drawn_node(drawn, l.from) || !drawn_node(drawn, l.to))
+			continue;
+		// Other words lean east, where a map is read on.
+		cell step{0, 0}, lean{1, 0};
+		if (l.way != nullptr) {
+			step = {l.way->dx, l.way->dy};
+			lean = l.way->side != nullptr ? step : cell{0, l.way->rise};
+		}
+		around[static_cast<std::size_t>(l.from)].push_back({l.to, step, lean});
+		around[static_cast<std::size_t>(l.to)].push_back({l.from, {-step.x, -step.y}, {-lean.x, -lean.y}});
+	}
+	std::array<bool, node_limit> placed{};
+	std::vector<part> parts;
+	for (std::size_t n = 0; n < node_limit; n++)
+		if (drawn[n] && !placed[n])
+			parts.push_back(place_part(static_cast<int>(n), around, placed, cells));
+	set_side_by_side(parts, cells);
+	return true;
+}
+
+namespace {
+
+// Graphviz's least box, 0.75 by 0.3 inches.
+constexpr int least_width = 54, least_height = 22;
+
+}
+
+// Reckoned for the map's fonts, 10 points for the name and 8 for the
+// objects, in tenths of a point a character: a little wider than Helvetica
+// and its usual stand-ins set them. The margins come on top.
+box_size estimate_box(std::size_t name_chars, const std::vector<std::size_t> &object_chars)
+{
+	std::size_t width = name_chars * 65 / 10, height = 12;
+	for (std::size_t chars : object_chars) {
+		width = std::max(width, chars * 52 / 10);
+		height += 10;
+	}
+	return {std::max(static_cast<int>(width) + 12, least_width), std::max(static_cast<int>(height) + 6, least_height)};
+}
+
+namespace {
+
+// Room between boxes for the labels of the exits that cross it.
+constexpr int column_gap = 60, row_gap = 48;
+
+// Where each of the cells from first to last starts, each as long as its
+// longest box and those with none as long as the least box.
+std::vector<int> starts(int first, int last, const std::vector<std::pair<int, int>> &lengths, int least, int gap)
+{
+	std::vector<int> longest(static_cast<std::size_t>(last - first + 1), least);
+	for (auto [at, length] : lengths) {
+		int &l = longest[static_cast<std::size_t>(at - first)];
+		l = std::max(l, length);
+	}
+	std::vector<int> start(longest.size() + 1, 0);
+	for (std::size_t i = 0; i < longest.size(); i++)
+		start[i + 1] = start[i] + longest[i] + gap;
+	return start;
+}
+
+}
+
+void cell_centres(const std::array<bool, node_limit> &drawn, const std::array<cell, node_limit> &cells,
+                  const std::array<box_size, node_limit> &boxes, std::array<cell, node_limit> &centres)
+{
+	std::vector<std::pair<int, int>> widths, heights;
+	int left = 0, right = 0, bottom = 0, top = 0;
+	bool any = false;
+	for (std::size_t n = 0; n < node_limit; n++) {
+		if (!drawn[n])
+			continue;
+		cell c = cells[n];
+		left = any ? std::min(left, c.x) : c.x;
+		right = any ? std::max(right, c.x) : c.x;
+		bottom = any ? std::min(bottom, c.y) : c.y;
+		top = any ? std::max(top, c.y) : c.y;
+		any = true;
+		widths.push_back({c.x, boxes[n].width});
+		heights.push_back({c.y, boxes[n].height});
+	}
+	if (!any)
+		return;
+	std::vector<int> xs = starts(left, right, widths, least_width, column_gap);
+	std::vector<int> ys = starts(bottom, top, heights, least_height, row_gap);
+	for (std::size_t n = 0; n < node_limit; n++) {
+		if (!drawn[n])
+			continue;
+		std::size_t i = static_cast<std::size_t>(cells[n].x - left), j = static_cast<std::size_t>(cells[n].y - bottom);
+		centres[n] = {(xs[i] + xs[i + 1] - column_gap) / 2, (ys[j] + ys[j + 1] - row_gap) / 2};
+	}
+}
+
+const char *facing_side(cell from, cell to)
+{
+	int dx = to.x - from.x, dy = to.y - from.y;
+	for (const direction &d : directions)
+		if (d.side != nullptr && d.dx == dx && d.dy == dy)
+			return d.side;
+	return nullptr;
+}

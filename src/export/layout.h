@@ -1,0 +1,78 @@
+// Where the map puts its boxes: on a grid by the compass words of the
+// exits, north up and east to the right, each part of the game on its own
+// and the parts side by side.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// A word that names a direction, as the listing shows it for an exit. A
+// compass point has the cell one step away (x grows to the east, y to the
+// north) and the side of a box that faces it; up and down have neither,
+// and only lean the search for a free cell above or below.
+struct direction {
+	const char *word;
+	const char *name;
+	const char *side;           // the compass point port of Graphviz
+	int dx, dy;
+	int rise;                   // 1 up, -1 down
+};
+
+inline constexpr direction directions[] = {
+	{"N",    "north",      "n",     0,  1,  0},
+	{"NORT", "north",      "n",     0,  1,  0},
+	{"NE",   "north-east", "ne",    1,  1,  0},
+	{"E",    "east",       "e",     1,  0,  0},
+	{"EAST", "east",       "e",     1,  0,  0},
+	{"SE",   "south-east", "se",    1, -1,  0},
+	{"S",    "south",      "s",     0, -1,  0},
+	{"SOUT", "south",      "s",     0, -1,  0},
+	{"SW",   "south-west", "sw",   -1, -1,  0},
+	{"W",    "west",       "w",    -1,  0,  0},
+	{"WEST", "west",       "w",    -1,  0,  0},
+	{"NW",   "north-west", "nw",   -1,  1,  0},
+	{"UP",   "up",         nullptr, 0,  0,  1},
+	{"U",    "up",         nullptr, 0,  0,  1},
+	{"DOWN", "down",       nullptr, 0,  0, -1},
+	{"D",    "down",       nullptr, 0,  0, -1},
+};
+
+// The row of a word, compared after trailing blanks are trimmed; null for
+// a word that names no direction.
+const direction *find_direction(const std::string &word);
+
+// Node numbers are bytes: the locations and the stand-ins for missing ones.
+constexpr std::size_t node_limit = 256;
+
+struct cell {
+	int x, y;
+};
+
+struct passage {
+	int from, to;
+	const direction *way;       // null for a word that names none
+};
+
+// Gives every drawn node a cell of its own and returns true; returns false,
+// placing nothing, when no passage goes by a compass point.
+bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
+                   std::array<cell, node_limit> &cells);
+
+// The size of a box in points, reckoned from its label: a name line and
+// the lines of the objects under it, counted in characters.
+struct box_size {
+	int width, height;
+};
+box_size estimate_box(std::size_t name_chars, const std::vector<std::size_t> &object_chars);
+
+// Each drawn node's centre in points, x to the east and y to the north:
+// every column as wide as its widest box and every row as high as its
+// highest, with room between them for the labels of the exits.
+void cell_centres(const std::array<bool, node_limit> &drawn, const std::array<cell, node_limit> &cells,
+                  const std::array<box_size, node_limit> &boxes, std::array<cell, node_limit> &centres);
+
+// The side of a box at from that faces a neighbouring cell to; null when
+// the cells are not neighbours.
+const char *facing_side(cell from, cell to);

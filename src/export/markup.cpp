@@ -1,0 +1,82 @@
+#include "markup.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "label.h"
+#include "reader.h"
+
+static std::array<std::string, 256> text_forms, word_forms;
+static std::array<bool, 128> plain;   // the characters that stand for themselves
+
+static std::string marked(const std::string &shown)
+{
+	return "<span class=\"c\">" + shown + "</span>";
+}
+
+void make_markup()
+{
+	static constexpr char hex[] = "0123456789abcdef";
+	for (int c = 0; c < 256; c++) {
+		std::string &s = text_forms[static_cast<std::size_t>(c)];
+		const char *entity = html_entity(static_cast<unsigned char>(c));
+		s.clear();
+		if (entity != nullptr)
+			s = entity;
+		else if (c == '\n' || c == '\t' || (c >= 32 && c < 127) || c >= 160)
+			append_utf8(s, c);
+		else if (c < 128)
+			s = marked({'^', static_cast<char>(c ^ 64)});
+		else
+			s = marked({'\\', 'x', hex[c >> 4], hex[c & 15]});
+		word_forms[static_cast<std::size_t>(c)] = s;
+		if (c < 128)
+			plain[static_cast<std::size_t>(c)] = s.size() == 1;
+	}
+	word_forms['\t'] = marked("^I");
+	word_forms['\n'] = marked("^J");
+}
+
+const std::string &text_char_html(unsigned char c)
+{
+	return text_forms[c];
+}
+
+const std::string &word_char_html(unsigned char c)
+{
+	return word_forms[c];
+}
+
+// Sixteen characters as one value of the compiler's vector extension,
+// on which the operators work character by character.
+typedef std::uint8_t sixteen_chars __attribute__((vector_size(16)));
+
+// Whether any of sixteen characters may need more than itself: a control
+// character or one of the four that HTML escapes. Most text needs
+// nothing, and is passed over sixteen characters at a time.
+static bool some_special(const char *p)
+{
+	sixteen_chars c;
+	std::memcpy(&c, p, 16);
+	auto special = (c < 32) | (c == '&') | (c == '<') | (c == '>') | (c == '"');
+	std::uint64_t halves[2];
+	std::memcpy(halves, &special, 16);
+	return (halves[0] | halves[1]) != 0;
+}
+
+void append_text(std::string &out, const std::string &text, std::size_t from, std::size_t to)
+{
+	const char *chars = text.data();
+	for (std::size_t k = from; k < to;) {
+		std::size_t run = k;
+		while (run + 16 <= to && !some_special(chars + run))
+			run += 16;
+		while (run < to && plain[static_cast<unsigned char>(chars[run]) & 127])
+			run++;
+		out.append(chars + k, run - k);
+		if (run < to)
+			out += text_forms[static_cast<unsigned char>(chars[run])];
+		k = run + 1;
+	}
+}

@@ -1,0 +1,368 @@
+// The page: valid markup by Python's HTML parser, the listing's text in
+// every section, an id for every item and a target for every link, and
+// the same again in the DOM that headless chromium builds of it. A game
+// whose texts hold markup shows that markup as text and runs nothing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "../fuzz/seed.h"
+#include "support.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+// What tests/html_check.py reads in a page or a dumped DOM.
+json check(const Scratch &s, const std::string &file)
+{
+	std::string out = s.path(".check");
+	std::string command = "python3 '" HTML_CHECK "' '" + file + "' >'" + out + "'";
+	if (std::system(command.c_str()) != 0)
+		return {{"errors", {"html_check.py failed on " + file}}};
+	return json::parse(read_file(out));
+}
+
+struct Page {
+	Result run;
+	std::string file;    // the page, as written, in the scratch folder
+	json parsed;
+};
+
+Page page_image(const Scratch &s, const Bytes &image, const Variant &v = edt80)
+{
+	write_file(s.path(v.file_name), edt_file(image, v));
+	seed::keep_if_asked(image, v, seed::html_view);
+	Page p{run_morvel(s, {"--html", v.file_name}), s.path("page.html"), {}};
+	std::ofstream(p.file, std::ios::binary) << p.run.out;
+	p.parsed = check(s, p.file);
+	return p;
+}
+
+bool chromium_installed()
+{
+	return std::system("command -v chromium >/dev/null 2>&1") == 0;
+}
+
+// The DOM that headless chromium builds of the page, as html_check.py
+// reads it; its own sandbox needs a user other than root.
+json browser_dom(const Scratch &s, const std::string &page)
+{
+	std::string profile = s.path("profile"), dom = s.path("dom.html");
+	std::string command = "timeout 60 chromium --headless --disable-gpu --no-first-run "
+	                      "--disable-background-networking --disable-component-update --disable-sync "
+	                      "--user-data-dir='" + profile + "' ";
+	if (geteuid() == 0)
+		command += "--no-sandbox ";
+	command += "--dump-dom 'file://" + page + "' >'" + dom + "' 2>/dev/null";
+	if (std::system(command.c_str()) != 0)
+		return {{"errors", {"chromium failed"}}};
+	return check(s, dom);
+}
+
+// Outside CI a machine without chromium skips the browser's half.
+bool in_ci()
+{
+	return std::getenv("CI") != nullptr;
+}
+
+const char *const no_chromium = "chromium is not installed: tools/setup test installs it";
+
+std::size_t count_lines(const std::string &text, const std::regex &line)
+{
+	std::istringstream in(text);
+	std::size_t n = 0;
+	for (std::string l; std::getline(in, l);)
+		n += std::regex_match(l, line);
+	return n;
+}
+
+const char *const titles[] = {
+	"Vocabulary text", "Message text", "Location descriptions", "Movement table", "Object descriptions",
+	"Object starting locations", "Vocabulary action table", "Status table", "# of portable objects",
+	"Display colors", "AdventureWriter messages",
+};
+const char *const section_ids[] = {
+	"vocabulary", "messages", "locations", "movement", "objects", "object-starts", "actions", "statuses",
+	"portable", "colors", "system-messages",
+};
+
+// The items of a listing by the prefix of their ids, counted from its lines.
+std::map<std::string, std::size_t> listed_items(const std::string &listing)
+{
+	std::set<std::string> numbers;
+	std::istringstream in(section(listing, "Vocabulary text"));
+	for (std::string l; std::getline(in, l);)
+		if (l.size() > 4)
+			numbers.insert(l.substr(4));
+	const std::regex heading_m("Message +[0-9]+"), heading_l("Location +[0-9]+"), heading_o("Object +[0-9]+");
+	const std::regex row_x("Location +[0-9]+ .*"), row_p("Object +[0-9]+ .*"), entry(".{4} .{4} conds .*");
+	return {
+		{"w", numbers.size()},
+		{"m", count_lines(section(listing, "Message text"), heading_m)},
+		{"l", count_lines(section(listing, "Location descriptions"), heading_l)},
+		{"x", count_lines(section(listing, "Movement table"), row_x)},
+		{"o", count_lines(section(listing, "Object descriptions"), heading_o)},
+		{"p", count_lines(section(listing, "Object starting locations"), row_p)},
+		{"a", count_lines(section(listing, "Vocabulary action table"), entry)},
+		{"t", count_lines(section(listing, "Status table"), entry)},
+		{"s", count_lines(section(listing, "AdventureWriter messages"), heading_m)},
+	};
+}
+
+// Valid, every link resolving, nothing that runs or loads, and each
+// section holding the listing's own text.
+void expect_listing(const json &page, const std::string &listing, const char *who)
+{
+	SCOPED_TRACE(who);
+	EXPECT_EQ(page["errors"], json::array());
+	EXPECT_EQ(page["handlers"], json::array());
+	EXPECT_FALSE(page["tags"].contains("script"));
+	for (std::size_t k = 0; k < std::size(titles); k++)
+		EXPECT_EQ(page["sections"].value(section_ids[k], std::string("(missing)")), section(listing, titles[k]))
+			<< "section " << titles[k];
+	for (const auto &[prefix, n] : listed_items(listing))
+		EXPECT_EQ(page["ids"].value(prefix, std::size_t{0}), n) << "ids " << prefix;
+}
+
+TEST(Html, SampleGameInTheBrowser)
+{
+	for (const char *file : {"EDT80.EXE", "EDT40.EXE"}) {
+		SCOPED_TRACE(file);
+		Scratch s;
+		std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/" + file, s.path(file));
+		Page p{run_morvel(s, {"--html", file}), s.path("page.html"), {}};
+		std::ofstream(p.file, std::ios::binary) << p.run.out;
+		EXPECT_EQ(p.run.err, "");
+		EXPECT_EQ(p.run.status, 0);
+		std::string golden = read_file(std::string(GOLDEN_DIR) + (file[3] == '8' ? "/sample80.txt" : "/sample40.txt"));
+		expect_listing(check(s, p.file), golden, "as written");
+		EXPECT_NE(p.run.out.find("<svg"), std::string::npos) << "no map";
+		EXPECT_NE(p.run.out.find("<a xlink:href=\"#l0\""), std::string::npos) << "the map's nodes link to nothing";
+		if (chromium_installed())
+			expect_listing(browser_dom(s, p.file), golden, "as chromium reads it");
+	}
+	if (!chromium_installed()) {
+		ASSERT_FALSE(in_ci()) << no_chromium;
+		GTEST_SKIP() << no_chromium;
+	}
+}
+
+// Markup in every kind of text, a quote in a name that becomes an
+// attribute of the map, and a control character.
+const std::string script = "<script>document.body.setAttribute('data-ran','1')</script>";
+const std::string image = "<img src=x onerror=\"document.body.setAttribute('data-ran','2')\">";
+const std::string style = "</style><style>body{display:none}</style>";
+
+Database hostile()
+{
+	Database db;
+	db.vocabulary = {{"<b>\"", 1}, {"&lt;", 2}, {"*END", 255}};
+	db.messages = {text(script), text(image + " \x07 & \x1b[2J")};
+	db.locations = {{inverse("\"><svg onload=alert(1)>") + text(" and ' quotes"), {{1, 1}, {2, 0}}},
+	                {text(style), {{1, 0}}}};
+	db.objects = {{text("</pre></div></section><p id=\"m0\">"), 1}};
+	db.actions = {{1, 2, {}, {18, 1, 18, 0}}};   // MESSAGE 1, MESSAGE 0
+	db.system_messages = {text("<!-- -->]]><![CDATA[")};
+	return db;
+}
+
+TEST(Html, HostileTextsStayText)
+{
+	if (!chromium_installed()) {
+		ASSERT_FALSE(in_ci()) << no_chromium;
+		GTEST_SKIP() << no_chromium;
+	}
+	Scratch s;
+	Page p = page_image(s, lay_out(hostile(), edt80));
+	EXPECT_EQ(p.run.err, "");
+	EXPECT_EQ(p.run.status, 0);
+	for (const json &page : {p.parsed, browser_dom(s, p.file)}) {
+		EXPECT_EQ(page["errors"], json::array());
+		EXPECT_EQ(page["handlers"], json::array());
+		for (const char *tag : {"script", "img", "b", "style"})
+			EXPECT_EQ(page["tags"].value(tag, 0), tag == std::string("style") ? 1 : 0) << tag;
+		EXPECT_EQ(page["tags"].value("svg", 0), 1);
+		std::string texts = page["texts"];
+		for (const std::string &t : {script, image, style, std::string("\"><svg onload=alert(1)>"),
+		                             std::string("</pre></div></section><p id=\"m0\">")})
+			EXPECT_NE(texts.find(t), std::string::npos) << t;
+		EXPECT_NE(texts.find("^G & ^[[2J"), std::string::npos);
+		EXPECT_FALSE(page["attributes"].contains("data-ran")) << "a script ran";
+	}
+	json dom = browser_dom(s, p.file);
+	EXPECT_EQ(dom["ids"]["m"], 2);
+	EXPECT_EQ(dom["ids"]["l"], 2);
+}
+
+// A number that names nothing, as the checker judges it, is marked where
+// it stands, with what is wrong below its item; a number that names an
+// item the page does not hold is plain; the links that remain resolve.
+TEST(Html, MarksNumbersThatNameNothing)
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"*END", 255}};
+	db.messages = {chars("Hello") + Bytes{0}, text("Never shown")};   // a stored 0 ends the table
+	db.locations = {{text("Hut"), {{1, 0}, {7, 5}}}, {text("Loft"), {}}};
+	db.objects = {{text("Lamp"), 9}};
+	// AT 3, PRESENT 2; MESSAGE 6, SCREEN 30, CREATE 40, MESSAGE 1, code 99
+	db.actions = {{1, 8, {0, 3, 4, 2}, {18, 6, 14, 30, 24, 40, 18, 1, 99}}};
+	db.text_color = 17;
+	Scratch s;
+	Page p = page_image(s, lay_out(db, edt80));
+	EXPECT_EQ(p.run.status, 0);
+	EXPECT_EQ(p.parsed["errors"], json::array());
+	const std::string findings[] = {
+		"word 7 does not exist (no vocabulary entry has that number)",
+		"location 5 does not exist (the game has 2 locations)",
+		"location 9 does not exist (the game has 2 locations)",
+		"word 8 does not exist (no vocabulary entry has that number)",
+		"location 3 does not exist (the game has 2 locations)",
+		"object 2 does not exist (the game has 1 objects)",
+		"message 6 does not exist (the game has 2 messages)",
+		"colour 30 is not one of the 16 colours",
+		"object 40 does not exist (the game has 1 objects)",
+		"code 99 names no action",
+		"colour 17 is not one of the 16 colours",
+	};
+	for (const std::string &f : findings) {
+		EXPECT_NE(p.run.out.find("<li>" + f + "</li>"), std::string::npos) << f;
+		EXPECT_NE(p.run.out.find("title=\"" + f + "\""), std::string::npos) << f;
+	}
+	std::size_t loft = p.run.out.find("id=\"l1\"");
+	EXPECT_LT(p.run.out.find("<li>no exit and no GOTO leads here</li>", loft), p.run.out.find("</div>", loft));
+	EXPECT_EQ(p.run.out.find("<li>no exit and no GOTO leads here</li>"),
+	          p.run.out.find("<li>no exit and no GOTO leads here</li>", loft)) << "location 0 needs no way in";
+	EXPECT_NE(p.run.out.find("<a href=\"#w1\">NORT</a> to   <a href=\"#l0\">0</a>"), std::string::npos);
+	EXPECT_NE(p.run.out.find("MESSAGE   1 \n"), std::string::npos) << "message 1 is not on the page";
+	EXPECT_EQ(p.parsed["ids"]["m"], 1);
+}
+
+// Each message, location and object lists who uses it, at most 100 of
+// them and then how many more.
+TEST(Html, UsedByListsStopAtAHundred)
+{
+	Database db;
+	db.vocabulary = {{"LOOK", 1}, {"*END", 255}};
+	db.messages = {text("Often"), text("Once"), text("Never")};
+	db.locations = {{text("Hut"), {{1, 0}}}};
+	db.objects = {{text("Lamp"), 0}};
+	for (int k = 0; k < 130; k++)
+		db.actions.push_back({1, 1, {}, {18, 0}});   // MESSAGE 0
+	db.statuses = {{1, 1, {4, 0}, {18, 1, 18, 1, 26, 0, 0}}};   // PRESENT 0, MESSAGE 1 twice, PLACE 0 0
+	Scratch s;
+	Page p = page_image(s, lay_out(db, edt80));
+	EXPECT_EQ(p.parsed["errors"], json::array());
+	auto uses = [&](const std::string &id) {
+		std::size_t at = p.run.out.find("id=\"" + id + "\"");
+		std::size_t from = p.run.out.find("<p class=\"uses\">", at), end = p.run.out.find("</div>", at);
+		return from < end ? p.run.out.substr(from, p.run.out.find("</p>", from) - from) : std::string("(none)");
+	};
+	std::string often = uses("m0");
+	EXPECT_NE(often.find("<a href=\"#a99\">action 99</a> and 30 more."), std::string::npos) << often;
+	EXPECT_EQ(often.find("#a100"), std::string::npos);
+	EXPECT_EQ(uses("m1"), "<p class=\"uses\">Used by <a href=\"#t0\">status 0</a>.");
+	EXPECT_EQ(uses("m2"), "(none)");
+	EXPECT_EQ(uses("l0"), "<p class=\"uses\">Used by <a href=\"#x0\">exits of 0</a>, "
+	                      "<a href=\"#p0\">start of object 0</a>, <a href=\"#t0\">status 0</a>.");
+	EXPECT_EQ(uses("o0"), "<p class=\"uses\">Used by <a href=\"#t0\">status 0</a>.");
+}
+
+// A damaged table keeps what was read before the fault, shows the fault
+// in its place, says it once on standard error and ends with status 1.
+TEST(Html, ShowsFaultsWhereTheyHappened)
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"*END", 255}};
+	db.messages = {text("One"), text("Two")};
+	db.locations = {{text("Hut"), {{1, 0}}}};
+	Bytes image = lay_out(db, edt80);
+	std::size_t table = get_word(image, header::message_texts) - edt80.data_address;
+	put_word(image, table + 2, 0xffff);
+	put_word(image, header::movement, 0xffff);
+	Scratch s;
+	Page p = page_image(s, image);
+	std::int64_t beyond = 0xffff - edt80.data_address;
+	std::string messages = "Out-of-range pointer offset in messages at image offset " + std::to_string(beyond);
+	std::string movement = "Out-of-range pointer offset in movement at image offset " + std::to_string(beyond);
+	EXPECT_EQ(p.run.err, messages + "\n" + movement + "\n");
+	EXPECT_EQ(p.run.status, 1);
+	EXPECT_EQ(p.parsed["errors"], json::array());
+	EXPECT_EQ(p.parsed["ids"]["m"], 1);
+	std::size_t m = p.run.out.find("<p class=\"fault\">" + messages + "</p>");
+	EXPECT_LT(p.run.out.find("id=\"m0\""), m);
+	EXPECT_LT(m, p.run.out.find("<section id=\"locations\">"));
+	std::size_t x = p.run.out.find("<p class=\"fault\">" + movement + "</p>");
+	EXPECT_LT(p.run.out.find("<section id=\"movement\">"), x);
+	EXPECT_LT(x, p.run.out.find("<section id=\"objects\">"));
+	EXPECT_NE(p.run.out.find("<svg"), std::string::npos) << "the map of what could be read";
+}
+
+// A location's exit list that runs off the image's end is no row of the
+// page, so nothing links to it, not even the "used by" of its destination.
+TEST(Html, ExitListCutShortByTheImageEnd)
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"SOUT", 2}, {"*END", 255}};
+	db.locations = {{text("Hut"), {}}, {text("Yard"), {}}};
+	Bytes image = lay_out(db, edt80);
+	std::size_t lists = append(image, Bytes{1, 1, 255, 2, 1});   // the second has no end mark
+	put_word(image, get_word(image, header::movement) - edt80.data_address, address(edt80, lists));
+	Scratch s;
+	Page p = page_image(s, image);
+	EXPECT_EQ(p.run.status, 1);
+	EXPECT_EQ(p.parsed["errors"], json::array());
+	EXPECT_EQ(p.parsed["ids"]["x"], 1);
+	EXPECT_EQ(p.run.out.find("#x1"), std::string::npos);
+}
+
+// Without dot, or with the map turned off, the page says how to get the
+// map, and the run still succeeds.
+TEST(Html, WithoutTheMap)
+{
+	Database db;
+	db.locations = {{text("Hut"), {}}};
+	const Bytes image = lay_out(db, edt80);
+	struct Case {
+		const char *name, *variable, *value, *sentence;
+	};
+	const Case cases[] = {
+		{"no dot on the PATH", "PATH", "/nonexistent", "The map needs Graphviz: install it"},
+		{"MORVEL_NO_MAP", "MORVEL_NO_MAP", "1", "The map is left out because MORVEL_NO_MAP is set"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Scratch s;
+		write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
+		const char *was = std::getenv(c.variable);
+		std::string kept = was != nullptr ? was : "";
+		setenv(c.variable, c.value, 1);
+		Result r = run_morvel(s, {"--html", "EDT80.EXE"});
+		if (was != nullptr)
+			setenv(c.variable, kept.c_str(), 1);
+		else
+			unsetenv(c.variable);
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.out.find("<svg"), std::string::npos);
+		EXPECT_NE(r.out.find("<p class=\"none\">" + std::string(c.sentence)), std::string::npos);
+	}
+	// More exits than dot lays out in reasonable time.
+	db.locations[0].exits.assign(5001, Exit{1, 0});
+	Scratch s;
+	Page p = page_image(s, lay_out(db, edt80));
+	EXPECT_EQ(p.run.status, 0);
+	EXPECT_EQ(p.run.out.find("<svg"), std::string::npos);
+	EXPECT_NE(p.run.out.find("<p class=\"none\">The map is left out because its 5001 exits are more than"),
+	          std::string::npos);
+}
+
+}
