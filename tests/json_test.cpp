@@ -98,6 +98,51 @@ TEST(Json, ItemsHoldTheStoredValues)
 		"screen": {"number": 255, "name": null}, "text": {"number": 16, "name": null}})"));
 }
 
+// Texts are read and written sixteen characters at a time: every
+// character, inverse runs that meet the edges of those sixteen and of the
+// reader's longer blocks, and ends at each length around them come back
+// whole, in the listing given back from the document too.
+TEST(Json, TextsComeBackWholeAcrossTheEdgesOfTheirReading)
+{
+	std::string every;
+	for (int c = 1; c < 128; c++)
+		every += static_cast<char>(c);
+	Bytes runs;
+	const std::pair<std::size_t, std::size_t> inverse_runs[] = {
+		{14, 18}, {31, 33}, {48, 64}, {65530, 65545}, {69990, 70000}};
+	std::size_t at = 0;
+	for (const auto &[from, to] : inverse_runs) {
+		runs = runs + chars(std::string(from - at, 'n')) + inverse(std::string(to - from, 'I'));
+		at = to;
+	}
+	Database db;
+	db.messages = {text(every), inverse(every.substr(0, 126)) + Bytes{end_mark}, text("long text below")};
+	for (std::size_t n : {15, 16, 17, 31, 32, 33})
+		db.messages.push_back(chars(std::string(n, 'q')) + Bytes{n % 2 ? inverse_end_mark : end_mark});
+	Bytes image = lay_out(db, edt80);
+	std::size_t table = get_word(image, header::message_texts) - edt80.data_address;
+	put_word(image, table + 2 * 2, address(edt80, append(image, runs + Bytes{inverse_end_mark})));
+	EXPECT_EQ(list_image(image, edt80, true).status, 0);
+
+	Export e = export_image(image);
+	ASSERT_FALSE(e.doc.is_discarded());
+	EXPECT_EQ(e.doc["messages"][0], (json{{"text", every}, {"inverse", json::array()}, {"end", "mark"}}));
+	EXPECT_EQ(e.doc["messages"][1]["inverse"], json::parse("[[0, 126]]"));
+	EXPECT_EQ(e.doc["messages"][2]["text"].get<std::string>().size(), 70000u);
+	EXPECT_EQ(e.doc["messages"][2]["inverse"], json::parse("[[14, 18], [31, 33], [48, 64], [65530, 65545], [69990, 70000]]"));
+	EXPECT_EQ(e.doc["messages"][2]["end"], "inverse mark");
+	EXPECT_EQ(e.doc["messages"][8], (json{{"text", std::string(33, 'q')}, {"inverse", json::array()}, {"end", "inverse mark"}}));
+
+	// A long text without an end runs to the image's last byte.
+	Bytes cut_image = lay_out(db, edt80);
+	put_word(cut_image, table + 2 * 2, address(edt80, append(cut_image, chars(std::string(45, 'x')))));
+	Export cut = export_image(cut_image);
+	EXPECT_EQ(cut.run.err,
+	          "Out-of-range pointer offset in messages at image offset " + std::to_string(cut_image.size()) + "\n");
+	ASSERT_FALSE(cut.doc.is_discarded());
+	EXPECT_EQ(cut.doc["messages"].size(), 2u);
+}
+
 // The damaged table keeps the items before the faulty read and loses the
 // one in progress; every other table is there in full.
 TEST(Json, DamagedTableKeepsWhatItCanAndTheRestIsWhole)
