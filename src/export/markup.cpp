@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../writer/output.h"
 #include "label.h"
 #include "reader.h"
 
@@ -65,7 +66,7 @@ static bool some_special(const char *p)
 	return (halves[0] | halves[1]) != 0;
 }
 
-void append_text(std::string &out, const std::string &text, std::size_t from, std::size_t to)
+void put_text(const std::string &text, std::size_t from, std::size_t to)
 {
 	const char *chars = text.data();
 	for (std::size_t k = from; k < to;) {
@@ -74,9 +75,11 @@ void append_text(std::string &out, const std::string &text, std::size_t from, st
 			run += 16;
 		while (run < to && plain[static_cast<unsigned char>(chars[run]) & 127])
 			run++;
-		out.append(chars + k, run - k);
-		if (run < to)
-			out += text_forms[static_cast<unsigned char>(chars[run])];
+		out_data_run(chars + k, run - k);
+		if (run < to) {
+			const std::string &form = text_forms[static_cast<unsigned char>(chars[run])];
+			out_data_run(form.data(), form.size());
+		}
 		k = run + 1;
 	}
 }

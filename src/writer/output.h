@@ -92,6 +92,18 @@ inline void out_blanks(int n)
 // Bytes of a machine format, which escapes what it holds itself: never
 // shown in the terminal's visible form.
 void out_data(const char *bytes, std::size_t count);
+// The same for the short pieces a page is made of, inline as out_run is,
+// so that they go straight into the buffer.
+inline void out_data_run(const char *bytes, std::size_t count)
+{
+	out_buffer &b = out_pending;
+	if (b.used + count <= sizeof b.bytes) {
+		std::memcpy(b.bytes + b.used, bytes, count);
+		b.used += count;
+	} else {
+		out_data(bytes, count);
+	}
+}
 // Writes what waits, before a message on standard error or the end of the
 // run; false if it could not. What waits is gone either way.
 bool out_drain();
