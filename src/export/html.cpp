@@ -137,12 +137,10 @@ static piece make_piece(std::string_view pad, std::string_view text, const std::
 {
 	piece p{std::string(pad), finding, "", finding.empty() ? -1 : code};
 	if (!finding.empty()) {
-		p.listed = "<li>";
-		append_html(p.listed, finding);
-		p.listed += "</li>";
-		p.html += "<span class=\"bad\" title=\"";
-		append_html(p.html, finding);
-		p.html += "\">";
+		std::string escaped;
+		append_html(escaped, finding);
+		p.listed = "<li>" + escaped + "</li>";
+		p.html += "<span class=\"bad\" title=\"" + escaped + "\">";
 		p.html += text;
 		p.html += "</span>";
 	} else if (!id.empty()) {
@@ -532,10 +530,11 @@ static void put_tokens(std::string &out, const std::vector<token_item> &tokens, 
 	}
 }
 
+// The pieces of the object starts serve the entries: nothing they are
+// judged by has changed since.
 static void put_entries(const entry_table &table, const section_row &s, char prefix)
 {
 	open_section(s);
-	make_pieces();
 	// Entries that share their lists show the same lines for them, made once.
 	static std::string lists;
 	static findings in_lists, found;
