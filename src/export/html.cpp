@@ -162,22 +162,25 @@ static piece code_pieces[2][256];   // by list and code: the name in its field
 // The text table whose items a target names, by text_tables.
 constexpr int target_tables[] = {1, 2, 0};
 
+static void make_kind_pieces(param_kind kind)
+{
+	int k = static_cast<int>(kind), t = 0;
+	while (t < 3 && target_kinds[t] != kind)
+		t++;
+	for (int v = 0; v < 256; v++) {
+		std::string field = num3(v);
+		std::size_t digits = field.find_first_not_of(' ');
+		std::string_view f = field;
+		bool held = t < 3 && v < shown[target_tables[t]];
+		kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), held ? id_of(target_prefix[t], v) : "",
+		                               reference_fault(kind, v, counts), k * 256 + v);
+	}
+}
+
 static void make_pieces()
 {
-	for (int k = 0; k < 7; k++) {
-		param_kind kind = static_cast<param_kind>(k);
-		int t = 0;
-		while (t < 3 && target_kinds[t] != kind)
-			t++;
-		for (int v = 0; v < 256; v++) {
-			std::string field = num3(v);
-			std::size_t digits = field.find_first_not_of(' ');
-			std::string_view f = field;
-			bool held = t < 3 && v < shown[target_tables[t]];
-			kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), held ? id_of(target_prefix[t], v) : "",
-			                               reference_fault(kind, v, counts), k * 256 + v);
-		}
-	}
+	for (int k = 0; k < 7; k++)
+		make_kind_pieces(static_cast<param_kind>(k));
 	for (int v = 0; v < 256; v++) {
 		bool held = counts.words[static_cast<std::size_t>(v)];
 		word_pieces[v] = make_piece("", word_text[static_cast<std::size_t>(v)], held ? id_of('w', v) : "",
@@ -369,21 +372,22 @@ static void put_text_item(const text_section &table, int i, const text_item &t)
 	put("\n");
 	std::size_t width = static_cast<std::size_t>(screen_width), size = t.text.size(), stretch = 0;
 	bool inverse = false;
-	for (std::size_t k = 0; k < size;) {
-		std::size_t end = (k / width + 1) * width;
+	for (std::size_t k = 0, line_end = width; k < size;) {
 		std::size_t change = stretch < t.inverse.size()
 			? static_cast<std::size_t>(inverse ? t.inverse[stretch].second : t.inverse[stretch].first) : size;
-		end = std::min({end, change, size});
 		if (k == change) {
 			put(inverse ? "</span>" : "<span class=\"inv\">");
 			stretch += inverse;
 			inverse = !inverse;
 			continue;
 		}
+		std::size_t end = std::min({line_end, change, size});
 		put_text(t.text, k, end);
 		k = end;
-		if (k % width == 0)
+		if (k == line_end) {
 			put("\n");
+			line_end += width;
+		}
 	}
 	if (inverse)
 		put("</span>");
@@ -437,10 +441,12 @@ static void put_movement()
 {
 	open_section(sections[3]);
 	make_pieces();
-	// An exit line is its word's part and its destination's, each made once.
-	static std::array<std::string, 256> exit_word, exit_to;
+	// An exit line is its word's part, indented below the row's first, and
+	// its destination's, each made once.
+	static std::array<std::string, 256> exit_word, exit_next, exit_to;
 	for (int v = 0; v < 256; v++) {
 		exit_word[static_cast<std::size_t>(v)] = word_pieces[v].html + " to ";
+		exit_next[static_cast<std::size_t>(v)] = "               " + exit_word[static_cast<std::size_t>(v)];
 		exit_to[static_cast<std::size_t>(v)] = kind_pieces[static_cast<int>(param_kind::location)][v].html + "\n";
 	}
 	offset_t r;
@@ -460,9 +466,7 @@ static void put_movement()
 			put("\n");
 		for (std::size_t k = 0; k < exits.size(); k++) {
 			const exit_item &x = exits[k];
-			if (k > 0)
-				put("               ");
-			put(exit_word[static_cast<std::size_t>(x.word)]);
+			put((k > 0 ? exit_next : exit_word)[static_cast<std::size_t>(x.word)]);
 			put(exit_to[static_cast<std::size_t>(x.to)]);
 			// Most exits name what they should, and note nothing.
 			if (int code = word_pieces[x.word].code; code >= 0)
@@ -478,10 +482,12 @@ static void put_movement()
 	close_section();
 }
 
+// Of the pieces, only the objects' have changed since the movement
+// table: the object descriptions are on the page now.
 static void put_object_starts()
 {
 	open_section(sections[6]);
-	make_pieces();
+	make_kind_pieces(param_kind::object);
 	int address, count, start;
 	bool whole = fetch_word(hdr_object_starts, address) && fetch_byte(hdr_objects, count);
 	for (int j = 0; whole && j < count; j++) {
