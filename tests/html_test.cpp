@@ -203,10 +203,10 @@ TEST(Html, HostileTextsStayText)
 	EXPECT_EQ(dom["ids"]["l"], 2);
 }
 
-// Texts are escaped a run at a time, the runs found sixteen characters at
-// a time: markup at each place a run can end (a window's edge, the
-// screen's width, an inverse stretch, the text's end) is shown as the
-// listing shows it.
+// Texts are escaped a run at a time, the runs and the inverse stretches
+// found sixteen characters at a time: markup at each place a run can end
+// (a window's edge, the screen's width, an inverse stretch, the text's
+// end) is shown as the listing shows it.
 TEST(Html, EscapesWhereverARunEnds)
 {
 	Database db;
@@ -215,6 +215,7 @@ TEST(Html, EscapesWhereverARunEnds)
 		std::string before(at, 'a'), after(at % 7, 'b');
 		db.messages.push_back(text(before + "<&\">" + after + "\t'"));
 		db.messages.push_back(chars(before) + inverse("&x<") + text(after + "\"" + std::string(20, 'c') + "&"));
+		db.messages.push_back(chars(after) + inverse(before + "x<") + text(""));
 	}
 	Scratch s;
 	Page p = page_image(s, lay_out(db, edt80));

@@ -67,6 +67,36 @@ TEST(Json, SampleDocumentMatchesGoldenAndGivesBackItsListings)
 }
 
 // What the listing shows by its own rules, the document gives as data.
+// The inverse stretches are found sixteen characters at a time: each is
+// whole wherever it starts and ends, also at the text's end.
+TEST(Json, InverseStretchesAcrossSixteenCharacters)
+{
+	const std::vector<std::vector<std::size_t>> cases = {   // normal, inverse, normal, inverse... lengths
+		{0, 16, 16}, {15, 17, 1, 33}, {16, 1, 15, 1}, {1, 40}, {0, 1, 1, 1, 30, 2}, {31, 0}};
+	Database db;
+	json expected = json::array();
+	for (const auto &lengths : cases) {
+		Bytes t;
+		json stretches = json::array();
+		std::int64_t at = 0;
+		for (std::size_t k = 0; k < lengths.size(); k++) {
+			std::string run(lengths[k], static_cast<char>('a' + k));
+			t = t + (k % 2 == 0 ? chars(run) : inverse(run));
+			if (k % 2 == 1 && !run.empty())
+				stretches.push_back({at, at + static_cast<std::int64_t>(run.size())});
+			at += static_cast<std::int64_t>(run.size());
+		}
+		db.messages.push_back(t + Bytes{end_mark});
+		expected.push_back(stretches);
+	}
+	Export e = export_image(lay_out(db, edt80));
+	ASSERT_FALSE(e.doc.is_discarded());
+	json found = json::array();
+	for (const json &m : e.doc["messages"])
+		found.push_back(m["inverse"]);
+	EXPECT_EQ(found, expected);
+}
+
 TEST(Json, ItemsHoldTheStoredValues)
 {
 	Database db;

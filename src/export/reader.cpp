@@ -107,21 +107,41 @@ static offset_t text_stop(offset_t p)
 	return p;
 }
 
-// The inverse stretches of the n characters from p, merged.
+// The first lane of a comparison that holds true; 16 if none.
+template <class Lanes>
+static int first_lane(Lanes lanes)
+{
+	static_assert(sizeof lanes == 16);
+	std::uint64_t halves[2];
+	std::memcpy(halves, &lanes, 16);
+	if (halves[0] != 0)
+		return __builtin_ctzll(halves[0]) / 8;
+	return halves[1] != 0 ? 8 + __builtin_ctzll(halves[1]) / 8 : 16;
+}
+
+// Where, from k on, the first of the n characters from p stands whose
+// inverse video is as asked; n if none.
+static std::int64_t next_shown(offset_t p, std::int64_t k, std::int64_t n, bool inverse)
+{
+	for (; k + 16 <= n; k += 16) {
+		sixteen_bytes s = sixteen_at(p + k);
+		int lane = inverse ? first_lane(s < 128) : first_lane(s >= 128);
+		if (lane < 16)
+			return k + lane;
+	}
+	while (k < n && is_inverse(buffer[p + k]) != inverse)
+		k++;
+	return k;
+}
+
+// The inverse stretches of the n characters from p, each whole: from an
+// inverse character to the next normal one.
 static void inverse_stretches(offset_t p, std::int64_t n, text_item &t)
 {
-	for (std::int64_t k = 0; k < n;) {
-		if (k + 16 <= n && !any(sixteen_at(p + k) < 128)) {
-			k += 16;
-			continue;
-		}
-		if (is_inverse(buffer[p + k])) {
-			if (!t.inverse.empty() && t.inverse.back().second == k)
-				t.inverse.back().second = k + 1;
-			else
-				t.inverse.push_back({k, k + 1});
-		}
-		k++;
+	for (std::int64_t k = next_shown(p, 0, n, true); k < n; k = next_shown(p, k, n, true)) {
+		std::int64_t end = next_shown(p, k, n, false);
+		t.inverse.push_back({k, end});
+		k = end;
 	}
 }
 
