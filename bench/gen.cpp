@@ -6,6 +6,7 @@
 //           bracket every few words
 //   table   a long movement table and entries with long lists of their own
 //   shared  thousands of entries sharing one list of named and unnamed codes
+//   unnamed thousands of entries sharing one list of unnamed codes alone
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +22,9 @@ namespace {
 
 const Variant &v = edt80;
 
-// Bytes of listing for one entry of the shared list, as measured.
+// Bytes of listing for one entry of each shared list, as measured.
 constexpr std::size_t per_shared_entry = 245000;
+constexpr std::size_t per_unnamed_entry = 428000;
 
 // Parameters of the named codes.
 int condition_parameters(int c)
@@ -118,24 +120,14 @@ Bytes table_heavy(std::size_t bytes)
 	return image;
 }
 
-// One long list of every condition and action code, named or not, shared
-// by as many entries as the listing needs.
-Bytes shared_list(std::size_t bytes)
+// One entry's long lists, shared by as many entries as the listing needs.
+Bytes shared_list(std::size_t bytes, const Entry &entry, std::size_t per_entry)
 {
 	Database db = small_game();
-	Entry entry{4, 3, {}, {}};
-	for (int r = 0; r < 40; r++) {
-		entry.conditions = entry.conditions + named(0, 15, condition_parameters, 200);
-		for (int k = 16; k < 255; k += 3)
-			entry.conditions.push_back(static_cast<std::uint8_t>(k));
-		entry.actions = entry.actions + named(0, 32, action_parameters, 9);
-		for (int k = 33; k < 255; k += 2)
-			entry.actions.push_back(static_cast<std::uint8_t>(k));
-	}
 	db.actions = {entry};
 	db.statuses = {entry};
 	Bytes image = lay_out(db, v);
-	std::size_t entries = bytes / per_shared_entry / 2 + 1;
+	std::size_t entries = bytes / per_entry / 2 + 1;
 	for (std::size_t table : {header::action_table, header::status_table}) {
 		std::size_t first = get_word(image, table) - v.data_address;
 		Bytes one(image.begin() + static_cast<std::ptrdiff_t>(first), image.begin() + static_cast<std::ptrdiff_t>(first) + 4);
@@ -149,12 +141,41 @@ Bytes shared_list(std::size_t bytes)
 	return image;
 }
 
+// Every condition and action code, named or not.
+Entry mixed_codes()
+{
+	Entry entry{4, 3, {}, {}};
+	for (int r = 0; r < 40; r++) {
+		entry.conditions = entry.conditions + named(0, 15, condition_parameters, 200);
+		for (int k = 16; k < 255; k += 3)
+			entry.conditions.push_back(static_cast<std::uint8_t>(k));
+		entry.actions = entry.actions + named(0, 32, action_parameters, 9);
+		for (int k = 33; k < 255; k += 2)
+			entry.actions.push_back(static_cast<std::uint8_t>(k));
+	}
+	return entry;
+}
+
+// Only the codes past the table of conditions and actions, which name no
+// row and take no parameters.
+Entry unnamed_codes()
+{
+	Entry entry{4, 3, {}, {}};
+	for (int r = 0; r < 40; r++) {
+		for (int k = 49; k < 255; k++)
+			entry.conditions.push_back(static_cast<std::uint8_t>(k));
+		for (int k = 33; k < 255; k++)
+			entry.actions.push_back(static_cast<std::uint8_t>(k));
+	}
+	return entry;
+}
+
 }
 
 int main(int argc, char **argv)
 {
 	if (argc != 4) {
-		std::fprintf(stderr, "usage: bench_gen text|brackets|table|shared BYTES FILE\n");
+		std::fprintf(stderr, "usage: bench_gen text|brackets|table|shared|unnamed BYTES FILE\n");
 		return 1;
 	}
 	try {
@@ -163,7 +184,8 @@ int main(int argc, char **argv)
 		Bytes image = kind == "text"       ? text_heavy(bytes, 29)
 		              : kind == "brackets" ? text_heavy(bytes, 7)
 		              : kind == "table"    ? table_heavy(bytes)
-		              : kind == "shared"   ? shared_list(bytes)
+		              : kind == "shared"   ? shared_list(bytes, mixed_codes(), per_shared_entry)
+		              : kind == "unnamed"  ? shared_list(bytes, unnamed_codes(), per_unnamed_entry)
 		                                   : throw std::invalid_argument("no kind " + kind);
 		write_file(argv[3], edt_file(image, v));
 	} catch (const std::exception &e) {

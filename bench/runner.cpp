@@ -2,10 +2,12 @@
 // cat of a file holding its own listing, PAIRS pairs of runs taken in turn,
 // both writing to a fresh regular file in DIR. The first listing is kept as
 // DIR/CASE.listing and every later one must match it byte for byte. Prints
-// one row of the table and appends it to CSV; exits 1 if a run fails or a
-// listing differs.
+// one row of the table and appends it to CSV, with the size of the input
+// file (the last ARG) beside the peak memory it explains; exits 1 if a run
+// fails or a listing differs.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,17 +124,21 @@ int main(int argc, char **argv)
 	long bytes = std::ftell(f);
 	std::fclose(f);
 	unlink(listing.c_str());
+	struct stat input;
+	if (stat(argv[argc - 1], &input) != 0)
+		fail(std::string("cannot read ") + argv[argc - 1]);
+	long input_kib = static_cast<long>(input.st_size + 1023) / 1024;
 
 	double ms = median(morvel_s) * 1e3, cat_ms = median(cat_s) * 1e3;
 	double ns_per_byte = bytes > 0 ? ms * 1e6 / static_cast<double>(bytes) : 0;
-	std::printf("%-14s %14ld %10.2f %10.2f %7.2f %8.3f %10ld %10ld\n", name.c_str(), bytes, ms, cat_ms,
-	            median(ratio), ns_per_byte, morvel_kib, cat_kib);
+	std::printf("%-22s %14ld %10.2f %10.2f %7.2f %8.3f %10ld %10ld %10ld\n", name.c_str(), bytes, ms, cat_ms,
+	            median(ratio), ns_per_byte, morvel_kib, cat_kib, input_kib);
 	std::fflush(stdout);
 	std::FILE *out = std::fopen(csv.c_str(), "a");
 	if (out == nullptr)
 		fail("cannot write " + csv);
-	std::fprintf(out, "%s,%ld,%d,%.3f,%.3f,%.3f,%.4f,%ld,%ld\n", name.c_str(), bytes, pairs, ms, cat_ms,
-	             median(ratio), ns_per_byte, morvel_kib, cat_kib);
+	std::fprintf(out, "%s,%ld,%d,%.3f,%.3f,%.3f,%.4f,%ld,%ld,%ld\n", name.c_str(), bytes, pairs, ms, cat_ms,
+	             median(ratio), ns_per_byte, morvel_kib, cat_kib, input_kib);
 	std::fclose(out);
 	return 0;
 }

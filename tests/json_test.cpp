@@ -67,36 +67,6 @@ TEST(Json, SampleDocumentMatchesGoldenAndGivesBackItsListings)
 }
 
 // What the listing shows by its own rules, the document gives as data.
-// The inverse stretches are found sixteen characters at a time: each is
-// whole wherever it starts and ends, also at the text's end.
-TEST(Json, InverseStretchesAcrossSixteenCharacters)
-{
-	const std::vector<std::vector<std::size_t>> cases = {   // normal, inverse, normal, inverse... lengths
-		{0, 16, 16}, {15, 17, 1, 33}, {16, 1, 15, 1}, {1, 40}, {0, 1, 1, 1, 30, 2}, {31, 0}};
-	Database db;
-	json expected = json::array();
-	for (const auto &lengths : cases) {
-		Bytes t;
-		json stretches = json::array();
-		std::int64_t at = 0;
-		for (std::size_t k = 0; k < lengths.size(); k++) {
-			std::string run(lengths[k], static_cast<char>('a' + k));
-			t = t + (k % 2 == 0 ? chars(run) : inverse(run));
-			if (k % 2 == 1 && !run.empty())
-				stretches.push_back({at, at + static_cast<std::int64_t>(run.size())});
-			at += static_cast<std::int64_t>(run.size());
-		}
-		db.messages.push_back(t + Bytes{end_mark});
-		expected.push_back(stretches);
-	}
-	Export e = export_image(lay_out(db, edt80));
-	ASSERT_FALSE(e.doc.is_discarded());
-	json found = json::array();
-	for (const json &m : e.doc["messages"])
-		found.push_back(m["inverse"]);
-	EXPECT_EQ(found, expected);
-}
-
 TEST(Json, ItemsHoldTheStoredValues)
 {
 	Database db;
@@ -126,6 +96,51 @@ TEST(Json, ItemsHoldTheStoredValues)
 		            {"code": 29, "name": "PLUS", "parameters": [1, 2]}]}])"));
 	EXPECT_EQ(e.doc["colors"], json::parse(R"({"border": {"number": 15, "name": "white"},
 		"screen": {"number": 255, "name": null}, "text": {"number": 16, "name": null}})"));
+}
+
+// Texts are read and written sixteen characters at a time: every
+// character, inverse runs that meet the edges of those sixteen and of the
+// reader's longer blocks, and ends at each length around them come back
+// whole, in the listing given back from the document too.
+TEST(Json, TextsComeBackWholeAcrossTheEdgesOfTheirReading)
+{
+	std::string every;
+	for (int c = 1; c < 128; c++)
+		every += static_cast<char>(c);
+	Bytes runs;
+	const std::pair<std::size_t, std::size_t> inverse_runs[] = {
+		{14, 18}, {31, 33}, {48, 64}, {65530, 65545}, {69990, 70000}};
+	std::size_t at = 0;
+	for (const auto &[from, to] : inverse_runs) {
+		runs = runs + chars(std::string(from - at, 'n')) + inverse(std::string(to - from, 'I'));
+		at = to;
+	}
+	Database db;
+	db.messages = {text(every), inverse(every.substr(0, 126)) + Bytes{end_mark}, text("long text below")};
+	for (std::size_t n : {15, 16, 17, 31, 32, 33})
+		db.messages.push_back(chars(std::string(n, 'q')) + Bytes{n % 2 ? inverse_end_mark : end_mark});
+	Bytes image = lay_out(db, edt80);
+	std::size_t table = get_word(image, header::message_texts) - edt80.data_address;
+	put_word(image, table + 2 * 2, address(edt80, append(image, runs + Bytes{inverse_end_mark})));
+	EXPECT_EQ(list_image(image, edt80, true).status, 0);
+
+	Export e = export_image(image);
+	ASSERT_FALSE(e.doc.is_discarded());
+	EXPECT_EQ(e.doc["messages"][0], (json{{"text", every}, {"inverse", json::array()}, {"end", "mark"}}));
+	EXPECT_EQ(e.doc["messages"][1]["inverse"], json::parse("[[0, 126]]"));
+	EXPECT_EQ(e.doc["messages"][2]["text"].get<std::string>().size(), 70000u);
+	EXPECT_EQ(e.doc["messages"][2]["inverse"], json::parse("[[14, 18], [31, 33], [48, 64], [65530, 65545], [69990, 70000]]"));
+	EXPECT_EQ(e.doc["messages"][2]["end"], "inverse mark");
+	EXPECT_EQ(e.doc["messages"][8], (json{{"text", std::string(33, 'q')}, {"inverse", json::array()}, {"end", "inverse mark"}}));
+
+	// A long text without an end runs to the image's last byte.
+	Bytes cut_image = lay_out(db, edt80);
+	put_word(cut_image, table + 2 * 2, address(edt80, append(cut_image, chars(std::string(45, 'x')))));
+	Export cut = export_image(cut_image);
+	EXPECT_EQ(cut.run.err,
+	          "Out-of-range pointer offset in messages at image offset " + std::to_string(cut_image.size()) + "\n");
+	ASSERT_FALSE(cut.doc.is_discarded());
+	EXPECT_EQ(cut.doc["messages"].size(), 2u);
 }
 
 // The damaged table keeps the items before the faulty read and loses the

@@ -95,7 +95,7 @@ static std::array<std::string, 256> word_text;   // as the listing shows a word 
 // that an item of any length is written as it is made.
 static void put(std::string_view s)
 {
-	out_data_run(s.data(), s.size());
+	out_data(s.data(), s.size());
 }
 
 static std::string num3(int n)

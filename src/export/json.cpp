@@ -1,9 +1,16 @@
-// morvel --json FILE: the whole database as one JSON document. Each item
-// is encoded by the JSON library and written as soon as it is read, with
-// only the punctuation between items written here, so that memory stays
-// flat however long the document runs.
+// morvel --json FILE: the whole database as one JSON document, written
+// as it is read, so that memory stays flat however long the document runs.
+// Everything an item holds (its keys, names, numbers, the escape of each
+// character) is a piece that nlohmann-json writes once, at the start, and
+// the items are put together from those pieces, with only the punctuation
+// between them written here: the same bytes the library writes for an item
+// whole, without its cost per item.
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +27,10 @@ constexpr int document_version = 1;
 // By text_end.
 constexpr const char *end_names[] = {"mark", "inverse mark", "zero"};
 
+// On a terminal every character from U+007F up is written as its \u
+// escape, so that no byte of the database can drive the terminal.
+static bool ascii_only;
+
 static void put(std::string_view s)
 {
 	out_data(s.data(), s.size());
@@ -28,7 +39,231 @@ static void put(std::string_view s)
 // Only the file name can hold bytes that are not UTF-8; they become U+FFFD.
 static void put_json(const json &j)
 {
-	put(j.dump(-1, ' ', false, json::error_handler_t::replace));
+	put(j.dump(-1, ' ', ascii_only, json::error_handler_t::replace));
+}
+
+// A piece is written whole, a fixed number of bytes, and the next one
+// starts where its own text ends: each costs a move or three, whatever its
+// length. Each kind has room for its longest text.
+template <std::size_t size>
+struct piece {
+	char text[size];
+	std::uint8_t length;
+};
+using numeral = piece<4>;       // a byte's number
+using key_text = piece<16>;     // a key with the punctuation around it
+using item_text = piece<48>;    // a whole item, or its start
+
+// The most bytes an item of a list may write, its comma included: a code
+// of two parameters, each piece written whole.
+constexpr std::size_t item_room = 1 + sizeof(item_text::text) + 2 * (1 + sizeof(numeral::text)) + 2;
+
+template <std::size_t size>
+static piece<size> make_piece(const std::string &text)
+{
+	piece<size> p{};
+	if (text.size() > size) {
+		std::fprintf(stderr, "morvel: no room for the JSON piece %s\n", text.c_str());
+		std::abort();
+	}
+	std::memcpy(p.text, text.data(), text.size());
+	p.length = static_cast<std::uint8_t>(text.size());
+	return p;
+}
+
+template <std::size_t size>
+static char *place(char *at, const piece<size> &p)
+{
+	std::memcpy(at, p.text, size);
+	return at + p.length;
+}
+
+template <std::size_t size>
+static void put_piece(const piece<size> &p)
+{
+	out_data(p.text, p.length);
+}
+
+// A text's characters (1 to 127) as the library writes them in a string:
+// each itself, or its escape. Most need none, so a text goes sixteen
+// characters at a time wherever none of them does.
+using escape = piece<8>;
+static escape escapes[128];
+constexpr std::size_t longest_escape = 6;    // \u001f
+// The room sixteen characters may take: each escape is written whole.
+constexpr std::ptrdiff_t chunk_room = 16 * longest_escape + sizeof escape::text;
+
+// Which characters the library escapes: the controls, '"' and '\\', and
+// on a terminal every character from DEL up. make_escapes checks it
+// against the library's own escapes.
+static sixteen_bytes escaped_lanes(sixteen_bytes c)
+{
+	sixteen_bytes last = ascii_only ? sixteen_bytes{} + 126 : sixteen_bytes{} + 127;
+	return reinterpret_cast<sixteen_bytes>((c < 32) | (c == '"') | (c == '\\') | (c > last));
+}
+
+static bool is_escaped(int c)
+{
+	return c < 32 || c == '"' || c == '\\' || c >= (ascii_only ? 127 : 128);
+}
+
+// The escapes, and the check that the library escapes exactly the
+// characters that both tests above name.
+static void make_escapes()
+{
+	for (int c = 0; c < 128; c++) {
+		std::string text = json(std::string(1, static_cast<char>(c))).dump(-1, ' ', ascii_only);
+		text = text.substr(1, text.size() - 2);
+		sixteen_bytes lanes = escaped_lanes(sixteen_bytes{} + static_cast<std::uint8_t>(c));
+		bool escaped = text != std::string(1, static_cast<char>(c));
+		if (escaped != is_escaped(c) || escaped != any_lane(lanes) || text.size() > longest_escape) {
+			std::fprintf(stderr, "morvel: the JSON library escapes character %d otherwise\n", c);
+			std::abort();
+		}
+		escapes[c] = make_piece<sizeof escape::text>(text);
+	}
+}
+
+// Encodes the characters from chars[k] on into out, as far as they fit
+// before out_end, and returns where the encoding ends; k moves past them.
+static char *escape_text(const std::string &chars, std::size_t &k, char *out, const char *out_end)
+{
+	const auto *in = reinterpret_cast<const std::uint8_t *>(chars.data());
+	std::size_t n = chars.size();
+	for (sixteen_bytes c; k + 16 <= n && out_end - out >= chunk_room; k += 16) {
+		std::memcpy(&c, in + k, 16);
+		std::memcpy(out, &c, 16);
+		if (!any_lane(escaped_lanes(c))) {
+			out += 16;
+			continue;
+		}
+		for (int l = 0; l < 16; l++)
+			out = place(out, escapes[in[k + l]]);
+	}
+	for (; k < n && out_end - out >= static_cast<std::ptrdiff_t>(sizeof escape::text); k++)
+		out = place(out, escapes[in[k]]);
+	return out;
+}
+
+// A build with the tests encodes every text a second time, by the library
+// itself, and stops at once if the two differ.
+#ifndef MORVEL_CHECK_ESCAPES
+#define MORVEL_CHECK_ESCAPES 0
+#endif
+constexpr bool check_escapes = MORVEL_CHECK_ESCAPES;
+
+static void check_text(const std::string &chars)
+{
+	std::string mine(chars.size() * longest_escape + 16, '\0');
+	std::size_t k = 0;
+	mine.resize(static_cast<std::size_t>(escape_text(chars, k, mine.data(), mine.data() + mine.size()) - mine.data()));
+	if (k != chars.size() || "\"" + mine + "\"" != json(chars).dump(-1, ' ', ascii_only)) {
+		std::fprintf(stderr, "morvel: a text's JSON differs from the library's\n");
+		std::abort();
+	}
+}
+
+static void put_text(const std::string &chars)
+{
+	if constexpr (check_escapes)
+		check_text(chars);
+	put("\"");
+	for (std::size_t k = 0; k < chars.size();) {
+		std::size_t room;
+		char *at = out_data_room(out_space_limit, room);
+		out_data_commit(static_cast<std::size_t>(escape_text(chars, k, at, at + room) - at));
+	}
+	put("\"");
+}
+
+// A key in its place: the punctuation before it, the key, a colon.
+static key_text key_piece(const char *before, const char *key)
+{
+	return make_piece<sizeof key_text::text>(before + json(key).dump() + ":");
+}
+
+struct pieces_made {
+	numeral byte[256];                // as the library writes the number
+	item_text object_start[256];      // by start byte, made when first met
+	item_text code[2][256];           // by list and code, made when first met
+	item_text end[3];                 // the end of a text, by text_end
+	key_text word, number, text, inverse, to, verb, noun, conditions, actions;
+};
+static pieces_made pieces;
+
+// Made once, at the start; an object start and a code, whose pieces cost
+// the library an object each, only when the database holds them.
+static void make_pieces()
+{
+	for (int v = 0; v < 256; v++) {
+		pieces.byte[v] = make_piece<sizeof numeral::text>(json(v).dump());
+		pieces.object_start[v].length = 0;
+		pieces.code[0][v].length = pieces.code[1][v].length = 0;
+	}
+	for (int e = 0; e < 3; e++)
+		pieces.end[e] = make_piece<sizeof item_text::text>("]," + json("end").dump() + ":" + json(end_names[e]).dump() + "}");
+	pieces.word = key_piece("{", "word");
+	pieces.number = key_piece(",", "number");
+	pieces.text = key_piece("{", "text");
+	pieces.inverse = key_piece(",", "inverse");
+	pieces.to = key_piece(",", "to");
+	pieces.verb = key_piece("{", "verb");
+	pieces.noun = key_piece(",", "noun");
+	pieces.conditions = key_piece(",", "conditions");
+	pieces.actions = key_piece(",", "actions");
+}
+
+static void make_object_start(int start)
+{
+	const char *state = start_state(start);
+	pieces.object_start[start] = make_piece<sizeof item_text::text>(
+		(state != nullptr ? json{{"state", state}} : json{{"location", start}}).dump());
+}
+
+// A code of a list: up to its parameters' "[", or with no parameters
+// the whole code.
+static void make_code(int list, int code)
+{
+	const token_entry *row = token_row(code, list_bases[list]);
+	json whole = {{"code", code}, {"name", row != nullptr ? json(row->name) : json(nullptr)},
+	              {"parameters", json::array()}};
+	std::string text = whole.dump();
+	if (row != nullptr && row->parameters > 0)
+		text.resize(text.size() - 2);   // without "]}"
+	pieces.code[list][code] = make_piece<sizeof item_text::text>(text);
+}
+
+static const item_text &object_start_piece(int start)
+{
+	if (pieces.object_start[start].length == 0)
+		make_object_start(start);
+	return pieces.object_start[start];
+}
+
+static const item_text &code_piece(int list, int code)
+{
+	if (pieces.code[list][code].length == 0) [[unlikely]]
+		make_code(list, code);
+	return pieces.code[list][code];
+}
+
+// The items of a list, comma between them, written straight into the
+// output buffer as many at a time as surely fit: item(k, at) writes item
+// k from at on and returns where it ends, in at most item_room bytes.
+template <typename writer>
+static void put_items(std::size_t count, writer item)
+{
+	for (std::size_t k = 0; k < count;) {
+		std::size_t room;
+		char *start = out_data_room(out_space_limit, room), *at = start;
+		const char *last = start + room - item_room;
+		for (; k < count && at <= last; k++) {
+			if (k > 0)
+				*at++ = ',';
+			at = item(k, at);
+		}
+		out_data_commit(static_cast<std::size_t>(at - start));
+	}
 }
 
 // The document's keys one a line, the items of its lists one a line below.
@@ -63,16 +298,27 @@ static void export_vocabulary()
 	std::vector<word_item> words;
 	bool whole = fetch_vocabulary(words);
 	open_list("vocabulary");
+	std::string word;
 	for (const word_item &w : words) {
-		std::string word;
+		word.clear();
 		for (std::uint8_t c : w.text)
 			append_utf8(word, c);
 		next_item();
-		put_json({{"word", word}, {"number", w.number}});
+		put_piece(pieces.word);
+		put_json(word);
+		put_piece(pieces.number);
+		put_piece(pieces.byte[w.number]);
+		put("}");
 	}
 	close_list();
 	if (!whole)
 		note_fault("vocabulary");
+}
+
+// A position within a text, as the library writes a number.
+static char *place_number(char *at, std::int64_t n)
+{
+	return std::to_chars(at, at + 20, n).ptr;
 }
 
 // A text ended by a stored 0 is its table's last.
@@ -87,7 +333,19 @@ static void export_texts(const text_table &table)
 		if (!whole)
 			break;
 		next_item();
-		put_json({{"text", t.text}, {"inverse", t.inverse}, {"end", end_names[static_cast<int>(t.end)]}});
+		put_piece(pieces.text);
+		put_text(t.text);
+		put_piece(pieces.inverse);
+		put("[");
+		put_items(t.inverse.size(), [&t](std::size_t k, char *at) {
+			*at++ = '[';
+			at = place_number(at, t.inverse[k].first);
+			*at++ = ',';
+			at = place_number(at, t.inverse[k].second);
+			*at++ = ']';
+			return at;
+		});
+		put_piece(pieces.end[static_cast<int>(t.end)]);
 		if (t.end == text_end::zero)
 			break;
 	}
@@ -107,11 +365,17 @@ static void export_movement()
 		whole = fetch_exits(r, exits);
 		if (!whole)
 			break;
-		json list = json::array();
-		for (const exit_item &x : exits)
-			list.push_back({{"word", x.word}, {"to", x.to}});
 		next_item();
-		put_json(list);
+		put("[");
+		put_items(exits.size(), [&exits, word = pieces.word, to = pieces.to](std::size_t k, char *at) {
+			at = place(at, word);
+			at = place(at, pieces.byte[exits[k].word]);
+			at = place(at, to);
+			at = place(at, pieces.byte[exits[k].to]);
+			*at++ = '}';
+			return at;
+		});
+		put("]");
 	}
 	close_list();
 	if (!whole)
@@ -127,9 +391,8 @@ static void export_object_starts()
 		whole = fetch_object_start(j, address - offset_data, start);
 		if (!whole)
 			break;
-		const char *state = start_state(start);
 		next_item();
-		put_json(state != nullptr ? json{{"state", state}} : json{{"location", start}});
+		put_piece(object_start_piece(start));
 	}
 	close_list();
 	if (!whole)
@@ -137,49 +400,26 @@ static void export_object_starts()
 }
 
 // A list can be tens of thousands of codes long, and thousands of entries
-// can share it. So the library writes each code's opening and each byte
-// value once, and a code is put together from those pieces: the same text
-// the library writes for it whole, without its cost per code.
-struct token_pieces {
-	std::string opening[2][256];   // by list and code: up to the parameters' "["
-	std::string byte[256];
-	bool made;
-};
-static token_pieces pieces;
-
-static void make_pieces()
+// can share it: each code is its piece and the pieces of its parameters.
+static void put_tokens(const key_text &name, int list, const std::vector<token_item> &tokens)
 {
-	for (int v = 0; v < 256; v++) {
-		pieces.byte[v] = json(v).dump();
-		for (int list = 0; list < 2; list++) {
-			const token_entry *row = token_row(v, list_bases[list]);
-			json whole = {{"code", v}, {"name", row != nullptr ? json(row->name) : json(nullptr)},
-			              {"parameters", json::array()}};
-			std::string text = whole.dump();
-			pieces.opening[list][v] = text.substr(0, text.size() - 2);   // without "]}"
-		}
-	}
-	pieces.made = true;
-}
-
-static void put_tokens(const char *name, int list, const std::vector<token_item> &tokens)
-{
-	if (!pieces.made)
-		make_pieces();
-	put_json(name);
-	put(":[");
-	for (std::size_t k = 0; k < tokens.size(); k++) {
+	put_piece(name);
+	put("[");
+	put_items(tokens.size(), [&tokens, list](std::size_t k, char *at) {
 		const token_item &t = tokens[k];
-		if (k > 0)
-			put(",");
-		put(pieces.opening[list][t.code]);
-		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++) {
+		at = place(at, code_piece(list, t.code));
+		int parameters = t.row != nullptr ? t.row->parameters : 0;
+		for (int p = 0; p < parameters; p++) {
 			if (p > 0)
-				put(",");
-			put(pieces.byte[t.parameters[p]]);
+				*at++ = ',';
+			at = place(at, pieces.byte[t.parameters[p]]);
 		}
-		put("]}");
-	}
+		if (parameters > 0) {
+			std::memcpy(at, "]}", 2);
+			at += 2;
+		}
+		return at;
+	});
 	put("]");
 }
 
@@ -189,18 +429,12 @@ static void export_entries(const entry_table &table)
 	int stopped;
 	bool whole = walk_entries(table, stopped, [](int, const entry_item &entry) {
 		next_item();
-		put("{");
-		put_json("verb");
-		put(":");
-		put_json(entry.verb);
-		put(",");
-		put_json("noun");
-		put(":");
-		put_json(entry.noun);
-		put(",");
-		put_tokens("conditions", 0, entry.conditions);
-		put(",");
-		put_tokens("actions", 1, entry.actions);
+		put_piece(pieces.verb);
+		put_piece(pieces.byte[entry.verb]);
+		put_piece(pieces.noun);
+		put_piece(pieces.byte[entry.noun]);
+		put_tokens(pieces.conditions, 0, entry.conditions);
+		put_tokens(pieces.actions, 1, entry.actions);
 		put("}");
 	});
 	close_list();
@@ -253,6 +487,9 @@ static void export_errors()
 int export_json(const char *path)
 {
 	open_database(path);
+	ascii_only = out_to_terminal();
+	make_escapes();
+	make_pieces();
 	faults.clear();
 	keys = 0;
 	key("format");

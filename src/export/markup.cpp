@@ -91,10 +91,10 @@ void put_text(const std::string &text, std::size_t from, std::size_t to)
 			run++;
 		}
 		run = std::min(run, to);
-		out_data_run(chars + k, run - k);
+		out_data(chars + k, run - k);
 		if (run < to) {
 			const std::string &form = text_forms[static_cast<unsigned char>(chars[run])];
-			out_data_run(form.data(), form.size());
+			out_data(form.data(), form.size());
 		}
 		k = run + 1;
 	}

@@ -2,6 +2,7 @@
 // decoding steps, but a fault is handed back instead of ending the run.
 #include "reader.h"
 
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -71,82 +72,26 @@ bool fetch_vocabulary(std::vector<word_item> &words)
 	}
 }
 
-// Sixteen image bytes as one value of the compiler's vector extension,
-// on which the operators work byte by byte: the scans of long texts pass
-// over sixteen bytes at a time while none needs a closer look.
-typedef std::uint8_t sixteen_bytes __attribute__((vector_size(16)));
-
-static sixteen_bytes sixteen_at(offset_t p)
+// The characters at position at on, and whether each is inverse, as
+// ranges from at.
+static inline void add_inverse(text_item &t, std::int64_t at, std::uint32_t inverse)
 {
-	sixteen_bytes v;
-	std::memcpy(&v, buffer + p, 16);
-	return v;
-}
-
-// Whether some lane of a comparison holds true.
-template <class Lanes>
-static bool any(Lanes lanes)
-{
-	static_assert(sizeof lanes == 16);
-	std::uint64_t halves[2];
-	std::memcpy(halves, &lanes, 16);
-	return (halves[0] | halves[1]) != 0;
-}
-
-// Where the text from p stops: its end mark, a stored 0, or the image's end.
-static offset_t text_stop(offset_t p)
-{
-	const offset_t size = buffer_size;
-	for (; p + 16 <= size; p += 16) {
-		sixteen_bytes s = sixteen_at(p);
-		if (any((s == 0) | ((s & 127) == 127)))
-			break;
-	}
-	while (p < size && !ends_table(buffer[p]) && text_char(buffer[p]) != 0)
-		p++;
-	return p;
-}
-
-// The first lane of a comparison that holds true; 16 if none.
-template <class Lanes>
-static int first_lane(Lanes lanes)
-{
-	static_assert(sizeof lanes == 16);
-	std::uint64_t halves[2];
-	std::memcpy(halves, &lanes, 16);
-	if (halves[0] != 0)
-		return __builtin_ctzll(halves[0]) / 8;
-	return halves[1] != 0 ? 8 + __builtin_ctzll(halves[1]) / 8 : 16;
-}
-
-// Where, from k on, the first of the n characters from p stands whose
-// inverse video is as asked; n if none.
-static std::int64_t next_shown(offset_t p, std::int64_t k, std::int64_t n, bool inverse)
-{
-	for (; k + 16 <= n; k += 16) {
-		sixteen_bytes s = sixteen_at(p + k);
-		int lane = inverse ? first_lane(s < 128) : first_lane(s >= 128);
-		if (lane < 16)
-			return k + lane;
-	}
-	while (k < n && is_inverse(buffer[p + k]) != inverse)
-		k++;
-	return k;
-}
-
-// The inverse stretches of the n characters from p, each whole: from an
-// inverse character to the next normal one.
-static void inverse_stretches(offset_t p, std::int64_t n, text_item &t)
-{
-	for (std::int64_t k = next_shown(p, 0, n, true); k < n; k = next_shown(p, k, n, true)) {
-		std::int64_t end = next_shown(p, k, n, false);
-		t.inverse.push_back({k, end});
-		k = end;
+	while (inverse != 0) {
+		int first = std::countr_zero(inverse);
+		int end = first + std::countr_zero(~(inverse >> first));
+		if (!t.inverse.empty() && t.inverse.back().second == at + first)
+			t.inverse.back().second = at + end;
+		else
+			t.inverse.push_back({at + first, at + end});
+		inverse &= ~std::uint32_t{0} << end;
 	}
 }
 
-// The characters are decoded a run at a time up to where the text stops;
-// a text that runs off the image keeps what was read before the fault.
+// The text grows a block at a time, into which its characters are
+// decoded sixteen at a time up to the byte that ends it (a stored 0 or an
+// end mark), then one at a time near the image's end.
+constexpr offset_t text_block = 1 << 16;
+
 bool fetch_text(int pointer_pos, int i, text_item &t)
 {
 	int table, address;
@@ -154,25 +99,51 @@ bool fetch_text(int pointer_pos, int i, text_item &t)
 		return false;
 	t.text.clear();
 	t.inverse.clear();
-	offset_t from = address - offset_data;
-	if (from < 0 || from >= buffer_size) {
-		fault_at = from;
+	offset_t start = address - offset_data;
+	if (start < 0 || start >= buffer_size) {
+		fault_at = start;
 		return false;
 	}
-	offset_t stop = text_stop(from);
-	std::int64_t n = stop - from;
-	t.text.resize(static_cast<std::size_t>(n));
-	// Local pointers: the text's characters could alias the image's.
-	const std::uint8_t *in = buffer + from;
-	char *out = t.text.data();
-	for (std::int64_t k = 0; k < n; k++)
-		out[k] = static_cast<char>(text_char(in[k]));
-	inverse_stretches(from, n, t);
-	if (stop == buffer_size) {
-		fault_at = stop;
-		return false;
+	const std::uint8_t *bytes = buffer + start;
+	offset_t count = buffer_size - start, k = 0;
+	for (bool ended = false; !ended;) {
+		offset_t limit = count - k < text_block ? count : k + text_block;
+		t.text.resize(static_cast<std::size_t>(limit));
+		char *chars = t.text.data();
+		if constexpr (std::endian::native == std::endian::little) {
+			for (sixteen_bytes s; k + 16 <= limit; k += 16) {
+				std::memcpy(&s, bytes + k, 16);
+				sixteen_bytes c = sixteen_chars(s);
+				std::memcpy(chars + k, &c, 16);
+				std::uint32_t before_end = 0xffff;
+				if (sixteen_bytes ends = sixteen_ends(s); any_lane(ends)) {
+					int first = std::countr_zero(lane_bits(ends));
+					before_end = (std::uint32_t{1} << first) - 1;
+					ended = true;
+				}
+				if (sixteen_bytes inverse = sixteen_inverse(s); any_lane(inverse))
+					add_inverse(t, k, lane_bits(inverse) & before_end);
+				if (ended) {
+					k += std::countr_zero(~before_end);
+					break;
+				}
+			}
+		}
+		for (; !ended && k < limit; k++) {
+			if (ends_table(bytes[k]) || text_char(bytes[k]) == 0) {
+				ended = true;
+				break;
+			}
+			chars[k] = static_cast<char>(text_char(bytes[k]));
+			add_inverse(t, k, is_inverse(bytes[k]) ? 1 : 0);
+		}
+		if (!ended && k == count) {
+			fault_at = buffer_size;
+			return false;
+		}
 	}
-	int s = buffer[stop];
+	t.text.resize(static_cast<std::size_t>(k));
+	int s = bytes[k];
 	t.end = ends_table(s) ? text_end::zero : is_inverse(s) ? text_end::inverse_mark : text_end::mark;
 	return true;
 }

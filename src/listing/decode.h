@@ -3,6 +3,8 @@
 // what an object's start byte or a colour number stands for.
 #pragma once
 
+#include <cstring>
+
 #include "listing.h"
 
 // Every stored byte is complemented. In a text, a stored 0 is no character
@@ -11,6 +13,44 @@
 constexpr bool ends_table(int stored) { return stored == 0; }
 constexpr bool is_inverse(int stored) { return (stored ^ 255) >= 128; }
 constexpr int text_char(int stored) { return (stored ^ 255) & 127; }
+
+// The same steps for sixteen stored bytes at once, as values of the
+// compiler's vector extension, on which the operators work byte by byte in
+// a few instructions. A test's lanes are all ones where it holds.
+typedef std::uint8_t sixteen_bytes __attribute__((vector_size(16)));
+inline sixteen_bytes sixteen_chars(sixteen_bytes stored) { return ~stored & 127; }
+inline sixteen_bytes sixteen_ends(sixteen_bytes stored)   // a stored 0 or an end mark
+{
+	return reinterpret_cast<sixteen_bytes>((stored == 0) | ((stored & 127) == 127));
+}
+inline sixteen_bytes sixteen_inverse(sixteen_bytes stored)
+{
+	return reinterpret_cast<sixteen_bytes>((stored >> 7) == 0);
+}
+
+// A test's lanes as sixteen bits, lane 0 the lowest: one instruction where
+// the machine has SSE2 (every x86-64 has), else a multiplication that
+// gathers the low bit of each of eight bytes into the top byte, on a
+// little-endian machine (others read their texts a byte at a time).
+inline std::uint32_t lane_bits(sixteen_bytes test)
+{
+#ifdef __SSE2__
+	typedef char sixteen_chars_type __attribute__((vector_size(16)));
+	return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<sixteen_chars_type>(test)));
+#else
+	std::uint64_t halves[2];
+	std::memcpy(halves, &test, 16);
+	constexpr std::uint64_t low_bits = 0x0101010101010101, gather = 0x0102040810204080;
+	return static_cast<std::uint32_t>((halves[0] & low_bits) * gather >> 56 |
+	                                  ((halves[1] & low_bits) * gather >> 56) << 8);
+#endif
+}
+
+// Whether a test holds in any lane.
+inline bool any_lane(sixteen_bytes test)
+{
+	return lane_bits(test) != 0;
+}
 
 // Words use all eight decoded bits.
 constexpr int word_char(int stored) { return stored ^ 255; }
@@ -39,7 +79,11 @@ constexpr int list_end = 255;
 
 // The row a condition (base 0) or action (base 16) code names, or null
 // for a code past the table.
-const token_entry *token_row(int code, int base);
+inline const token_entry *token_row(int code, int base)
+{
+	int row = base + code;
+	return row < token_rows ? &Token[row] : nullptr;
+}
 
 // What a parameter refers to. A plain number (CHANCE, PAUSE, SOUND) and
 // a flag's value refer to nothing; a flag is one of the game's 256.

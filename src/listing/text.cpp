@@ -20,10 +20,6 @@ static bool stops_at(int s, int video)
 	return ends_table(s) || text_char(s) == 0 || s >> 7 == video;
 }
 
-// Sixteen stored bytes as one value of the compiler's vector extension,
-// on which the operators work byte by byte in a few instructions.
-typedef std::uint8_t sixteen_bytes __attribute__((vector_size(16)));
-
 // Writes the characters of the bytes to shown up to the first byte that
 // needs more than that, and returns how many it wrote: sixteen at a time,
 // then one at a time for the last few. Sixteen are written whole; the
@@ -34,9 +30,9 @@ static offset_t decode_plain(const std::uint8_t *bytes, offset_t count, bool inv
 	offset_t k = 0;
 	for (sixteen_bytes s; k + 16 <= count; k += 16) {
 		std::memcpy(&s, bytes + k, 16);
-		sixteen_bytes c = ~s & 127;
+		sixteen_bytes c = sixteen_chars(s);
 		std::memcpy(shown + k, &c, 16);
-		auto stops = (s == 0) | ((s & 127) == 127) | ((s >> 7) == video);
+		sixteen_bytes stops = sixteen_ends(s) | reinterpret_cast<sixteen_bytes>((s >> 7) == video);
 		std::uint64_t halves[2];
 		std::memcpy(halves, &stops, 16);
 		if ((halves[0] | halves[1]) == 0)

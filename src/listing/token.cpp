@@ -118,9 +118,3 @@ param_kind parameter_kind(const token_entry *row, int p)
 {
 	return Token_kinds[row - Token][p];
 }
-
-const token_entry *token_row(int code, int base)
-{
-	int row = base + code;
-	return row < token_rows ? &Token[row] : nullptr;
-}

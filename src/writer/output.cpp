@@ -62,7 +62,7 @@ static void append(const char *bytes, std::size_t count)
 
 // A terminal is told apart once, at the first byte; to anything else the
 // bytes go as they are, and the inline calls take them from then on.
-static bool to_terminal()
+bool out_to_terminal()
 {
 	static const bool terminal = isatty(fileno(stdout)) == 1;
 	return terminal;
@@ -73,7 +73,7 @@ static char visible_scratch[out_space_limit];
 
 char *out_make_space(std::size_t count)
 {
-	if (to_terminal())
+	if (out_to_terminal())
 		return visible_scratch;
 	out_pending.limit = sizeof out_pending.bytes;
 	make_room(count);
@@ -87,7 +87,7 @@ void out_commit_visible(std::size_t count)
 
 void out_slowly(const char *bytes, std::size_t count)
 {
-	if (!to_terminal()) {
+	if (!out_to_terminal()) {
 		out_pending.limit = sizeof out_pending.bytes;
 		append(bytes, count);
 		return;
@@ -134,9 +134,15 @@ void out_format(const char *format, ...)
 }
 
 // A machine format's bytes go out as they are, also to a terminal.
-void out_data(const char *bytes, std::size_t count)
+void out_data_slowly(const char *bytes, std::size_t count)
 {
 	append(bytes, count);
+}
+
+char *out_data_room(std::size_t count, std::size_t &room)
+{
+	room = make_room(count);
+	return out_pending.bytes + out_pending.used;
 }
 
 // Only the last write tells whether the whole listing arrived.

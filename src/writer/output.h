@@ -89,21 +89,34 @@ inline void out_blanks(int n)
 }
 
 [[gnu::format(printf, 1, 2)]] void out_format(const char *format, ...);
+
 // Bytes of a machine format, which escapes what it holds itself: never
-// shown in the terminal's visible form.
-void out_data(const char *bytes, std::size_t count);
-// The same for the short pieces a page is made of, inline as out_run is,
-// so that they go straight into the buffer.
-inline void out_data_run(const char *bytes, std::size_t count)
+// shown in the terminal's visible form, so the whole buffer serves them.
+// A format that writes its own escapes for a terminal asks out_to_terminal.
+bool out_to_terminal();
+void out_data_slowly(const char *bytes, std::size_t count);
+
+inline void out_data(const char *bytes, std::size_t count)
 {
 	out_buffer &b = out_pending;
 	if (b.used + count <= sizeof b.bytes) {
 		std::memcpy(b.bytes + b.used, bytes, count);
 		b.used += count;
 	} else {
-		out_data(bytes, count);
+		out_data_slowly(bytes, count);
 	}
 }
+
+// Room in the buffer itself for a format that encodes straight into it
+// and then hands over what it wrote with out_data_commit: at least count
+// bytes (no more than out_space_limit), the whole free room in room.
+char *out_data_room(std::size_t count, std::size_t &room);
+
+inline void out_data_commit(std::size_t count)
+{
+	out_pending.used += count;
+}
+
 // Writes what waits, before a message on standard error or the end of the
 // run; false if it could not. What waits is gone either way.
 bool out_drain();
