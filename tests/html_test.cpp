@@ -216,6 +216,7 @@ TEST(Html, EscapesWhereverARunEnds)
 		db.messages.push_back(text(before + "<&\">" + after + "\t'"));
 		db.messages.push_back(chars(before) + inverse("&x<") + text(after + "\"" + std::string(20, 'c') + "&"));
 		db.messages.push_back(chars(after) + inverse(before + "x<") + text(""));
+		db.objects.push_back({text(before + "\x7f" + after), 0});   // DEL, which the listing keeps raw
 	}
 	Scratch s;
 	Page p = page_image(s, lay_out(db, edt80));
@@ -223,6 +224,11 @@ TEST(Html, EscapesWhereverARunEnds)
 	EXPECT_EQ(p.run.status, 0);
 	EXPECT_EQ(p.parsed["errors"], json::array());
 	EXPECT_EQ(p.parsed["sections"].value("messages", std::string("(missing)")), section(listing.out, "Message text"));
+	EXPECT_EQ(p.run.out.find('\x7f'), std::string::npos);
+	std::size_t marked = 0;
+	for (std::size_t at = 0; (at = p.run.out.find("<span class=\"c\">^?</span>", at)) != std::string::npos; at++)
+		marked++;
+	EXPECT_EQ(marked, db.objects.size());
 }
 
 // A number that names nothing, as the checker judges it, is marked where

@@ -55,14 +55,14 @@ const std::string &word_char_html(unsigned char c)
 typedef std::uint8_t sixteen_chars __attribute__((vector_size(16)));
 
 // Where the first of sixteen characters stands that may need more than
-// itself, a control character or one of the four that HTML escapes; 16
-// if none. Most text needs nothing, and is passed over sixteen
-// characters at a time.
+// itself, a control character (DEL among them) or one of the four that
+// HTML escapes; 16 if none. Most text needs nothing, and is passed over
+// sixteen characters at a time.
 static int first_special(const char *p)
 {
 	sixteen_chars c;
 	std::memcpy(&c, p, 16);
-	auto special = (c < 32) | (c == '&') | (c == '<') | (c == '>') | (c == '"');
+	auto special = (c < 32) | (c == 127) | (c == '&') | (c == '<') | (c == '>') | (c == '"');
 	std::uint64_t halves[2];
 	std::memcpy(halves, &special, 16);
 	if (halves[0] != 0)
