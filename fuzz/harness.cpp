@@ -49,10 +49,13 @@ struct sink {
 ssize_t sink_write(void *cookie, const char *bytes, std::size_t size)
 {
 	sink &s = *static_cast<sink *>(cookie);
+	// A refusal is told by writing nothing: a negative count, which a
+	// cookie's write must never return, can pass for success in stdio,
+	// and the run would then go on listing into nothing.
 	if (s.limit != 0 && s.written + size > s.limit) {
 		s.refused = true;
 		errno = EFBIG;
-		return -1;
+		return 0;
 	}
 	s.written += size;
 	if (s.keep)
