@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -38,7 +39,7 @@ struct Source {
 	int line = 0;
 	std::string_view text_line;            // the line being read, for columns
 	Database db;
-	std::unordered_map<std::string, std::uint8_t> words;   // four characters to the first number
+	std::unordered_map<std::uint32_t, std::uint8_t> words;   // four characters to the first number
 	std::vector<Entry> *table = nullptr;   // of the latest action or status line
 	Bytes *text = nullptr;                 // the text that a "+" line continues
 	text_kind text_table = message_texts;  // and the table it belongs to
@@ -92,17 +93,20 @@ std::string_view trimmed(std::string_view s)
 
 bool all_digits(std::string_view f)
 {
-	return !f.empty() && f.find_first_not_of("0123456789") == std::string_view::npos;
+	for (char c : f)
+		if (c < '0' || c > '9')
+			return false;
+	return !f.empty();
 }
 
-std::uint8_t number(const Source &s, std::string_view f, const std::string &what)
+std::uint8_t number(const Source &s, std::string_view f, std::string_view what)
 {
 	if (f.empty())
-		fail(s, f, "missing " + what);
+		fail(s, f, "missing " + std::string(what));
 	unsigned value = 256;
 	auto [end, error] = std::from_chars(f.data(), f.data() + f.size(), value);
 	if (error != std::errc() || end != f.data() + f.size() || value > 255)
-		fail(s, f, what + " '" + std::string(f) + "' is not a number from 0 to 255");
+		fail(s, f, std::string(what) + " '" + std::string(f) + "' is not a number from 0 to 255");
 	return static_cast<std::uint8_t>(value);
 }
 
@@ -166,7 +170,25 @@ std::string word_text(const Source &s, std::string_view f)
 	}
 	if (out.size() > 4)
 		fail(s, f, "word '" + std::string(f) + "' is longer than four characters");
-	return (out + "    ").substr(0, 4);
+	out.resize(4, ' ');
+	return out;
+}
+
+// A word's four characters as one number, the key of the table of words.
+std::uint32_t word_key(const std::string &text)
+{
+	std::uint32_t key;
+	std::memcpy(&key, text.data(), sizeof key);
+	return key;
+}
+
+// The usual word, written as it stands: no escape, nothing to report.
+bool plain_word(std::string_view f)
+{
+	for (char c : f)
+		if (c <= ' ' || c > '~' || c == '\\')
+			return false;
+	return f.size() <= 4;
 }
 
 // A word by its text, the first word of that text deciding, or by its
@@ -179,12 +201,17 @@ std::uint8_t word(const Source &s, std::string_view &rest)
 	if (f.size() > 1 && f[0] == '=' && all_digits(f.substr(1)))
 		return number(s, f.substr(1), "word number");
 	std::string text;
-	try {
-		text = word_text(s, f);
-	} catch (const line_fault &) {
-		// no word has a text that cannot be written
+	if (plain_word(f)) {
+		text = f;
+		text.resize(4, ' ');
+	} else {
+		try {
+			text = word_text(s, f);
+		} catch (const line_fault &) {
+			// no word has a text that cannot be written
+		}
 	}
-	auto found = s.words.find(text);
+	auto found = text.empty() ? s.words.end() : s.words.find(word_key(text));
 	if (found == s.words.end())
 		fail(s, f, "unknown word '" + std::string(f) + "'");
 	return found->second;
@@ -204,6 +231,34 @@ constexpr auto plain_chars = [] {
 	return plain;
 }();
 
+// A run of plain characters from k stored with flip at the end of out,
+// sixteen at a time while they last: a text can be most of a long source.
+// Returns where the run ends.
+typedef std::uint8_t sixteen_chars __attribute__((vector_size(16)));
+
+std::size_t put_plain(std::string_view in, std::size_t k, std::uint8_t flip, Bytes &out)
+{
+	std::size_t at = out.size(), n = 0, most = in.size() - k;
+	out.resize(at + most);
+	const char *from = in.data() + k;
+	std::uint8_t *to = out.data() + at;
+	for (; n + 16 <= most; n += 16) {
+		sixteen_chars v;
+		std::memcpy(&v, from + n, 16);
+		auto odd = (v < ' ') | (v > '~') | (v == '\\') | (v == '{') | (v == '}');
+		std::uint64_t halves[2];
+		std::memcpy(halves, &odd, 16);
+		if ((halves[0] | halves[1]) != 0)
+			break;
+		v ^= flip;
+		std::memcpy(to + n, &v, 16);
+	}
+	for (; n < most && plain_chars[static_cast<unsigned char>(from[n])]; n++)
+		to[n] = static_cast<std::uint8_t>(static_cast<unsigned char>(from[n]) ^ flip);
+	out.resize(at + n);
+	return k + n;
+}
+
 // The rest of a line as stored characters. A text's end may be written
 // last: "\0" for a stored 0, "\i" for the inverse end mark; without one
 // the text ends with the normal end mark. Returns that end byte.
@@ -214,16 +269,7 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 	for (std::size_t k = 0; k < in.size(); k++) {
 		char c = in[k];
 		if (plain_chars[static_cast<unsigned char>(c)]) {
-			// A run of them at once: a text can be most of a long source.
-			std::size_t end = k;
-			while (end < in.size() && plain_chars[static_cast<unsigned char>(in[end])])
-				end++;
-			std::size_t at = out.size();
-			out.resize(at + (end - k));
-			std::uint8_t flip = marked ? 127 : 255;
-			for (std::size_t j = k; j < end; j++)
-				out[at + j - k] = static_cast<std::uint8_t>(static_cast<unsigned char>(in[j]) ^ flip);
-			k = end - 1;
+			k = put_plain(in, k, marked ? 127 : 255, out) - 1;
 		} else if (c == '{' || c == '}') {
 			if (marked == (c == '{'))
 				fail(s, in.substr(k), std::string(c == '{' ? "'{' inside" : "'}' outside") + " an inverse stretch");
@@ -308,7 +354,7 @@ void parse_word(Source &s, std::string_view rest)
 		fail(s, f, "the vocabulary has already ended with its word numbered 255");
 	first_item(s, vocabulary_table);
 	s.db.vocabulary.push_back({text, n});
-	s.words.emplace(text, n);
+	s.words.emplace(word_key(text), n);
 }
 
 void parse_message(Source &s, std::string_view rest)
@@ -394,24 +440,24 @@ void parse_status(Source &s, std::string_view rest) { start_entry(s, rest, s.db.
 struct token_kind {
 	std::optional<TokenCode> (*find)(std::string_view);
 	int (*parameters)(std::uint8_t);
-	const char *kind, *a_kind, *keyword;
+	const char *kind, *a_kind, *keyword, *code;
 };
 
-constexpr token_kind condition_kind {condition_code, condition_parameters, "condition", "a condition", "if"};
-constexpr token_kind action_kind {action_code, action_parameters, "action", "an action", "do"};
+constexpr token_kind condition_kind {condition_code, condition_parameters, "condition", "a condition", "if", "condition code"};
+constexpr token_kind action_kind {action_code, action_parameters, "action", "an action", "do", "action code"};
 
 void add_token(const Source &s, std::string_view rest, Bytes &list, const token_kind &k, const token_kind &other)
 {
 	std::string_view name = field(rest);
-	std::optional<TokenCode> t = k.find(name);
+	std::optional<TokenCode> t;
 	if (all_digits(name)) {
-		std::uint8_t code = number(s, name, std::string(k.kind) + " code");
+		std::uint8_t code = number(s, name, k.code);
 		if (code == 255)
 			fail(s, name, "code 255 ends a list and names no " + std::string(k.kind));
 		t = TokenCode{code, k.parameters(code)};
 	} else if (name.empty()) {
 		fail(s, name, std::string("missing ") + k.kind);
-	} else if (!t && other.find(name)) {
+	} else if (t = k.find(name); !t && other.find(name)) {
 		fail(s, name, std::string(name) + " is " + other.a_kind + ": write it with '" + other.keyword + "'");
 	} else if (!t) {
 		fail(s, name, std::string("unknown ") + k.kind + " '" + std::string(name) + "'");
@@ -450,7 +496,7 @@ void parse_do(Source &s, std::string_view rest)
 }
 
 struct line_kind {
-	const char *keyword;
+	std::string_view keyword;
 	void (*parse)(Source &, std::string_view);
 	bool attached;              // belongs to the item above, and goes with it
 };
@@ -469,7 +515,7 @@ constexpr line_kind line_kinds[] = {
 };
 
 struct setting {
-	const char *keyword;
+	std::string_view keyword;
 	std::uint8_t Database::*value;
 };
 
@@ -508,7 +554,7 @@ void parse_line(Source &s, std::string_view line)
 		return;
 	}
 	for (const line_kind &k : line_kinds)
-		if (keyword == k.keyword) {
+		if (keyword[0] == k.keyword[0] && keyword == k.keyword) {
 			if (k.attached && s.skipping)
 				return;
 			if (!k.attached) {
@@ -562,7 +608,7 @@ Database parse_game(std::string_view text, const std::string &name)
 			all += (all.empty() ? "" : "\n") + e;
 		throw std::runtime_error(all);
 	}
-	return s.db;
+	return std::move(s.db);
 }
 
 Database parse_game(std::istream &in, const std::string &name)
