@@ -386,12 +386,12 @@ void parse_location(Source &s, std::string_view rest)
 
 void parse_exit(Source &s, std::string_view rest)
 {
-	std::string_view at = trimmed(rest);
+	std::string_view line = rest;
 	if (s.db.locations.empty())
-		fail(s, at, "an exit needs a location line above it");
+		fail(s, trimmed(line), "an exit needs a location line above it");
 	std::uint8_t w = word(s, rest);
 	if (w == 255)
-		fail(s, at, "word 255 ends an exit list and cannot be an exit's word");
+		fail(s, trimmed(line), "word 255 ends an exit list and cannot be an exit's word");
 	std::uint8_t to = number(s, field(rest), "destination");
 	no_more(s, rest);
 	s.db.locations.back().exits.push_back({w, to});
@@ -475,16 +475,16 @@ void add_token(const Source &s, std::string_view rest, Bytes &list, const token_
 		        " parameter" + (t->parameters == 1 ? "" : "s") + ", not " + std::to_string(given));
 }
 
-Entry &current_entry(const Source &s, std::string_view at, const char *keyword)
+Entry &current_entry(const Source &s, std::string_view rest, const char *keyword)
 {
 	if (s.table == nullptr)
-		fail(s, at, std::string("an '") + keyword + "' line needs an action or status line above it");
+		fail(s, trimmed(rest), std::string("an '") + keyword + "' line needs an action or status line above it");
 	return s.table->back();
 }
 
 void parse_if(Source &s, std::string_view rest)
 {
-	Entry &e = current_entry(s, trimmed(rest), "if");
+	Entry &e = current_entry(s, rest, "if");
 	if (!e.actions.empty())
 		fail(s, trimmed(rest), "an entry's conditions come before its actions");
 	add_token(s, rest, e.conditions, condition_kind, action_kind);
@@ -492,7 +492,7 @@ void parse_if(Source &s, std::string_view rest)
 
 void parse_do(Source &s, std::string_view rest)
 {
-	add_token(s, rest, current_entry(s, trimmed(rest), "do").actions, action_kind, condition_kind);
+	add_token(s, rest, current_entry(s, rest, "do").actions, action_kind, condition_kind);
 }
 
 struct line_kind {
