@@ -124,24 +124,26 @@ static void make_escapes()
 	}
 }
 
-// Encodes the characters from chars[k] on into out, as far as they fit
-// before out_end, and returns where the encoding ends; k moves past them.
-static char *escape_text(const std::string &chars, std::size_t &k, char *out, const char *out_end)
+// Encodes the text's characters from stored byte k on into out, as far as
+// they fit before out_end, and returns where the encoding ends; k moves
+// past them. The characters are decoded from the image on the way.
+static char *escape_text(const text_span &t, std::size_t &k, char *out, const char *out_end)
 {
-	const auto *in = reinterpret_cast<const std::uint8_t *>(chars.data());
-	std::size_t n = chars.size();
-	for (sixteen_bytes c; k + 16 <= n && out_end - out >= chunk_room; k += 16) {
-		std::memcpy(&c, in + k, 16);
+	const std::uint8_t *in = t.stored;
+	std::size_t n = t.length;
+	for (sixteen_bytes s; k + 16 <= n && out_end - out >= chunk_room; k += 16) {
+		std::memcpy(&s, in + k, 16);
+		sixteen_bytes c = sixteen_chars(s);
 		std::memcpy(out, &c, 16);
 		if (!any_lane(escaped_lanes(c))) {
 			out += 16;
 			continue;
 		}
 		for (int l = 0; l < 16; l++)
-			out = place(out, escapes[in[k + l]]);
+			out = place(out, escapes[c[l]]);
 	}
 	for (; k < n && out_end - out >= static_cast<std::ptrdiff_t>(sizeof escape::text); k++)
-		out = place(out, escapes[in[k]]);
+		out = place(out, escapes[text_char(in[k])]);
 	return out;
 }
 
@@ -152,26 +154,28 @@ static char *escape_text(const std::string &chars, std::size_t &k, char *out, co
 #endif
 constexpr bool check_escapes = MORVEL_CHECK_ESCAPES;
 
-static void check_text(const std::string &chars)
+static void check_text(const text_span &t)
 {
-	std::string mine(chars.size() * longest_escape + 16, '\0');
+	std::string chars, mine(t.length * longest_escape + 16, '\0');
+	for (std::size_t k = 0; k < t.length; k++)
+		chars.push_back(static_cast<char>(text_char(t.stored[k])));
 	std::size_t k = 0;
-	mine.resize(static_cast<std::size_t>(escape_text(chars, k, mine.data(), mine.data() + mine.size()) - mine.data()));
-	if (k != chars.size() || "\"" + mine + "\"" != json(chars).dump(-1, ' ', ascii_only)) {
+	mine.resize(static_cast<std::size_t>(escape_text(t, k, mine.data(), mine.data() + mine.size()) - mine.data()));
+	if (k != t.length || "\"" + mine + "\"" != json(chars).dump(-1, ' ', ascii_only)) {
 		std::fprintf(stderr, "morvel: a text's JSON differs from the library's\n");
 		std::abort();
 	}
 }
 
-static void put_text(const std::string &chars)
+static void put_text(const text_span &t)
 {
 	if constexpr (check_escapes)
-		check_text(chars);
+		check_text(t);
 	put("\"");
-	for (std::size_t k = 0; k < chars.size();) {
+	for (std::size_t k = 0; k < t.length;) {
 		std::size_t room;
 		char *at = out_data_room(out_space_limit, room);
-		out_data_commit(static_cast<std::size_t>(escape_text(chars, k, at, at + room) - at));
+		out_data_commit(static_cast<std::size_t>(escape_text(t, k, at, at + room) - at));
 	}
 	put("\"");
 }
@@ -182,11 +186,22 @@ static key_text key_piece(const char *before, const char *key)
 	return make_piece<sizeof key_text::text>(before + json(key).dump() + ":");
 }
 
+// A key and its number as one piece, and what follows them.
+static key_text joined(const key_text &key, const numeral &number, const char *after)
+{
+	std::string text(key.text, key.length);
+	text.append(number.text, number.length);
+	text += after;
+	return make_piece<sizeof key_text::text>(text);
+}
+
 struct pieces_made {
 	numeral byte[256];                // as the library writes the number
 	item_text object_start[256];      // by start byte, made when first met
 	item_text code[2][256];           // by list and code, made when first met
 	item_text end[3];                 // the end of a text, by text_end
+	key_text exit_word[256];          // an exit's start, by word
+	key_text exit_to[256];            // an exit's end, by destination
 	key_text word, number, text, inverse, to, verb, noun, conditions, actions;
 };
 static pieces_made pieces;
@@ -207,6 +222,10 @@ static void make_pieces()
 	pieces.text = key_piece("{", "text");
 	pieces.inverse = key_piece(",", "inverse");
 	pieces.to = key_piece(",", "to");
+	for (int v = 0; v < 256; v++) {
+		pieces.exit_word[v] = joined(pieces.word, pieces.byte[v], "");
+		pieces.exit_to[v] = joined(pieces.to, pieces.byte[v], "}");
+	}
 	pieces.verb = key_piece("{", "verb");
 	pieces.noun = key_piece(",", "noun");
 	pieces.conditions = key_piece(",", "conditions");
@@ -326,15 +345,15 @@ static void export_texts(const text_table &table)
 {
 	open_list(table.key);
 	int count;
-	text_item t;
+	text_span t;
 	bool whole = fetch_byte(table.count_pos, count);
 	for (int i = 0; whole && i < count; i++) {
-		whole = fetch_text(table.pointer_pos, i, t);
+		whole = fetch_text_span(table.pointer_pos, i, t);
 		if (!whole)
 			break;
 		next_item();
 		put_piece(pieces.text);
-		put_text(t.text);
+		put_text(t);
 		put_piece(pieces.inverse);
 		put("[");
 		put_items(t.inverse.size(), [&t](std::size_t k, char *at) {
@@ -354,26 +373,25 @@ static void export_texts(const text_table &table)
 		note_fault(table.key);
 }
 
+// An exit is two pieces, one by its word and one by its destination,
+// taken straight from the list's bytes.
 static void export_movement()
 {
 	open_list("movement");
 	offset_t r;
 	int count;
-	std::vector<exit_item> exits;
+	const std::uint8_t *pairs;
+	std::size_t exits;
 	bool whole = fetch_movement_start(r) && fetch_byte(hdr_locations, count);
 	for (int j = 0; whole && j < count; j++) {
-		whole = fetch_exits(r, exits);
+		whole = fetch_exit_span(r, pairs, exits);
 		if (!whole)
 			break;
 		next_item();
 		put("[");
-		put_items(exits.size(), [&exits, word = pieces.word, to = pieces.to](std::size_t k, char *at) {
-			at = place(at, word);
-			at = place(at, pieces.byte[exits[k].word]);
-			at = place(at, to);
-			at = place(at, pieces.byte[exits[k].to]);
-			*at++ = '}';
-			return at;
+		put_items(exits, [pairs](std::size_t k, char *at) {
+			at = place(at, pieces.exit_word[pairs[2 * k]]);
+			return place(at, pieces.exit_to[pairs[2 * k + 1]]);
 		});
 		put("]");
 	}
