@@ -85,21 +85,26 @@ static void put_piece(const piece<size> &p)
 }
 
 // A text's characters (1 to 127) as the library writes them in a string:
-// each itself, or its escape. Most need none, so a text goes sixteen
-// characters at a time wherever none of them does.
+// each itself, or its escape. Most need none, so a text goes thirty-two
+// or sixteen characters at a time wherever none of them does.
 using escape = piece<8>;
 static escape escapes[128];
 constexpr std::size_t longest_escape = 6;    // \u001f
 // The room sixteen characters may take: each escape is written whole.
 constexpr std::ptrdiff_t chunk_room = 16 * longest_escape + sizeof escape::text;
 
-// Which characters the library escapes: the controls, '"' and '\\', and
-// on a terminal every character from DEL up. make_escapes checks it
-// against the library's own escapes.
+// Which of the characters (0 to 127, as a text holds them) the library
+// escapes: the controls, '"' and '\\', and on a terminal DEL, which
+// escaped_del holds then (else 255, which no character is). As signed
+// bytes the first test is one instruction. make_escapes checks it against
+// the library's own escapes.
+typedef std::int8_t sixteen_signed __attribute__((vector_size(16)));
+static sixteen_signed escaped_del;
+
 static sixteen_bytes escaped_lanes(sixteen_bytes c)
 {
-	sixteen_bytes last = ascii_only ? sixteen_bytes{} + 126 : sixteen_bytes{} + 127;
-	return reinterpret_cast<sixteen_bytes>((c < 32) | (c == '"') | (c == '\\') | (c > last));
+	auto s = reinterpret_cast<sixteen_signed>(c);
+	return reinterpret_cast<sixteen_bytes>((s < 32) | (s == '"') | (s == '\\') | (s == escaped_del));
 }
 
 static bool is_escaped(int c)
@@ -111,6 +116,7 @@ static bool is_escaped(int c)
 // characters that both tests above name.
 static void make_escapes()
 {
+	escaped_del = ascii_only ? sixteen_signed{} + 127 : sixteen_signed{} - 1;
 	for (int c = 0; c < 128; c++) {
 		std::string text = json(std::string(1, static_cast<char>(c))).dump(-1, ' ', ascii_only);
 		text = text.substr(1, text.size() - 2);
@@ -131,6 +137,18 @@ static char *escape_text(const text_span &t, std::size_t &k, char *out, const ch
 {
 	const std::uint8_t *in = t.stored;
 	std::size_t n = t.length;
+	for (sixteen_bytes s[2], c[2]; k + 32 <= n && out_end - out >= 2 * chunk_room; k += 32) {
+		std::memcpy(s, in + k, 32);
+		c[0] = sixteen_chars(s[0]);
+		c[1] = sixteen_chars(s[1]);
+		std::memcpy(out, c, 32);
+		if (!any_lane(escaped_lanes(c[0]) | escaped_lanes(c[1]))) {
+			out += 32;
+			continue;
+		}
+		for (int l = 0; l < 32; l++)
+			out = place(out, escapes[c[l / 16][l % 16]]);
+	}
 	for (sixteen_bytes s; k + 16 <= n && out_end - out >= chunk_room; k += 16) {
 		std::memcpy(&s, in + k, 16);
 		sixteen_bytes c = sixteen_chars(s);
@@ -201,7 +219,7 @@ struct pieces_made {
 	item_text code[2][256];           // by list and code, made when first met
 	item_text end[3];                 // the end of a text, by text_end
 	key_text exit_word[256];          // an exit's start, by word
-	key_text exit_to[256];            // an exit's end, by destination
+	key_text exit_to[256];            // an exit's end and a comma, by destination
 	key_text word, number, text, inverse, to, verb, noun, conditions, actions;
 };
 static pieces_made pieces;
@@ -224,7 +242,7 @@ static void make_pieces()
 	pieces.to = key_piece(",", "to");
 	for (int v = 0; v < 256; v++) {
 		pieces.exit_word[v] = joined(pieces.word, pieces.byte[v], "");
-		pieces.exit_to[v] = joined(pieces.to, pieces.byte[v], "}");
+		pieces.exit_to[v] = joined(pieces.to, pieces.byte[v], "},");
 	}
 	pieces.verb = key_piece("{", "verb");
 	pieces.noun = key_piece(",", "noun");
@@ -334,10 +352,28 @@ static void export_vocabulary()
 		note_fault("vocabulary");
 }
 
-// A position within a text, as the library writes a number.
+// A position within a text, as the library writes a number: those below
+// a million (every text of a real game) two digits at a time from a table,
+// in 32 bits; a text hundreds of thousands of characters long has
+// thousands of them.
 static char *place_number(char *at, std::int64_t n)
 {
-	return std::to_chars(at, at + 20, n).ptr;
+	static constexpr char pairs[] = "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+	                                "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+	if (n < 0 || n >= 1000000)
+		return std::to_chars(at, at + 20, n).ptr;
+	auto v = static_cast<std::uint32_t>(n);
+	int length = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5 : 6;
+	char *end = at + length, *p = end;
+	for (; v >= 100; v /= 100) {
+		p -= 2;
+		std::memcpy(p, pairs + v % 100 * 2, 2);
+	}
+	if (v >= 10)
+		std::memcpy(p - 2, pairs + v * 2, 2);
+	else
+		p[-1] = static_cast<char>('0' + v);
+	return end;
 }
 
 // A text ended by a stored 0 is its table's last.
@@ -373,8 +409,23 @@ static void export_texts(const text_table &table)
 		note_fault(table.key);
 }
 
-// An exit is two pieces, one by its word and one by its destination,
-// taken straight from the list's bytes.
+// An exit is two pieces, one by its word and one by its destination with
+// the comma after it, taken straight from the list's bytes; the last
+// exit's comma is taken back.
+static void put_exits(const std::uint8_t *pairs, std::size_t count)
+{
+	for (std::size_t k = 0; k < count;) {
+		std::size_t room;
+		char *start = out_data_room(out_space_limit, room), *at = start;
+		const char *last = start + room - 2 * sizeof(key_text::text);
+		for (; k < count && at <= last; k++) {
+			at = place(at, pieces.exit_word[pairs[2 * k]]);
+			at = place(at, pieces.exit_to[pairs[2 * k + 1]]);
+		}
+		out_data_commit(static_cast<std::size_t>(at - start) - (k == count ? 1 : 0));
+	}
+}
+
 static void export_movement()
 {
 	open_list("movement");
@@ -389,10 +440,7 @@ static void export_movement()
 			break;
 		next_item();
 		put("[");
-		put_items(exits, [pairs](std::size_t k, char *at) {
-			at = place(at, pieces.exit_word[pairs[2 * k]]);
-			return place(at, pieces.exit_to[pairs[2 * k + 1]]);
-		});
+		put_exits(pairs, exits);
 		put("]");
 	}
 	close_list();

@@ -190,9 +190,21 @@ bool fetch_exits(offset_t &r, std::vector<exit_item> &exits)
 	}
 }
 
+// The end mark is looked for sixteen bytes (eight exits) at a time, in
+// the lanes that hold words, then a pair at a time near the image's end.
 bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count)
 {
-	for (offset_t p = r;; p += 2) {
+	offset_t p = r;
+	if constexpr (std::endian::native == std::endian::little) {
+		for (sixteen_bytes s; p >= 0 && p + 16 <= buffer_size; p += 16) {
+			std::memcpy(&s, buffer + p, 16);
+			if (std::uint32_t ends = lane_bits(s == list_end) & 0x5555; ends != 0) {
+				p += std::countr_zero(ends);
+				break;
+			}
+		}
+	}
+	for (;; p += 2) {
 		int word, to;
 		if (!fetch_byte(p, word))
 			return false;
