@@ -187,7 +187,7 @@ static void check_text(const text_span &t)
 
 static void put_text(const text_span &t)
 {
-	if constexpr (check_escapes)
+	if (check_escapes)
 		check_text(t);
 	put("\"");
 	for (std::size_t k = 0; k < t.length;) {
