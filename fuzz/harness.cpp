@@ -22,6 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../src/build/game_source.h"
+#include "../src/build/place.h"
 #include "../src/export/reader.h"
 #include "../src/image/image.h"
 #include "../src/listing/listing.h"
@@ -78,8 +80,11 @@ std::FILE *open_sink(sink &s)
 int input_fd = -1;
 char input_path[64];
 
+builder::Bytes input_file;     // what the input path holds
+
 void write_input(const builder::Bytes &file)
 {
+	input_file = file;
 	std::size_t done = 0;
 	while (done < file.size()) {
 		ssize_t n = pwrite(input_fd, file.data() + done, file.size() - done, static_cast<off_t>(done));
@@ -748,15 +753,17 @@ bool check_promised(int status, const sink &out, bool refused, const std::string
 	                  count_of(err, "Out-of-range pointer offset in ");
 }
 
+bool source_promised(int status, const sink &out, bool refused, const std::string &err);
+
 constexpr view_row view_rows[seed::view_count] = {
-	{nullptr,  nullptr},         // listing
-	{"--json", json_promised},
-	{"--map",  map_promised},
-	{nullptr,  nullptr},         // the json and map bits together: listed, as older seeds have it
-	{nullptr,  nullptr},
-	{"--check", check_promised},
-	{"--html", html_promised},   // without the map: dot is far too slow for a fuzzer
-	{nullptr,  nullptr},
+	{nullptr,    nullptr},         // listing
+	{"--json",   json_promised},
+	{"--map",    map_promised},
+	{nullptr,    nullptr},         // the json and map bits together: listed, as older seeds have it
+	{"--source", source_promised},
+	{"--check",  check_promised},
+	{"--html",   html_promised},   // without the map: dot is far too slow for a fuzzer
+	{nullptr,    nullptr},         // the parser on its own: no run of the program
 };
 
 // The program's own main, renamed in this build; a failure unwinds to here.
@@ -800,6 +807,91 @@ outcome run_caught(const view_row &how, bool with_inverse, bool keep)
 	return o;
 }
 
+// A file that the program reads whole: its JSON export has no fault, as
+// far as the output bound lets it go.
+bool sound(const builder::Bytes &file)
+{
+	write_input(file);
+	outcome o = run_caught(view_rows[1], false, false);
+	if (o.out.refused)
+		return o.err.text.find("Out-of-range") == std::string::npos;
+	return o.status == 0 && o.err.text.empty();
+}
+
+// The source of a file that reads without a fault builds back onto that
+// file byte for byte; the source of a damaged one builds a sound file, or
+// is too large for the game addresses once its placeholders are in.
+bool source_builds_back(bool faultless, const std::string &source)
+{
+	builder::Bytes original = input_file;
+	builder::Database db;
+	try {
+		db = builder::parse_game(std::string_view(source), "source");
+	} catch (const std::exception &e) {
+		std::fprintf(stderr, "morvel_fuzz: the source does not parse:\n%s\n", e.what());
+		return false;
+	}
+	builder::placement placed;
+	bool fits = false;
+	try {
+		fits = builder::place_database(db, input_path, placed);
+	} catch (const run_ended &) {
+		std::fprintf(stderr, "morvel_fuzz: the input stopped its own build\n");
+		release_run();
+		return false;
+	}
+	release_run();
+	if (faultless && !(fits && placed.file == original)) {
+		std::fprintf(stderr, "morvel_fuzz: the source does not build back to the input\n");
+		return false;
+	}
+	if (!faultless && fits && !sound(placed.file)) {
+		std::fprintf(stderr, "morvel_fuzz: the repaired file is not sound\n");
+		return false;
+	}
+	write_input(original);
+	return true;
+}
+
+bool source_promised(int status, const sink &out, bool refused, const std::string &err)
+{
+	if (!view_ended_as_promised(status, out, refused, err, [](const std::string &) { return true; }))
+		return false;
+	if (refused || (status == 1 && out.written == 0))
+		return true;
+	return source_builds_back(status == 0, out.text);
+}
+
+// A source that parses lays out (unless too large) as a database whose
+// own source parses back to the same tables.
+bool parser_promised(const builder::Bytes &text, const builder::Variant &v)
+{
+	builder::Database db, again;
+	builder::Bytes image;
+	try {
+		db = builder::parse_game(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()), "s");
+		image = builder::lay_out(db, v);
+	} catch (const std::exception &) {
+		return true;
+	}
+	write_input(builder::edt_file(image, v));
+	outcome o = run_caught(view_rows[4], false, true);
+	if (o.out.refused)
+		return true;
+	try {
+		again = builder::parse_game(std::string_view(o.out.text), "again");
+	} catch (const std::exception &e) {
+		std::fprintf(stderr, "morvel_fuzz: the source of a parsed source does not parse:\n%s\n", e.what());
+		return false;
+	}
+	for (int t = 0; t < builder::table_count; t++)
+		if (!builder::same_table(db, again, t)) {
+			std::fprintf(stderr, "morvel_fuzz: table %d differs after a round through the source\n", t);
+			return false;
+		}
+	return o.status == 0 && o.err.text.empty();
+}
+
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -819,6 +911,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	builder::Bytes rest(data + (size > 0 ? 1 : 0), data + size);
 	const builder::Variant &v = options & seed::edt40_bit ? builder::edt40 : builder::edt80;
 	bool raw = options & seed::raw_bit;
+	if ((options & seed::parser_view) == seed::parser_view) {
+		if (!parser_promised(rest, v))
+			std::abort();
+		return 0;
+	}
 	const builder::Bytes file = raw ? rest : builder::edt_file(rest, v);
 	write_input(file);
 

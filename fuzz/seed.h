@@ -30,6 +30,10 @@ inline constexpr std::uint8_t html_view = 6 << view_shift;  // written as a page
 // The file comes through a pipe, and the run must end exactly as it does
 // on the same bytes as a regular file.
 inline constexpr std::uint8_t piped_bit = 1 << 6;
+inline constexpr std::uint8_t source_view = 4 << view_shift; // written with "--source", then built back onto itself
+// With every view bit set the rest is no database but a game's source,
+// for the parser on its own.
+inline constexpr std::uint8_t parser_view = 7 << view_shift;
 
 // The options are inverse_bit and a view; the variant's bits are
 // added here.
@@ -44,18 +48,28 @@ inline builder::Bytes encode(const builder::Bytes &image, const builder::Variant
 }
 
 // Named by content, so that databases listed by several tests merge.
-inline void keep_if_asked(const builder::Bytes &image, const builder::Variant &v, std::uint8_t options)
+inline void keep_bytes(const builder::Bytes &bytes)
 {
 	const char *dir = std::getenv("MORVEL_SEED_DIR");
 	if (dir == nullptr || *dir == '\0')
 		return;
-	builder::Bytes bytes = encode(image, v, options);
 	std::uint64_t hash = 14695981039346656037u;
 	for (std::uint8_t b : bytes)
 		hash = (hash ^ b) * 1099511628211u;
 	char name[32];
 	std::snprintf(name, sizeof name, "/seed-%016llx", static_cast<unsigned long long>(hash));
 	builder::write_file(dir + std::string(name), bytes);
+}
+
+inline void keep_if_asked(const builder::Bytes &image, const builder::Variant &v, std::uint8_t options)
+{
+	if (const char *dir = std::getenv("MORVEL_SEED_DIR"); dir != nullptr && *dir != '\0')
+		keep_bytes(encode(image, v, options));
+}
+
+inline void keep_source_if_asked(const std::string &source)
+{
+	keep_bytes(builder::Bytes{parser_view} + builder::Bytes(source.begin(), source.end()));
 }
 
 }

@@ -203,6 +203,34 @@ TEST(Html, HostileTextsStayText)
 	EXPECT_EQ(dom["ids"]["l"], 2);
 }
 
+// Texts are escaped a run at a time, the runs and the inverse stretches
+// found sixteen characters at a time: markup at each place a run can end
+// (a window's edge, the screen's width, an inverse stretch, the text's
+// end) is shown as the listing shows it.
+TEST(Html, EscapesWhereverARunEnds)
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"*END", 255}};
+	for (std::size_t at : {0, 1, 14, 15, 16, 17, 31, 32, 63, 78, 79, 80, 81, 95, 159}) {
+		std::string before(at, 'a'), after(at % 7, 'b');
+		db.messages.push_back(text(before + "<&\">" + after + "\t'"));
+		db.messages.push_back(chars(before) + inverse("&x<") + text(after + "\"" + std::string(20, 'c') + "&"));
+		db.messages.push_back(chars(after) + inverse(before + "x<") + text(""));
+		db.objects.push_back({text(before + "\x7f" + after), 0});   // DEL, which the listing keeps raw
+	}
+	Scratch s;
+	Page p = page_image(s, lay_out(db, edt80));
+	Result listing = run_morvel(s, {edt80.file_name});
+	EXPECT_EQ(p.run.status, 0);
+	EXPECT_EQ(p.parsed["errors"], json::array());
+	EXPECT_EQ(p.parsed["sections"].value("messages", std::string("(missing)")), section(listing.out, "Message text"));
+	EXPECT_EQ(p.run.out.find('\x7f'), std::string::npos);
+	std::size_t marked = 0;
+	for (std::size_t at = 0; (at = p.run.out.find("<span class=\"c\">^?</span>", at)) != std::string::npos; at++)
+		marked++;
+	EXPECT_EQ(marked, db.objects.size());
+}
+
 // A number that names nothing, as the checker judges it, is marked where
 // it stands, with what is wrong below its item; a number that names an
 // item the page does not hold is plain; the links that remain resolve.

@@ -91,7 +91,8 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
-const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --html FILE | --help | --version\n";
+const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --html FILE"
+                          " | --source FILE | --build SOURCE --host HOST -o OUT | --help | --version\n";
 const std::string help =
 	usage + "\n"
 	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
@@ -100,6 +101,9 @@ const std::string help =
 	"  --map FILE     write the map of FILE as a Graphviz graph\n"
 	"  --check FILE   report every number in FILE that names nothing\n"
 	"  --html FILE    write FILE as one HTML page, its tables cross-linked\n"
+	"  --source FILE  write the database of FILE in the game language\n"
+	"  --build SOURCE --host HOST -o OUT\n"
+	"                 write OUT: HOST's file with the database of SOURCE\n"
 	"  -h, --help     show this help\n"
 	"  --version      show the program's name and version\n"
 	"  -- FILE        list FILE, whatever its name\n";
@@ -125,6 +129,15 @@ TEST(Run, OptionsBeforeTheFile)
 		{"json without a file", {"--json"}, {"", "Option --json takes exactly one FILE\n" + usage, 1}},
 		{"map with two files", {"--map", "EDT80.EXE", "extra"}, {"", "Option --map takes exactly one FILE\n" + usage, 1}},
 		{"html without a file", {"--html"}, {"", "Option --html takes exactly one FILE\n" + usage, 1}},
+		{"source with two files", {"--source", "EDT80.EXE", "extra"},
+		 {"", "Option --source takes exactly one FILE\n" + usage, 1}},
+		{"build without its output", {"--host", "EDT80.EXE", "--build", "game.txt"},
+		 {"", "A build needs --build SOURCE, --host HOST and -o OUT; -o is missing\n" + usage, 1}},
+		{"build word without its file", {"--build", "game.txt", "-o"}, {"", "Option -o takes one argument\n" + usage, 1}},
+		{"build word twice", {"-o", "a", "--host", "EDT80.EXE", "-o", "b"}, {"", "Option -o is given twice\n" + usage, 1}},
+		{"build with a stray word", {"--build", "game.txt", "extra"}, {"", "Unexpected argument extra\n" + usage, 1}},
+		{"build with another option", {"--build", "game.txt", "--json", "x"}, {"", "Unknown option --json\n" + usage, 1}},
+		{"output word alone is a path", {"-o"}, unable_to_load},
 		{"short help with a file is a path", {"-h", "EDT80.EXE"}, unable_to_load},
 		{"end of options", {"--", "EDT80.EXE"}, plain},
 		{"end of options alone", {"--"}, no_input_file},

@@ -118,6 +118,7 @@ Result list_image(const Bytes &image, const Variant &v, bool inverse)
 	seed::keep_if_asked(image, v, seed::map_bit);
 	seed::keep_if_asked(image, v, seed::check_view);
 	seed::keep_if_asked(image, v, seed::html_view);
+	seed::keep_if_asked(image, v, seed::source_view);
 	Result r = run_morvel(s, inverse ? std::vector<std::string>{"-i", v.file_name} : std::vector<std::string>{v.file_name});
 	if (r.status != 0)
 		return r;
@@ -129,7 +130,29 @@ Result list_image(const Bytes &image, const Variant &v, bool inverse)
 		EXPECT_EQ(render_listing(e.doc, inverse), r.out) << "the JSON document does not give the listing back";
 	else
 		ADD_FAILURE() << "the JSON document does not parse";
+	expect_identity(s, v.file_name);
 	return r;
+}
+
+std::string expect_identity(const Scratch &where, const std::string &name)
+{
+	Result source = run_morvel(where, {"--source", name});
+	seed::keep_source_if_asked(source.out);
+	EXPECT_EQ(source.err, "");
+	EXPECT_EQ(source.status, 0);
+	write_file(where.path("game.txt"), Bytes(source.out.begin(), source.out.end()));
+	Result build = run_morvel(where, {"--build", "game.txt", "--host", name, "-o", "rebuilt.exe"});
+	EXPECT_EQ(build, (Result{"", "", 0})) << "the source does not build";
+	if (build.status != 0)
+		return source.out;
+	EXPECT_TRUE(read_file(where.path("rebuilt.exe")) == read_file(where.path(name)))
+		<< "the source built onto its own file does not give that file back";
+	Result again = run_morvel(where, {"--source", "rebuilt.exe"});
+	std::string first = source.out, second = again.out;
+	first.erase(0, first.find('\n'));    // the opening comment names the file
+	second.erase(0, second.find('\n'));
+	EXPECT_EQ(second, first) << "the rebuilt file's source differs";
+	return source.out;
 }
 
 Result list(const Database &db, const Variant &v, bool inverse)

@@ -52,6 +52,11 @@ struct Export {
 };
 Export export_file(const Scratch &where, const std::string &name);
 
+// Checks that the source of a file that reads without a fault builds back
+// onto it byte for byte, and that the rebuilt file gives the same source;
+// returns that source.
+std::string expect_identity(const Scratch &where, const std::string &name);
+
 // Writes the image as the variant's EDT file and lists it by its bare
 // name, with "-i" if asked. A listing that runs to its end must also come
 // back byte for byte from the file's JSON document.

@@ -17,29 +17,90 @@ std::uint8_t count(std::size_t n)
 	return static_cast<std::uint8_t>(n);
 }
 
-// A table of text pointers followed by the texts themselves.
+// Pointers that the caller checks with fits once the layout is done.
+std::uint16_t unchecked(const Variant &v, std::size_t image_offset)
+{
+	return static_cast<std::uint16_t>(v.data_address + image_offset);
+}
+
+// A table of text pointers followed by the texts themselves; texts that
+// are counted but not stored get no pointer.
 void lay_texts(Bytes &image, const Variant &v, std::size_t pointer_at, const std::vector<Bytes> &texts)
 {
+	std::size_t stored = 0;
+	while (stored < texts.size() && !texts[stored].empty())
+		stored++;
 	std::size_t table = image.size();
-	put_word(image, pointer_at, address(v, table));
-	image.resize(table + 2 * texts.size());
-	for (std::size_t i = 0; i < texts.size(); i++)
-		put_word(image, table + 2 * i, address(v, append(image, texts[i])));
+	put_word(image, pointer_at, unchecked(v, table));
+	image.resize(table + 2 * stored);
+	for (std::size_t i = 0; i < stored; i++)
+		put_word(image, table + 2 * i, unchecked(v, append(image, texts[i])));
+}
+
+// The lister follows the first pointer alone, but every location gets
+// one, and there is always a first.
+void lay_movement(Bytes &image, const Variant &v, const std::vector<Location> &locations)
+{
+	std::size_t table = image.size();
+	put_word(image, header::movement, unchecked(v, table));
+	image.resize(table + 2 * std::max<std::size_t>(1, locations.size()));
+	put_word(image, table, unchecked(v, image.size()));
+	for (std::size_t j = 0; j < locations.size(); j++) {
+		put_word(image, table + 2 * j, unchecked(v, image.size()));
+		for (const Exit &e : locations[j].exits)
+			append(image, Bytes{e.word, e.to});
+		image.push_back(255);
+	}
 }
 
 // The entries, a verb 0 that ends them, then each entry's two lists.
 void lay_entries(Bytes &image, const Variant &v, std::size_t pointer_at, const std::vector<Entry> &entries)
 {
 	std::size_t table = image.size();
-	put_word(image, pointer_at, address(v, table));
+	put_word(image, pointer_at, unchecked(v, table));
 	image.resize(table + 4 * entries.size() + 1);
 	for (std::size_t i = 0; i < entries.size(); i++) {
 		const Entry &e = entries[i];
 		put_byte(image, table + 4 * i, e.verb);
 		put_byte(image, table + 4 * i + 1, e.noun);
-		put_word(image, table + 4 * i + 2, address(v, image.size()));
-		append(image, e.conditions + Bytes{255} + e.actions + Bytes{255});
+		put_word(image, table + 4 * i + 2, unchecked(v, image.size()));
+		append(image, e.conditions);
+		image.push_back(255);
+		append(image, e.actions);
+		image.push_back(255);
 	}
+}
+
+std::string padded(const std::string &word)
+{
+	return (word + "    ").substr(0, 4);
+}
+
+// Two lists of items alike in size and in one part of each item.
+template <typename T, typename Same>
+bool same_items(const std::vector<T> &a, const std::vector<T> &b, Same same)
+{
+	if (a.size() != b.size())
+		return false;
+	for (std::size_t k = 0; k < a.size(); k++)
+		if (!same(a[k], b[k]))
+			return false;
+	return true;
+}
+
+bool same_word(const Word &a, const Word &b)
+{
+	return a.number == b.number && padded(a.text) == padded(b.text);
+}
+
+bool same_exit(const Exit &a, const Exit &b)
+{
+	return a.word == b.word && a.to == b.to;
+}
+
+bool same_entry(const Entry &a, const Entry &b)
+{
+	return a.verb == b.verb && a.noun == b.noun && a.conditions == b.conditions && a.actions == b.actions;
 }
 
 }
@@ -104,55 +165,110 @@ std::uint16_t get_word(const Bytes &image, std::size_t at)
 	return static_cast<std::uint16_t>(image.at(at) | image.at(at + 1) << 8);
 }
 
+void put_settings(Bytes &image, const Database &db)
+{
+	put_byte(image, header::text_color, db.text_color);
+	put_byte(image, header::screen_color, db.screen_color);
+	put_byte(image, header::border_color, db.border_color);
+	put_byte(image, header::portable, db.portable);
+	put_byte(image, header::objects, count(db.objects.size()));
+	put_byte(image, header::locations, count(db.locations.size()));
+	put_byte(image, header::messages, count(db.messages.size()));
+	put_byte(image, header::system_messages, count(db.system_messages.size()));
+}
+
+void lay_table(Bytes &image, const Variant &v, const Database &db, int table)
+{
+	std::vector<Bytes> texts;
+	switch (table) {
+	case vocabulary_table:
+		put_word(image, header::vocabulary, unchecked(v, image.size()));
+		for (const Word &w : db.vocabulary) {
+			for (char c : padded(w.text))
+				image.push_back(static_cast<std::uint8_t>(c) ^ 255);
+			image.push_back(w.number);
+		}
+		break;
+	case message_table:
+		lay_texts(image, v, header::message_texts, db.messages);
+		break;
+	case location_text_table:
+		for (const Location &l : db.locations)
+			texts.push_back(l.description);
+		lay_texts(image, v, header::location_texts, texts);
+		break;
+	case object_text_table:
+		for (const Object &o : db.objects)
+			texts.push_back(o.description);
+		lay_texts(image, v, header::object_texts, texts);
+		break;
+	case system_table:
+		lay_texts(image, v, header::system_texts, db.system_messages);
+		break;
+	case movement_table:
+		lay_movement(image, v, db.locations);
+		break;
+	case object_start_table:
+		put_word(image, header::object_starts, unchecked(v, image.size()));
+		for (const Object &o : db.objects)
+			image.push_back(o.start);
+		break;
+	case action_table:
+		lay_entries(image, v, header::action_table, db.actions);
+		break;
+	case status_table:
+		lay_entries(image, v, header::status_table, db.statuses);
+		break;
+	}
+}
+
+std::size_t address_limit(const Variant &v)
+{
+	return std::size_t{0x10000} - v.data_address;
+}
+
+bool fits(const Bytes &image, const Variant &v)
+{
+	return image.size() <= address_limit(v);
+}
+
+bool same_table(const Database &a, const Database &b, int table)
+{
+	switch (table) {
+	case vocabulary_table:
+		return same_items(a.vocabulary, b.vocabulary, same_word);
+	case message_table:
+		return a.messages == b.messages;
+	case location_text_table:
+		return same_items(a.locations, b.locations,
+		                  [](const Location &x, const Location &y) { return x.description == y.description; });
+	case object_text_table:
+		return same_items(a.objects, b.objects,
+		                  [](const Object &x, const Object &y) { return x.description == y.description; });
+	case system_table:
+		return a.system_messages == b.system_messages;
+	case movement_table:
+		return same_items(a.locations, b.locations, [](const Location &x, const Location &y) {
+			return same_items(x.exits, y.exits, same_exit);
+		});
+	case object_start_table:
+		return same_items(a.objects, b.objects, [](const Object &x, const Object &y) { return x.start == y.start; });
+	case action_table:
+		return same_items(a.actions, b.actions, same_entry);
+	case status_table:
+		return same_items(a.statuses, b.statuses, same_entry);
+	}
+	return false;
+}
+
 Bytes lay_out(const Database &db, const Variant &v)
 {
 	Bytes image(header::size, 0);
-	image[header::text_color] = db.text_color;
-	image[header::screen_color] = db.screen_color;
-	image[header::border_color] = db.border_color;
-	image[header::portable] = db.portable;
-	image[header::objects] = count(db.objects.size());
-	image[header::locations] = count(db.locations.size());
-	image[header::messages] = count(db.messages.size());
-	image[header::system_messages] = count(db.system_messages.size());
-
-	put_word(image, header::vocabulary, address(v, image.size()));
-	for (const Word &w : db.vocabulary) {
-		Bytes four = chars((w.text + "    ").substr(0, 4));
-		append(image, four + Bytes{w.number});
-	}
-
-	std::vector<Bytes> texts;
-	lay_texts(image, v, header::message_texts, db.messages);
-	for (const Location &l : db.locations)
-		texts.push_back(l.description);
-	lay_texts(image, v, header::location_texts, texts);
-	texts.clear();
-	for (const Object &o : db.objects)
-		texts.push_back(o.description);
-	lay_texts(image, v, header::object_texts, texts);
-	lay_texts(image, v, header::system_texts, db.system_messages);
-
-	// The lister follows the first pointer alone, but every location gets
-	// one, and there is always a first.
-	std::size_t table = image.size();
-	put_word(image, header::movement, address(v, table));
-	image.resize(table + 2 * std::max<std::size_t>(1, db.locations.size()));
-	put_word(image, table, address(v, image.size()));
-	for (std::size_t j = 0; j < db.locations.size(); j++) {
-		put_word(image, table + 2 * j, address(v, image.size()));
-		for (const Exit &e : db.locations[j].exits)
-			append(image, Bytes{e.word, e.to});
-		image.push_back(255);
-	}
-
-	put_word(image, header::object_starts, address(v, image.size()));
-	for (const Object &o : db.objects)
-		image.push_back(o.start);
-
-	lay_entries(image, v, header::action_table, db.actions);
-	lay_entries(image, v, header::status_table, db.statuses);
-	address(v, image.size());
+	put_settings(image, db);
+	for (int t = 0; t < table_count; t++)
+		lay_table(image, v, db, t);
+	if (!fits(image, v))
+		throw std::length_error("image too large for 16-bit game addresses");
 	return image;
 }
 

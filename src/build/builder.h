@@ -55,7 +55,15 @@ struct Entry {
 	Bytes conditions, actions;   // codes and parameters; each list gets its 255
 };
 
+// The tables of a database, in the order a fresh layout writes them.
+enum Table {
+	vocabulary_table, message_table, location_text_table, object_text_table, system_table,
+	movement_table, object_start_table, action_table, status_table, table_count,
+};
+
 // A whole database. The counts in the header follow the sizes of the lists.
+// A text is its stored bytes through its end byte; an empty one is counted
+// but not stored, as every text after one ended by a stored 0 must be.
 struct Database {
 	std::uint8_t text_color = 7, screen_color = 0, border_color = 0;
 	std::uint8_t portable = 0;
@@ -65,6 +73,7 @@ struct Database {
 	std::vector<Object> objects;
 	std::vector<Entry> actions, statuses;
 	std::vector<Bytes> system_messages;
+	int lines[table_count] = {};   // where each table's first item stands in its source, if it has one
 };
 
 // Header positions, as image offsets.
@@ -80,6 +89,18 @@ inline constexpr std::size_t size = 27;
 }
 
 Bytes lay_out(const Database &db, const Variant &v);
+
+// The pieces of a layout. lay_table appends one table at the image's end
+// and points the header at it; put_settings writes the header's colours,
+// portable count and item counts. Neither checks the 16-bit addresses:
+// fits says whether every byte of the image has a game address.
+void lay_table(Bytes &image, const Variant &v, const Database &db, int table);
+void put_settings(Bytes &image, const Database &db);
+bool fits(const Bytes &image, const Variant &v);
+std::size_t address_limit(const Variant &v);    // image bytes that game addresses reach
+
+// Whether two databases hold the same content in one table, counts included.
+bool same_table(const Database &a, const Database &b, int table);
 
 // Raw access to an image, for the faults no database description can hold.
 std::uint16_t address(const Variant &v, std::size_t image_offset);

@@ -1,12 +1,18 @@
 // A game as text: one item per line, a keyword and its fields; texts run
-// to the end of their line and go on in "+" lines.
+// to the end of their line and go on in "+" lines. A faulty line is
+// reported and skipped with the lines that belong to it, so that one run
+// names every problem of a source.
 #include "game_source.h"
 #include "token_names.h"
 
+#include <array>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 namespace builder {
 
@@ -23,48 +29,80 @@ constexpr object_start object_starts[] = {
 	{"carried",     254},
 };
 
+// The four text tables, by the item kinds that hold their texts.
+enum text_kind { message_texts, location_texts, object_texts, system_texts, text_kinds };
+
 // What the parse has built so far, and where its lines attach.
 struct Source {
 	std::string name;
 	int line = 0;
+	std::string_view text_line;            // the line being read, for columns
 	Database db;
+	std::unordered_map<std::string, std::uint8_t> words;   // four characters to the first number
 	std::vector<Entry> *table = nullptr;   // of the latest action or status line
 	Bytes *text = nullptr;                 // the text that a "+" line continues
+	text_kind text_table = message_texts;  // and the table it belongs to
+	bool skipping = false;                 // the item above failed: its lines go with it
+	bool zero_ended[text_kinds] = {};      // a text of the table ended with \0
+	std::vector<std::string> errors;
 };
 
-[[noreturn]] void fail(const Source &s, const std::string &message)
+// A problem of one line; the parse notes it and goes on with the next.
+struct line_fault {
+	std::string message;
+};
+
+[[noreturn]] void fail(const Source &s, std::string_view at, const std::string &message)
 {
-	throw std::runtime_error(s.name + ":" + std::to_string(s.line) + ": " + message);
+	std::size_t column = 1;
+	if (at.data() >= s.text_line.data() && at.data() <= s.text_line.data() + s.text_line.size())
+		column = static_cast<std::size_t>(at.data() - s.text_line.data()) + 1;
+	throw line_fault{s.name + ":" + std::to_string(s.line) + ":" + std::to_string(column) + ": " + message};
 }
 
-// Takes the next blank-separated field off the line; "" at its end.
+bool blank(char c)
+{
+	return c == ' ' || c == '\t';
+}
+
+// Takes the next blank-separated field off the line; an empty field at
+// the line's end.
 std::string_view field(std::string_view &rest)
 {
-	std::size_t start = rest.find_first_not_of(" \t");
-	if (start == std::string_view::npos)
-		start = rest.size();
-	rest.remove_prefix(start);
-	std::string_view f = rest.substr(0, rest.find_first_of(" \t"));
-	rest.remove_prefix(f.size());
+	std::size_t start = 0;
+	while (start < rest.size() && blank(rest[start]))
+		start++;
+	std::size_t end = start;
+	while (end < rest.size() && !blank(rest[end]))
+		end++;
+	std::string_view f = rest.substr(start, end - start);
+	rest.remove_prefix(end);
 	return f;
 }
 
 std::string_view trimmed(std::string_view s)
 {
-	std::size_t start = s.find_first_not_of(" \t");
-	if (start == std::string_view::npos)
-		return {};
-	return s.substr(start, s.find_last_not_of(" \t") + 1 - start);
+	std::size_t start = 0, end = s.size();
+	while (start < end && blank(s[start]))
+		start++;
+	while (end > start && blank(s[end - 1]))
+		end--;
+	return s.substr(start, end - start);
+}
+
+bool all_digits(std::string_view f)
+{
+	return !f.empty() && f.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 std::uint8_t number(const Source &s, std::string_view f, const std::string &what)
 {
 	if (f.empty())
-		fail(s, "missing " + what);
+		fail(s, f, "missing " + what);
 	unsigned value = 256;
 	auto [end, error] = std::from_chars(f.data(), f.data() + f.size(), value);
 	if (error != std::errc() || end != f.data() + f.size() || value > 255)
-		fail(s, what + " '" + std::string(f) + "' is not a number from 0 to 255");
+		fail(s, f, what + " '" + std::string(f) + "' is not a number from 0 to 255");
 	return static_cast<std::uint8_t>(value);
 }
 
@@ -73,99 +111,241 @@ void no_more(const Source &s, std::string_view rest)
 {
 	std::string_view f = field(rest);
 	if (!f.empty() && f[0] != '#')
-		fail(s, "unexpected '" + std::string(f) + "'");
+		fail(s, f, "unexpected '" + std::string(f) + "'");
 }
 
-// Items are numbered from 0 in order, which keeps references readable.
-void next_number(const Source &s, std::string_view &rest, std::size_t count, const std::string &what)
+int hex_digit(char c)
 {
-	std::uint8_t n = number(s, field(rest), what + " number");
-	if (n != count)
-		fail(s, "expected " + what + " " + std::to_string(count) + ", not " + std::to_string(n));
-	if (n == 255)
-		fail(s, "no room for " + what + " 255: they are numbered 0 to 254");
+	if (c >= '0' && c <= '9')
+		return c - '0';
+	if (c >= 'a' && c <= 'f')
+		return c - 'a' + 10;
+	if (c >= 'A' && c <= 'F')
+		return c - 'A' + 10;
+	return -1;
 }
 
+// The byte of an escape "\xHH" that starts at in[k]; k moves to its last
+// character.
+std::uint8_t hex_escape(const Source &s, std::string_view in, std::size_t &k)
+{
+	int high = k + 2 < in.size() ? hex_digit(in[k + 2]) : -1;
+	int low = k + 3 < in.size() ? hex_digit(in[k + 3]) : -1;
+	if (high < 0 || low < 0)
+		fail(s, in.substr(k), "'\\x' takes two hexadecimal digits");
+	k += 3;
+	return static_cast<std::uint8_t>(high * 16 + low);
+}
+
+[[noreturn]] void not_printable(const Source &s, std::string_view at)
+{
+	unsigned c = static_cast<unsigned char>(at[0]);
+	char hex[8];
+	std::snprintf(hex, sizeof hex, "\\x%02x", c);
+	fail(s, at, "character " + std::to_string(c) + " is not printable ASCII: write it " + hex);
+}
+
+// A word's characters as written: printable ASCII, "\\" and "\xHH".
+std::string word_text(const Source &s, std::string_view f)
+{
+	std::string out;
+	for (std::size_t k = 0; k < f.size(); k++) {
+		char c = f[k];
+		if (c == '\\') {
+			if (k + 1 < f.size() && f[k + 1] == '\\')
+				out.push_back(f[++k]);
+			else if (k + 1 < f.size() && f[k + 1] == 'x')
+				out.push_back(static_cast<char>(hex_escape(s, f, k)));
+			else
+				fail(s, f.substr(k), "a word knows only the escapes '\\\\' and '\\xHH'");
+		} else if (c <= ' ' || c > '~') {
+			not_printable(s, f.substr(k));
+		} else {
+			out.push_back(c);
+		}
+	}
+	if (out.size() > 4)
+		fail(s, f, "word '" + std::string(f) + "' is longer than four characters");
+	return (out + "    ").substr(0, 4);
+}
+
+// A word by its text, the first word of that text deciding, or by its
+// number as "=N".
 std::uint8_t word(const Source &s, std::string_view &rest)
 {
 	std::string_view f = field(rest);
 	if (f.empty())
-		fail(s, "missing word");
-	for (const Word &w : s.db.vocabulary)
-		if (w.text == f)
-			return w.number;
-	fail(s, "unknown word '" + std::string(f) + "'");
+		fail(s, f, "missing word");
+	if (f.size() > 1 && f[0] == '=' && all_digits(f.substr(1)))
+		return number(s, f.substr(1), "word number");
+	std::string text;
+	try {
+		text = word_text(s, f);
+	} catch (const line_fault &) {
+		// no word has a text that cannot be written
+	}
+	auto found = s.words.find(text);
+	if (found == s.words.end())
+		fail(s, f, "unknown word '" + std::string(f) + "'");
+	return found->second;
 }
 
-// The rest of the line as a stored text, without its end mark.
-Bytes characters(const Source &s, std::string_view rest)
+// The stored form of one character.
+std::uint8_t stored(std::uint8_t c, bool inverse)
 {
-	Bytes out;
+	return static_cast<std::uint8_t>((inverse ? c | 128 : c) ^ 255);
+}
+
+// Characters that stand for themselves in a text.
+constexpr auto plain_chars = [] {
+	std::array<bool, 256> plain{};
+	for (int c = ' '; c <= '~'; c++)
+		plain[static_cast<std::size_t>(c)] = c != '\\' && c != '{' && c != '}';
+	return plain;
+}();
+
+// The rest of a line as stored characters. A text's end may be written
+// last: "\0" for a stored 0, "\i" for the inverse end mark; without one
+// the text ends with the normal end mark. Returns that end byte.
+std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
+{
+	std::string_view in = trimmed(rest);
 	bool marked = false;
-	for (char c : trimmed(rest)) {
-		if (c == '{' || c == '}') {
+	for (std::size_t k = 0; k < in.size(); k++) {
+		char c = in[k];
+		if (plain_chars[static_cast<unsigned char>(c)]) {
+			// A run of them at once: a text can be most of a long source.
+			std::size_t end = k;
+			while (end < in.size() && plain_chars[static_cast<unsigned char>(in[end])])
+				end++;
+			std::size_t at = out.size();
+			out.resize(at + (end - k));
+			std::uint8_t flip = marked ? 127 : 255;
+			for (std::size_t j = k; j < end; j++)
+				out[at + j - k] = static_cast<std::uint8_t>(static_cast<unsigned char>(in[j]) ^ flip);
+			k = end - 1;
+		} else if (c == '{' || c == '}') {
 			if (marked == (c == '{'))
-				fail(s, std::string(c == '{' ? "'{' inside" : "'}' outside") + " an inverse stretch");
+				fail(s, in.substr(k), std::string(c == '{' ? "'{' inside" : "'}' outside") + " an inverse stretch");
 			marked = c == '{';
+		} else if (c == '\\') {
+			char e = k + 1 < in.size() ? in[k + 1] : '\0';
+			if (e == '\\' || e == '{' || e == '}') {
+				out.push_back(stored(static_cast<std::uint8_t>(e), marked));
+				k++;
+			} else if (e == 'x') {
+				std::string_view at = in.substr(k);
+				std::uint8_t b = hex_escape(s, in, k);
+				if (b == 0 || b > 127)
+					fail(s, at, "a text's characters run from \\x01 to \\x7f");
+				out.push_back(stored(b, marked));
+			} else if (e == '0' || e == 'i') {
+				if (k + 2 != in.size() || marked)
+					fail(s, in.substr(k), std::string("'\\") + e + "' ends a text: it stands last, outside braces");
+				return e == '0' ? 0 : inverse_end_mark;
+			} else {
+				fail(s, in.substr(k), "unknown escape in a text: write \\\\, \\{, \\}, \\xHH, \\0 or \\i");
+			}
 		} else if (c < ' ' || c > '~') {
-			fail(s, "character " + std::to_string(static_cast<unsigned char>(c)) + " is not printable ASCII");
+			not_printable(s, in.substr(k));
 		} else {
-			out = out + (marked ? inverse({&c, 1}) : chars({&c, 1}));
+			out.push_back(stored(static_cast<std::uint8_t>(c), marked));
 		}
 	}
 	if (marked)
-		fail(s, "'{' is not closed on its line");
-	return out;
+		fail(s, in.substr(in.size()), "'{' is not closed on its line");
+	return end_mark;
 }
 
-void add_text(Source &s, std::vector<Bytes> &texts, std::string_view rest)
+// Items are numbered from 0 in order, which keeps references readable.
+// After a wrong number the count goes on from it, so that one slip gives
+// one message.
+template <typename T>
+void next_number(const Source &s, std::string_view &rest, std::vector<T> &items, const std::string &what)
 {
-	texts.push_back(characters(s, rest) + Bytes{end_mark});
-	s.text = &texts.back();
+	std::string_view f = field(rest);
+	std::uint8_t n = number(s, f, what + " number");
+	if (n == 255)
+		fail(s, f, "no room for " + what + " 255: they are numbered 0 to 254");
+	if (n != items.size()) {
+		std::size_t expected = items.size();
+		if (n > items.size())
+			items.resize(n + std::size_t{1});
+		fail(s, f, "expected " + what + " " + std::to_string(expected) + ", not " + std::to_string(n));
+	}
+}
+
+void first_item(Source &s, int table)
+{
+	if (s.db.lines[table] == 0)
+		s.db.lines[table] = s.line;
+}
+
+// The text of a new item, which a "+" line may continue. After a text
+// ended by a stored 0 its table holds no more texts: the items that
+// follow are counted only, and have none.
+void set_text(Source &s, text_kind kind, std::string_view rest, Bytes &text, const std::string &item)
+{
+	if (s.zero_ended[kind]) {
+		if (!trimmed(rest).empty())
+			fail(s, trimmed(rest), "the texts of its table ended with '\\0' above: " + item + " can hold none");
+		return;
+	}
+	std::uint8_t end = characters(s, rest, text);
+	text.push_back(end);
+	s.zero_ended[kind] = end == 0;
+	s.text = end == end_mark ? &text : nullptr;
+	s.text_table = kind;
 }
 
 void parse_word(Source &s, std::string_view rest)
 {
-	std::string_view text = field(rest);
+	std::string_view f = field(rest);
+	std::string text = word_text(s, f);
 	std::uint8_t n = number(s, field(rest), "word number");
 	no_more(s, rest);
 	if (!s.db.vocabulary.empty() && s.db.vocabulary.back().number == 255)
-		fail(s, "the vocabulary has already ended with its word numbered 255");
-	if (text.size() > 4)
-		fail(s, "word '" + std::string(text) + "' is longer than four characters");
-	for (char c : text)
-		if (c <= ' ' || c > '~')
-			fail(s, "a word is written in printable ASCII");
-	for (const Word &w : s.db.vocabulary)
-		if (w.text == text)
-			fail(s, "word '" + std::string(text) + "' is already defined");
-	s.db.vocabulary.push_back({std::string(text), n});
+		fail(s, f, "the vocabulary has already ended with its word numbered 255");
+	first_item(s, vocabulary_table);
+	s.db.vocabulary.push_back({text, n});
+	s.words.emplace(text, n);
 }
 
 void parse_message(Source &s, std::string_view rest)
 {
-	next_number(s, rest, s.db.messages.size(), "message");
-	add_text(s, s.db.messages, rest);
+	next_number(s, rest, s.db.messages, "message");
+	first_item(s, message_table);
+	s.db.messages.emplace_back();
+	set_text(s, message_texts, rest, s.db.messages.back(), "message " + std::to_string(s.db.messages.size() - 1));
 }
 
 void parse_system(Source &s, std::string_view rest)
 {
-	next_number(s, rest, s.db.system_messages.size(), "system message");
-	add_text(s, s.db.system_messages, rest);
+	next_number(s, rest, s.db.system_messages, "system message");
+	first_item(s, system_table);
+	s.db.system_messages.emplace_back();
+	set_text(s, system_texts, rest, s.db.system_messages.back(),
+	         "system message " + std::to_string(s.db.system_messages.size() - 1));
 }
 
 void parse_location(Source &s, std::string_view rest)
 {
-	next_number(s, rest, s.db.locations.size(), "location");
-	s.db.locations.push_back({characters(s, rest) + Bytes{end_mark}, {}});
-	s.text = &s.db.locations.back().description;
+	next_number(s, rest, s.db.locations, "location");
+	first_item(s, location_text_table);
+	first_item(s, movement_table);
+	s.db.locations.emplace_back();
+	set_text(s, location_texts, rest, s.db.locations.back().description,
+	         "location " + std::to_string(s.db.locations.size() - 1));
 }
 
 void parse_exit(Source &s, std::string_view rest)
 {
+	std::string_view at = trimmed(rest);
 	if (s.db.locations.empty())
-		fail(s, "an exit needs a location line above it");
+		fail(s, at, "an exit needs a location line above it");
 	std::uint8_t w = word(s, rest);
+	if (w == 255)
+		fail(s, at, "word 255 ends an exit list and cannot be an exit's word");
 	std::uint8_t to = number(s, field(rest), "destination");
 	no_more(s, rest);
 	s.db.locations.back().exits.push_back({w, to});
@@ -173,7 +353,7 @@ void parse_exit(Source &s, std::string_view rest)
 
 void parse_object(Source &s, std::string_view rest)
 {
-	next_number(s, rest, s.db.objects.size(), "object");
+	next_number(s, rest, s.db.objects, "object");
 	std::string_view f = field(rest);
 	std::uint8_t start = 0;
 	bool named = false;
@@ -184,104 +364,138 @@ void parse_object(Source &s, std::string_view rest)
 		}
 	if (!named) {
 		start = number(s, f, "start location");
-		if (start >= 252)
-			fail(s, "start location " + std::string(f) + " would read as a state: write carried, worn or not-created");
+		if (start >= 252 && start <= 254)
+			fail(s, f, "start location " + std::string(f) + " would read as a state: write carried, worn or not-created");
 	}
-	s.db.objects.push_back({characters(s, rest) + Bytes{end_mark}, start});
-	s.text = &s.db.objects.back().description;
+	first_item(s, object_text_table);
+	first_item(s, object_start_table);
+	s.db.objects.push_back({{}, start});
+	set_text(s, object_texts, rest, s.db.objects.back().description,
+	         "object " + std::to_string(s.db.objects.size() - 1));
 }
 
-void start_entry(Source &s, std::string_view rest, std::vector<Entry> &table)
+void start_entry(Source &s, std::string_view rest, std::vector<Entry> &table, int which)
 {
+	std::string_view at = trimmed(rest);
 	std::uint8_t verb = word(s, rest);
 	std::uint8_t noun = word(s, rest);
 	no_more(s, rest);
 	if (verb == 0)
-		fail(s, "a verb numbered 0 would end the table");
+		fail(s, at, "a verb numbered 0 would end the table");
+	first_item(s, which);
 	table.push_back({verb, noun, {}, {}});
 	s.table = &table;
 }
 
-void parse_action(Source &s, std::string_view rest) { start_entry(s, rest, s.db.actions); }
-void parse_status(Source &s, std::string_view rest) { start_entry(s, rest, s.db.statuses); }
+void parse_action(Source &s, std::string_view rest) { start_entry(s, rest, s.db.actions, action_table); }
+void parse_status(Source &s, std::string_view rest) { start_entry(s, rest, s.db.statuses, status_table); }
 
-// A condition or an action, by name, with its parameters.
+// A condition or an action, by name or by number, with its parameters.
 struct token_kind {
 	std::optional<TokenCode> (*find)(std::string_view);
+	int (*parameters)(std::uint8_t);
 	const char *kind, *a_kind, *keyword;
 };
 
-constexpr token_kind condition_kind {condition_code, "condition", "a condition", "if"};
-constexpr token_kind action_kind {action_code, "action", "an action", "do"};
+constexpr token_kind condition_kind {condition_code, condition_parameters, "condition", "a condition", "if"};
+constexpr token_kind action_kind {action_code, action_parameters, "action", "an action", "do"};
 
 void add_token(const Source &s, std::string_view rest, Bytes &list, const token_kind &k, const token_kind &other)
 {
 	std::string_view name = field(rest);
 	std::optional<TokenCode> t = k.find(name);
-	if (!t && other.find(name))
-		fail(s, std::string(name) + " is " + other.a_kind + ": write it with '" + other.keyword + "'");
-	if (!t)
-		fail(s, std::string("unknown ") + k.kind + " '" + std::string(name) + "'");
+	if (all_digits(name)) {
+		std::uint8_t code = number(s, name, std::string(k.kind) + " code");
+		if (code == 255)
+			fail(s, name, "code 255 ends a list and names no " + std::string(k.kind));
+		t = TokenCode{code, k.parameters(code)};
+	} else if (name.empty()) {
+		fail(s, name, std::string("missing ") + k.kind);
+	} else if (!t && other.find(name)) {
+		fail(s, name, std::string(name) + " is " + other.a_kind + ": write it with '" + other.keyword + "'");
+	} else if (!t) {
+		fail(s, name, std::string("unknown ") + k.kind + " '" + std::string(name) + "'");
+	}
 	int given = 0;
 	list.push_back(t->code);
-	for (std::string_view f = field(rest); !f.empty() && f[0] != '#'; f = field(rest), given++)
+	std::string_view f = field(rest), extra;
+	for (; !f.empty() && f[0] != '#'; f = field(rest), given++)
 		if (given < t->parameters)
 			list.push_back(number(s, f, "parameter"));
+		else if (extra.data() == nullptr)
+			extra = f;
 	if (given != t->parameters)
-		fail(s, std::string(name) + " takes " + std::to_string(t->parameters) + " parameter" +
-		        (t->parameters == 1 ? "" : "s") + ", not " + std::to_string(given));
+		fail(s, given < t->parameters ? f : extra, std::string(name) + " takes " + std::to_string(t->parameters) +
+		        " parameter" + (t->parameters == 1 ? "" : "s") + ", not " + std::to_string(given));
 }
 
-Entry &current_entry(const Source &s, const char *keyword)
+Entry &current_entry(const Source &s, std::string_view at, const char *keyword)
 {
 	if (s.table == nullptr)
-		fail(s, std::string("an '") + keyword + "' line needs an action or status line above it");
+		fail(s, at, std::string("an '") + keyword + "' line needs an action or status line above it");
 	return s.table->back();
 }
 
 void parse_if(Source &s, std::string_view rest)
 {
-	Entry &e = current_entry(s, "if");
+	Entry &e = current_entry(s, trimmed(rest), "if");
 	if (!e.actions.empty())
-		fail(s, "an entry's conditions come before its actions");
+		fail(s, trimmed(rest), "an entry's conditions come before its actions");
 	add_token(s, rest, e.conditions, condition_kind, action_kind);
 }
 
 void parse_do(Source &s, std::string_view rest)
 {
-	add_token(s, rest, current_entry(s, "do").actions, action_kind, condition_kind);
+	add_token(s, rest, current_entry(s, trimmed(rest), "do").actions, action_kind, condition_kind);
 }
 
 struct line_kind {
 	const char *keyword;
 	void (*parse)(Source &, std::string_view);
+	bool attached;              // belongs to the item above, and goes with it
 };
 
 constexpr line_kind line_kinds[] = {
-	{"word",     parse_word},
-	{"message",  parse_message},
-	{"location", parse_location},
-	{"exit",     parse_exit},
-	{"object",   parse_object},
-	{"action",   parse_action},
-	{"status",   parse_status},
-	{"if",       parse_if},
-	{"do",       parse_do},
-	{"system",   parse_system},
+	{"word",     parse_word,     false},
+	{"message",  parse_message,  false},
+	{"location", parse_location, false},
+	{"exit",     parse_exit,     true},
+	{"object",   parse_object,   false},
+	{"action",   parse_action,   false},
+	{"status",   parse_status,   false},
+	{"if",       parse_if,       true},
+	{"do",       parse_do,       true},
+	{"system",   parse_system,   false},
 };
 
 struct setting {
 	const char *keyword;
 	std::uint8_t Database::*value;
-	int largest;
 };
 
 constexpr setting settings[] = {
-	{"portable",     &Database::portable,     255},
-	{"text-color",   &Database::text_color,   15},
-	{"screen-color", &Database::screen_color, 15},
-	{"border-color", &Database::border_color, 15},
+	{"portable",     &Database::portable},
+	{"text-color",   &Database::text_color},
+	{"screen-color", &Database::screen_color},
+	{"border-color", &Database::border_color},
 };
+
+void continue_text(Source &s, std::string_view line, std::string_view keyword)
+{
+	std::string_view rest = line.substr(static_cast<std::size_t>(keyword.data() - line.data()) + 1);
+	if (s.skipping)
+		return;
+	if (s.text == nullptr)
+		fail(s, keyword, "a '+' line continues a text, and there is none above it");
+	Bytes &text = *s.text;
+	text.back() = stored(' ', false);
+	std::uint8_t end = characters(s, rest, text);
+	text.push_back(end);
+	if (end == 0)
+		s.zero_ended[s.text_table] = true;
+	if (end != end_mark)
+		s.text = nullptr;
+}
 
 void parse_line(Source &s, std::string_view line)
 {
@@ -290,51 +504,77 @@ void parse_line(Source &s, std::string_view line)
 	if (keyword.empty() || keyword[0] == '#')
 		return;
 	if (keyword[0] == '+') {
-		if (s.text == nullptr)
-			fail(s, "a '+' line continues a text, and there is none above it");
-		s.text->pop_back();
-		*s.text = *s.text + chars(" ") + characters(s, line.substr(line.find('+') + 1)) + Bytes{end_mark};
+		continue_text(s, line, keyword);
 		return;
 	}
+	for (const line_kind &k : line_kinds)
+		if (keyword == k.keyword) {
+			if (k.attached && s.skipping)
+				return;
+			if (!k.attached) {
+				s.text = nullptr;
+				s.skipping = true;    // until the line is read whole
+			}
+			k.parse(s, rest);
+			s.skipping = false;
+			return;
+		}
 	s.text = nullptr;
+	s.skipping = true;
 	for (const setting &o : settings)
 		if (keyword == o.keyword) {
 			std::uint8_t n = number(s, field(rest), o.keyword);
 			no_more(s, rest);
-			if (n > o.largest)
-				fail(s, std::string(keyword) + " runs from 0 to " + std::to_string(o.largest));
 			s.db.*o.value = n;
+			s.skipping = false;
 			return;
 		}
-	for (const line_kind &k : line_kinds)
-		if (keyword == k.keyword) {
-			k.parse(s, rest);
-			return;
-		}
-	fail(s, "unknown line kind '" + std::string(keyword) + "'");
+	fail(s, keyword, "unknown line kind '" + std::string(keyword) + "'");
 }
 
 }
 
-Database parse_game(std::istream &in, const std::string &name)
+Database parse_game(std::string_view text, const std::string &name)
 {
 	Source s;
 	s.name = name;
 	s.db.vocabulary.clear();
-	for (std::string line; std::getline(in, line);) {
+	while (!text.empty()) {
+		std::size_t end = text.find('\n');
+		std::string_view line = text.substr(0, end);
+		text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
 		s.line++;
 		if (!line.empty() && line.back() == '\r')
-			line.pop_back();
-		parse_line(s, line);
+			line.remove_suffix(1);
+		s.text_line = line;
+		try {
+			parse_line(s, line);
+		} catch (const line_fault &f) {
+			s.errors.push_back(f.message);
+		}
 	}
 	if (s.db.vocabulary.empty() || s.db.vocabulary.back().number != 255)
-		fail(s, "the vocabulary does not end with a word numbered 255");
+		s.errors.push_back(name + ":" + std::to_string(s.line > 0 ? s.line : 1) +
+		                   ":1: the vocabulary does not end with a word numbered 255");
+	if (!s.errors.empty()) {
+		std::string all;
+		for (const std::string &e : s.errors)
+			all += (all.empty() ? "" : "\n") + e;
+		throw std::runtime_error(all);
+	}
 	return s.db;
+}
+
+Database parse_game(std::istream &in, const std::string &name)
+{
+	std::ostringstream all;
+	all << in.rdbuf();
+	return parse_game(std::string_view(all.str()), name);
 }
 
 Database read_game(const std::string &path)
 {
-	std::ifstream in(path);
+	std::ifstream in(path, std::ios::binary);
 	if (!in)
 		throw std::runtime_error(path + ": cannot open");
 	return parse_game(in, path);

@@ -5,12 +5,15 @@
 
 #include <istream>
 #include <string>
+#include <string_view>
 
 #include "builder.h"
 
 namespace builder {
 
-// Malformed source throws std::runtime_error with "NAME:LINE: message".
+// Malformed source throws std::runtime_error with one line per problem,
+// each "NAME:LINE:COLUMN: message".
+Database parse_game(std::string_view text, const std::string &name);
 Database parse_game(std::istream &in, const std::string &name);
 Database read_game(const std::string &path);
 

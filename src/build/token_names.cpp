@@ -11,7 +11,7 @@ namespace builder {
 namespace {
 
 struct token_name {
-	const char *name;
+	std::string_view name;
 	int parameters;
 };
 
@@ -88,6 +88,23 @@ std::optional<TokenCode> condition_code(std::string_view name)
 std::optional<TokenCode> action_code(std::string_view name)
 {
 	return find(actions, name);
+}
+
+}
+
+namespace builder {
+
+int condition_parameters(std::uint8_t code)
+{
+	constexpr std::size_t first_action = std::size(conditions);
+	if (code < first_action)
+		return conditions[code].parameters;
+	return action_parameters(static_cast<std::uint8_t>(code - first_action));
+}
+
+int action_parameters(std::uint8_t code)
+{
+	return code < std::size(actions) ? actions[code].parameters : 0;
 }
 
 }

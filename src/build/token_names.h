@@ -16,4 +16,10 @@ struct TokenCode {
 std::optional<TokenCode> condition_code(std::string_view name);
 std::optional<TokenCode> action_code(std::string_view name);
 
+// The parameters a code of either list takes when written by its number.
+// A condition code from 16 to 48 is read as the action 16 less; a code past
+// both tables takes none.
+int condition_parameters(std::uint8_t code);
+int action_parameters(std::uint8_t code);
+
 }

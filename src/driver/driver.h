@@ -1,11 +1,12 @@
 #pragma once
 
 // What a run does; the command line's first words choose it.
-enum run_mode { mode_list, mode_json, mode_map, mode_check, mode_html, mode_help, mode_version };
+enum run_mode { mode_list, mode_json, mode_map, mode_check, mode_html, mode_source, mode_build, mode_help, mode_version };
 
 struct command {
 	run_mode mode;
 	const char *path;    // the input file, for the modes that read one
+	const char *source, *host, *out;   // a build's three files
 };
 
 command parse_command(int argc, char **argv);

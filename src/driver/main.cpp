@@ -6,6 +6,7 @@
 #include "../listing/listing.h"
 #include "../writer/output.h"
 #include "../export/views.h"
+#include "../build/place.h"
 #include "driver.h"
 
 static const char banner[] =
@@ -69,6 +70,10 @@ int main(int argc, char **argv)
 		return check_database(c.path);
 	case mode_html:
 		return export_html(c.path);
+	case mode_source:
+		return export_source(c.path);
+	case mode_build:
+		return builder::build_game(c.source, c.host, c.out);
 	case mode_help:
 		print_help();
 		out_finish();

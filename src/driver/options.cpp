@@ -12,17 +12,20 @@ struct option_row {
 	const char *name;
 	const char *alias;    // a short form, recognised as the only argument
 	run_mode mode;
-	int files;            // FILE arguments that follow it
+	const char *args;     // what follows it, or null for nothing
 	const char *help;
 };
 
 constexpr option_row options[] = {
-	{"--json",    nullptr, mode_json,    1, "write the database of FILE as one JSON document"},
-	{"--map",     nullptr, mode_map,     1, "write the map of FILE as a Graphviz graph"},
-	{"--check",   nullptr, mode_check,   1, "report every number in FILE that names nothing"},
-	{"--html",    nullptr, mode_html,    1, "write FILE as one HTML page, its tables cross-linked"},
-	{"--help",    "-h",    mode_help,    0, "show this help"},
-	{"--version", nullptr, mode_version, 0, "show the program's name and version"},
+	{"--json",    nullptr, mode_json,    "FILE", "write the database of FILE as one JSON document"},
+	{"--map",     nullptr, mode_map,     "FILE", "write the map of FILE as a Graphviz graph"},
+	{"--check",   nullptr, mode_check,   "FILE", "report every number in FILE that names nothing"},
+	{"--html",    nullptr, mode_html,    "FILE", "write FILE as one HTML page, its tables cross-linked"},
+	{"--source",  nullptr, mode_source,  "FILE", "write the database of FILE in the game language"},
+	{"--build",   nullptr, mode_build,   "SOURCE --host HOST -o OUT",
+	 "write OUT: HOST's file with the database of SOURCE"},
+	{"--help",    "-h",    mode_help,    nullptr, "show this help"},
+	{"--version", nullptr, mode_version, nullptr, "show the program's name and version"},
 };
 
 static const option_row *find_option(const char *word, bool alone)
@@ -37,7 +40,7 @@ static std::string usage_line()
 {
 	std::string line = "usage: morvel [-i] FILE";
 	for (const option_row &o : options)
-		line += std::string(" | ") + o.name + (o.files > 0 ? " FILE" : "");
+		line += std::string(" | ") + o.name + (o.args != nullptr ? std::string(" ") + o.args : "");
 	return line;
 }
 
@@ -54,12 +57,52 @@ void print_help()
 	out_str("  -i FILE        list FILE, inverse-video text marked with [ and ]\n");
 	for (const option_row &o : options) {
 		std::string left = o.alias != nullptr ? std::string(o.alias) + ", " + o.name : o.name;
-		if (o.files > 0)
-			left += " FILE";
-		left.resize(left.size() < 15 ? 15 : left.size() + 1, ' ');
+		if (o.args != nullptr)
+			left += std::string(" ") + o.args;
+		// A long left side gets a line of its own.
+		left = left.size() < 15 ? left + std::string(15 - left.size(), ' ') : left + "\n" + std::string(17, ' ');
 		out_str(("  " + left + o.help + "\n").c_str());
 	}
 	out_str("  -- FILE        list FILE, whatever its name\n");
+}
+
+// The words of a build, each needed once, in any order.
+struct build_word {
+	const char *name;
+	const char *command::*value;
+};
+
+constexpr build_word build_words[] = {
+	{"--build", &command::source},
+	{"--host",  &command::host},
+	{"-o",      &command::out},
+};
+
+static const build_word *find_build_word(const char *word)
+{
+	for (const build_word &b : build_words)
+		if (std::strcmp(word, b.name) == 0)
+			return &b;
+	return nullptr;
+}
+
+static command parse_build(int argc, char **argv)
+{
+	command c{mode_build, nullptr, nullptr, nullptr, nullptr};
+	for (int i = 1; i < argc; i += 2) {
+		const build_word *b = find_build_word(argv[i]);
+		if (b == nullptr)
+			usage_error(std::string(argv[i][0] == '-' ? "Unknown option " : "Unexpected argument ") + argv[i]);
+		if (i + 1 == argc)
+			usage_error(std::string("Option ") + b->name + " takes one argument");
+		if (c.*b->value != nullptr)
+			usage_error(std::string("Option ") + b->name + " is given twice");
+		c.*b->value = argv[i + 1];
+	}
+	for (const build_word &b : build_words)
+		if (c.*b.value == nullptr)
+			usage_error(std::string("A build needs --build SOURCE, --host HOST and -o OUT; ") + b.name + " is missing");
+	return c;
 }
 
 // Without "--" in front, the words are read as they always were: "-i" is
@@ -67,7 +110,7 @@ void print_help()
 // are ignored.
 command parse_command(int argc, char **argv)
 {
-	command c{mode_list, nullptr};
+	command c{mode_list, nullptr, nullptr, nullptr, nullptr};
 	if (argc < 2)
 		fatal("No input file");
 	const char *first = argv[1];
@@ -77,14 +120,17 @@ command parse_command(int argc, char **argv)
 		c.path = argv[2];
 		return c;
 	}
+	if (find_build_word(first) != nullptr && (first[1] == '-' || argc > 2))
+		return parse_build(argc, argv);
 	if (std::strncmp(first, "--", 2) == 0 || (argc == 2 && first[0] == '-')) {
 		const option_row *o = find_option(first, argc == 2);
 		if (o != nullptr) {
-			if (argc - 2 != o->files)
+			int files = o->args != nullptr ? 1 : 0;
+			if (argc - 2 != files)
 				usage_error(std::string("Option ") + o->name +
-				            (o->files > 0 ? " takes exactly one FILE" : " takes no argument"));
+				            (files > 0 ? " takes exactly one FILE" : " takes no argument"));
 			c.mode = o->mode;
-			c.path = o->files > 0 ? argv[2] : nullptr;
+			c.path = files > 0 ? argv[2] : nullptr;
 			return c;
 		}
 		if (first[1] == '-')

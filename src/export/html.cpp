@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -90,22 +91,11 @@ static bool words_known;                         // the vocabulary was read to i
 static int shown[4];                             // texts on the page, by text_tables
 static std::array<std::string, 256> word_text;   // as the listing shows a word number, escaped
 
-// The page gathers here and goes out whenever a good amount waits, so
+// The page goes straight into the output's buffer, piece by piece, so
 // that an item of any length is written as it is made.
-static std::string page;
-
-static void flush_page(std::size_t at_least)
-{
-	if (page.size() >= at_least) {
-		out_data(page.data(), page.size());
-		page.clear();
-	}
-}
-
 static void put(std::string_view s)
 {
-	page += s;
-	flush_page(1 << 16);
+	out_data(s.data(), s.size());
 }
 
 static std::string num3(int n)
@@ -130,9 +120,10 @@ static void link(std::string &out, const std::string &id, std::string_view text)
 }
 
 // A number or word as the page shows it: linked to what it names, marked
-// with the finding as its tooltip when it names nothing, or plain.
+// with the finding as its tooltip when it names nothing, or plain; with
+// the finding's line of an item's list, escaped once.
 struct piece {
-	std::string html, finding;
+	std::string html, finding, listed;
 	int code;                   // of the finding, by kind and value; -1 for none
 };
 
@@ -144,11 +135,12 @@ constexpr int code_count = unreached_code + 1;
 static piece make_piece(std::string_view pad, std::string_view text, const std::string &id, const std::string &finding,
                         int code)
 {
-	piece p{std::string(pad), finding, finding.empty() ? -1 : code};
+	piece p{std::string(pad), finding, "", finding.empty() ? -1 : code};
 	if (!finding.empty()) {
-		p.html += "<span class=\"bad\" title=\"";
-		append_html(p.html, finding);
-		p.html += "\">";
+		std::string escaped;
+		append_html(escaped, finding);
+		p.listed = "<li>" + escaped + "</li>";
+		p.html += "<span class=\"bad\" title=\"" + escaped + "\">";
 		p.html += text;
 		p.html += "</span>";
 	} else if (!id.empty()) {
@@ -170,22 +162,25 @@ static piece code_pieces[2][256];   // by list and code: the name in its field
 // The text table whose items a target names, by text_tables.
 constexpr int target_tables[] = {1, 2, 0};
 
+static void make_kind_pieces(param_kind kind)
+{
+	int k = static_cast<int>(kind), t = 0;
+	while (t < 3 && target_kinds[t] != kind)
+		t++;
+	for (int v = 0; v < 256; v++) {
+		std::string field = num3(v);
+		std::size_t digits = field.find_first_not_of(' ');
+		std::string_view f = field;
+		bool held = t < 3 && v < shown[target_tables[t]];
+		kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), held ? id_of(target_prefix[t], v) : "",
+		                               reference_fault(kind, v, counts), k * 256 + v);
+	}
+}
+
 static void make_pieces()
 {
-	for (int k = 0; k < 7; k++) {
-		param_kind kind = static_cast<param_kind>(k);
-		int t = 0;
-		while (t < 3 && target_kinds[t] != kind)
-			t++;
-		for (int v = 0; v < 256; v++) {
-			std::string field = num3(v);
-			std::size_t digits = field.find_first_not_of(' ');
-			std::string_view f = field;
-			bool held = t < 3 && v < shown[target_tables[t]];
-			kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), held ? id_of(target_prefix[t], v) : "",
-			                               reference_fault(kind, v, counts), k * 256 + v);
-		}
-	}
+	for (int k = 0; k < 7; k++)
+		make_kind_pieces(static_cast<param_kind>(k));
 	for (int v = 0; v < 256; v++) {
 		bool held = counts.words[static_cast<std::size_t>(v)];
 		word_pieces[v] = make_piece("", word_text[static_cast<std::size_t>(v)], held ? id_of('w', v) : "",
@@ -214,7 +209,8 @@ struct findings {
 	std::int64_t more;
 };
 
-static const piece unreached{"", "no exit and no GOTO leads here", unreached_code};
+static const piece unreached{"", "no exit and no GOTO leads here", "<li>no exit and no GOTO leads here</li>",
+                             unreached_code};
 
 static const piece &piece_of(int code)
 {
@@ -236,36 +232,32 @@ static void note(int code, findings &found)
 		found.more++;
 }
 
-static void add(std::string &out, const piece &p, findings &found)
+static void add(const piece &p, findings &found)
 {
-	out += p.html;
+	put(p.html);
 	note(p.code, found);
 }
 
-static void reference(std::string &out, param_kind kind, int value, findings &found)
+static void reference(param_kind kind, int value, findings &found)
 {
-	add(out, kind_pieces[static_cast<int>(kind)][value], found);
+	add(kind_pieces[static_cast<int>(kind)][value], found);
 }
 
-static void word(std::string &out, int number, findings &found)
+static void word(int number, findings &found)
 {
-	add(out, word_pieces[number], found);
+	add(word_pieces[number], found);
 }
 
 static void put_findings(const findings &found)
 {
 	if (found.first.empty())
 		return;
-	std::string out = "<ul class=\"finds\">";
-	for (int code : found.first) {
-		out += "<li>";
-		append_html(out, piece_of(code).finding);
-		out += "</li>";
-	}
+	put("<ul class=\"finds\">");
+	for (int code : found.first)
+		put(piece_of(code).listed);
 	if (found.more > 0)
-		out += "<li>and " + std::to_string(found.more) + " more</li>";
-	out += "</ul>\n";
-	put(out);
+		put("<li>and " + std::to_string(found.more) + " more</li>");
+	put("</ul>\n");
 }
 
 static void put_uses(target t, int n)
@@ -353,9 +345,12 @@ static void put_vocabulary()
 // between the two, then what is wrong in it.
 static void open_item(char prefix, int n)
 {
-	page += "<div class=\"item\" id=\"";
-	page += id_of(prefix, n);
-	page += "\"><pre class=\"l\">";
+	char id[16];
+	std::to_chars_result end = std::to_chars(id, id + sizeof id, n);
+	put("<div class=\"item\" id=\"");
+	put(std::string_view(&prefix, 1));
+	put(std::string_view(id, static_cast<std::size_t>(end.ptr - id)));
+	put("\"><pre class=\"l\">");
 }
 
 static void close_item(const findings &found)
@@ -371,33 +366,33 @@ static void close_item(const findings &found)
 static void put_text_item(const text_section &table, int i, const text_item &t)
 {
 	open_item(table.prefix, i);
-	page += table.label;
-	page += ' ';
-	page += num3(i);
-	page += '\n';
+	put(table.label);
+	put(" ");
+	put(num3(i));
+	put("\n");
 	std::size_t width = static_cast<std::size_t>(screen_width), size = t.text.size(), stretch = 0;
 	bool inverse = false;
-	for (std::size_t k = 0; k < size;) {
-		std::size_t end = (k / width + 1) * width;
+	for (std::size_t k = 0, line_end = width; k < size;) {
 		std::size_t change = stretch < t.inverse.size()
 			? static_cast<std::size_t>(inverse ? t.inverse[stretch].second : t.inverse[stretch].first) : size;
-		end = std::min({end, change, size});
 		if (k == change) {
-			page += inverse ? "</span>" : "<span class=\"inv\">";
+			put(inverse ? "</span>" : "<span class=\"inv\">");
 			stretch += inverse;
 			inverse = !inverse;
 			continue;
 		}
-		append_text(page, t.text, k, end);
+		std::size_t end = std::min({line_end, change, size});
+		put_text(t.text, k, end);
 		k = end;
-		if (k % width == 0)
-			page += '\n';
-		flush_page(1 << 16);
+		if (k == line_end) {
+			put("\n");
+			line_end += width;
+		}
 	}
 	if (inverse)
-		page += "</span>";
+		put("</span>");
 	if (t.end != text_end::zero)
-		page += "\n\n";
+		put("\n\n");
 	put("</pre>\n");
 	if (table.used_as >= 0)
 		put_uses(static_cast<target>(table.used_as), i);
@@ -435,21 +430,23 @@ static void put_texts(int k)
 }
 
 // "Object   3" or "Location   3", linked to its description.
-static void heading(std::string &out, const char *label, param_kind kind, int n, findings &found)
+static void heading(const char *label, param_kind kind, int n, findings &found)
 {
-	out += label;
-	out += ' ';
-	reference(out, kind, n, found);
+	put(label);
+	put(" ");
+	reference(kind, n, found);
 }
 
 static void put_movement()
 {
 	open_section(sections[3]);
 	make_pieces();
-	// An exit line is its word's part and its destination's, each made once.
-	static std::array<std::string, 256> exit_word, exit_to;
+	// An exit line is its word's part, indented below the row's first, and
+	// its destination's, each made once.
+	static std::array<std::string, 256> exit_word, exit_next, exit_to;
 	for (int v = 0; v < 256; v++) {
 		exit_word[static_cast<std::size_t>(v)] = word_pieces[v].html + " to ";
+		exit_next[static_cast<std::size_t>(v)] = "               " + exit_word[static_cast<std::size_t>(v)];
 		exit_to[static_cast<std::size_t>(v)] = kind_pieces[static_cast<int>(param_kind::location)][v].html + "\n";
 	}
 	offset_t r;
@@ -462,26 +459,22 @@ static void put_movement()
 			break;
 		static findings found;
 		found = findings{};
-		std::string &out = page;
 		open_item('x', j);
-		heading(out, "Location", param_kind::location, j, found);
-		out += "   ";
+		heading("Location", param_kind::location, j, found);
+		put("   ");
 		if (exits.empty())
-			out += '\n';
+			put("\n");
 		for (std::size_t k = 0; k < exits.size(); k++) {
 			const exit_item &x = exits[k];
-			if (k > 0)
-				out += "               ";
-			out += exit_word[static_cast<std::size_t>(x.word)];
-			out += exit_to[static_cast<std::size_t>(x.to)];
+			put((k > 0 ? exit_next : exit_word)[static_cast<std::size_t>(x.word)]);
+			put(exit_to[static_cast<std::size_t>(x.to)]);
 			// Most exits name what they should, and note nothing.
 			if (int code = word_pieces[x.word].code; code >= 0)
 				note(code, found);
 			if (int code = kind_pieces[static_cast<int>(param_kind::location)][x.to].code; code >= 0)
 				note(code, found);
-			flush_page(1 << 16);
 		}
-		out += '\n';
+		put("\n");
 		close_item(found);
 	}
 	if (!whole)
@@ -489,10 +482,12 @@ static void put_movement()
 	close_section();
 }
 
+// Of the pieces, only the objects' have changed since the movement
+// table: the object descriptions are on the page now.
 static void put_object_starts()
 {
 	open_section(sections[6]);
-	make_pieces();
+	make_kind_pieces(param_kind::object);
 	int address, count, start;
 	bool whole = fetch_word(hdr_object_starts, address) && fetch_byte(hdr_objects, count);
 	for (int j = 0; whole && j < count; j++) {
@@ -501,18 +496,17 @@ static void put_object_starts()
 			break;
 		static findings found;
 		found = findings{};
-		std::string &out = page;
 		open_item('p', j);
-		heading(out, "Object", param_kind::object, j, found);
-		out += ' ';
+		heading("Object", param_kind::object, j, found);
+		put(" ");
 		const char *state = start_state(start);
 		if (state != nullptr) {
-			out += state;
+			put(state);
 		} else {
-			out += "at location ";
-			reference(out, param_kind::location, start, found);
+			put("at location ");
+			reference(param_kind::location, start, found);
 		}
-		out += "\n\n";
+		put("\n\n");
 		close_item(found);
 	}
 	if (!whole)
@@ -529,20 +523,24 @@ static void put_tokens(std::string &out, const std::vector<token_item> &tokens, 
 		const token_item &t = tokens[k];
 		if (k > 0)
 			out.append(16, ' ');
-		add(out, code_pieces[list][t.code], found);
+		const piece &name = code_pieces[list][t.code];
+		out += name.html;
+		note(name.code, found);
 		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++) {
-			reference(out, parameter_kind(t.row, p), t.parameters[p], found);
+			const piece &value = kind_pieces[static_cast<int>(parameter_kind(t.row, p))][t.parameters[p]];
+			out += value.html;
+			note(value.code, found);
 			out += ' ';
 		}
 		out += '\n';
-		flush_page(1 << 16);
 	}
 }
 
+// The pieces of the object starts serve the entries: nothing they are
+// judged by has changed since.
 static void put_entries(const entry_table &table, const section_row &s, char prefix)
 {
 	open_section(s);
-	make_pieces();
 	// Entries that share their lists show the same lines for them, made once.
 	static std::string lists;
 	static findings in_lists, found;
@@ -560,10 +558,10 @@ static void put_entries(const entry_table &table, const section_row &s, char pre
 		}
 		found = findings{};
 		open_item(prefix, n);
-		word(page, entry.verb, found);
-		page += ' ';
-		word(page, entry.noun, found);
-		page += lists;
+		word(entry.verb, found);
+		put(" ");
+		word(entry.noun, found);
+		put(lists);
 		for (int code : in_lists.first)
 			note(code, found);
 		found.more += in_lists.more;
@@ -593,19 +591,18 @@ static void put_colors()
 	if (fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
 	    fetch_byte(hdr_border_color, border)) {
 		findings found{};
-		std::string out = "<pre class=\"l\">";
+		put("<pre class=\"l\">");
 		const std::pair<const char *, int> rows[] = {{"Border       ", border}, {"Screen color ", screen},
 		                                             {"Text color   ", text}};
 		for (const auto &[label, value] : rows) {
-			out += label;
-			reference(out, param_kind::colour, value, found);
+			put(label);
+			reference(param_kind::colour, value, found);
 			const char *name = color_name(value);
-			out += " (";
-			out += name != nullptr ? name : "unknown";
-			out += ")\n";
+			put(" (");
+			put(name != nullptr ? name : "unknown");
+			put(")\n");
 		}
-		out += "\n</pre>\n";
-		put(out);
+		put("\n</pre>\n");
 		put_findings(found);
 	} else {
 		fault_here("colors");
@@ -708,7 +705,6 @@ int export_html(const char *path)
 	put_colors();
 	put_texts(3);
 	put("</main>\n</body>\n</html>\n");
-	flush_page(0);
 	out_finish();
 	return faults.empty() ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 #include "markup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
+#include "../writer/output.h"
 #include "label.h"
 #include "reader.h"
 
@@ -52,31 +54,48 @@ const std::string &word_char_html(unsigned char c)
 // on which the operators work character by character.
 typedef std::uint8_t sixteen_chars __attribute__((vector_size(16)));
 
-// Whether any of sixteen characters may need more than itself: a control
-// character or one of the four that HTML escapes. Most text needs
-// nothing, and is passed over sixteen characters at a time.
-static bool some_special(const char *p)
+// Where the first of sixteen characters stands that may need more than
+// itself, a control character (DEL among them) or one of the four that
+// HTML escapes; 16 if none. Most text needs nothing, and is passed over
+// sixteen characters at a time.
+static int first_special(const char *p)
 {
 	sixteen_chars c;
 	std::memcpy(&c, p, 16);
-	auto special = (c < 32) | (c == '&') | (c == '<') | (c == '>') | (c == '"');
+	auto special = (c < 32) | (c == 127) | (c == '&') | (c == '<') | (c == '>') | (c == '"');
 	std::uint64_t halves[2];
 	std::memcpy(halves, &special, 16);
-	return (halves[0] | halves[1]) != 0;
+	if (halves[0] != 0)
+		return __builtin_ctzll(halves[0]) / 8;
+	return halves[1] != 0 ? 8 + __builtin_ctzll(halves[1]) / 8 : 16;
 }
 
-void append_text(std::string &out, const std::string &text, std::size_t from, std::size_t to)
+// A run ends at the first character that stands for more than itself;
+// the characters past the end of the run, but inside the text, may be
+// looked at sixteen at a time.
+void put_text(const std::string &text, std::size_t from, std::size_t to)
 {
 	const char *chars = text.data();
+	const std::size_t size = text.size();
 	for (std::size_t k = from; k < to;) {
 		std::size_t run = k;
-		while (run + 16 <= to && !some_special(chars + run))
-			run += 16;
-		while (run < to && plain[static_cast<unsigned char>(chars[run]) & 127])
+		while (run < to) {
+			if (run + 16 <= size) {
+				int at = first_special(chars + run);
+				run += static_cast<std::size_t>(at);
+				if (at == 16)
+					continue;
+			}
+			if (run >= to || !plain[static_cast<unsigned char>(chars[run]) & 127])
+				break;
 			run++;
-		out.append(chars + k, run - k);
-		if (run < to)
-			out += text_forms[static_cast<unsigned char>(chars[run])];
+		}
+		run = std::min(run, to);
+		out_data(chars + k, run - k);
+		if (run < to) {
+			const std::string &form = text_forms[static_cast<unsigned char>(chars[run])];
+			out_data(form.data(), form.size());
+		}
 		k = run + 1;
 	}
 }

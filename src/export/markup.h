@@ -15,5 +15,6 @@ void make_markup();
 const std::string &text_char_html(unsigned char c);
 const std::string &word_char_html(unsigned char c);
 
-// Characters from to to of a text (all below 128), escaped.
-void append_text(std::string &out, const std::string &text, std::size_t from, std::size_t to);
+// Characters from to to of a text (all below 128), escaped, straight
+// onto the page.
+void put_text(const std::string &text, std::size_t from, std::size_t to);

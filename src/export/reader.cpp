@@ -219,6 +219,16 @@ bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count
 	}
 }
 
+bool fetch_run(offset_t pos, offset_t count, const std::uint8_t *&run)
+{
+	if (pos < 0 || pos >= buffer_size || count > buffer_size - pos) {
+		fault_at = pos < 0 || pos >= buffer_size ? pos : buffer_size;
+		return false;
+	}
+	run = buffer + pos;
+	return true;
+}
+
 bool fetch_object_start(int j, offset_t table, int &start)
 {
 	return fetch_byte(table + j, start);

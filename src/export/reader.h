@@ -105,6 +105,10 @@ bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count
 
 bool fetch_object_start(int j, offset_t table, int &start);
 
+// The count image bytes from pos on, for a caller that compares a run of
+// them at once; false, with fault_at set, unless all lie inside.
+bool fetch_run(offset_t pos, offset_t count, const std::uint8_t *&run);
+
 struct token_item {
 	int code;
 	const token_entry *row;     // null for a code that names no row

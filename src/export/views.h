@@ -9,6 +9,7 @@ int export_json(const char *path);
 int export_map(const char *path);
 // Finds every reference that names nothing; 1 when it finds any.
 int check_database(const char *path);
+int export_source(const char *path);
 int export_html(const char *path);
 
 // The map of the open database as DOT, to standard output when into is

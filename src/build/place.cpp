@@ -1,0 +1,378 @@
+// morvel --build: the source's database into the host's file. The host's
+// tables are read through the views' reader into the same description the
+// source gives, and compared table by table, so that a source written by
+// --source builds back the very bytes it came from, unknown ones included.
+#include "place.h"
+#include "game_source.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "../export/reader.h"
+#include "../image/image.h"
+#include "../listing/decode.h"
+#include "../writer/output.h"
+
+namespace builder {
+
+namespace {
+
+bool read_count(int pos, std::size_t &count)
+{
+	int n = 0;
+	bool read = fetch_byte(pos, n);
+	count = static_cast<std::size_t>(n);
+	return read;
+}
+
+// A text as the source gives it: characters, then one end byte.
+bool well_formed(const Bytes &t)
+{
+	std::uint8_t end = t.empty() ? 1 : t.back();
+	if (end != 0 && end != inverse_end_mark && end != end_mark)
+		return false;
+	for (std::uint8_t mark : {std::uint8_t{0}, inverse_end_mark, end_mark})
+		if (std::memchr(t.data(), mark, t.size() - 1) != nullptr)
+			return false;
+	return true;
+}
+
+// Whether the loaded image holds these texts as the views read them:
+// each stored at its pointer byte for byte, up to a text ended by a
+// stored 0, after which the items hold none.
+template <typename T>
+bool texts_held(int pointer_pos, int count_pos, const std::vector<T> &items, const Bytes &(*text_of)(const T &))
+{
+	std::size_t count;
+	if (!read_count(count_pos, count) || count != items.size())
+		return false;
+	for (std::size_t i = 0; i < items.size(); i++) {
+		const Bytes &want = text_of(items[i]);
+		int table, address;
+		const std::uint8_t *run;
+		if (!well_formed(want) || !fetch_word(pointer_pos, table) ||
+		    !fetch_word(table - offset_data + 2 * static_cast<offset_t>(i), address) ||
+		    !fetch_run(address - offset_data, static_cast<offset_t>(want.size()), run) ||
+		    std::memcmp(run, want.data(), want.size()) != 0)
+			return false;
+		if (want.back() == 0) {
+			for (std::size_t k = i + 1; k < items.size(); k++)
+				if (!text_of(items[k]).empty())
+					return false;
+			return true;
+		}
+	}
+	return true;
+}
+
+const Bytes &itself(const Bytes &b) { return b; }
+const Bytes &description_of(const Location &l) { return l.description; }
+const Bytes &description_of(const Object &o) { return o.description; }
+
+
+bool read_exits(std::vector<Location> &locations)
+{
+	offset_t r;
+	std::vector<exit_item> exits;
+	if (!fetch_movement_start(r))
+		return false;
+	for (Location &l : locations) {
+		if (!fetch_exits(r, exits))
+			return false;
+		for (const exit_item &x : exits)
+			l.exits.push_back({static_cast<std::uint8_t>(x.word), static_cast<std::uint8_t>(x.to)});
+	}
+	return true;
+}
+
+bool read_starts(std::vector<Object> &objects)
+{
+	int address, start;
+	if (!fetch_word(hdr_object_starts, address))
+		return false;
+	for (std::size_t j = 0; j < objects.size(); j++) {
+		if (!fetch_object_start(static_cast<int>(j), address - offset_data, start))
+			return false;
+		objects[j].start = static_cast<std::uint8_t>(start);
+	}
+	return true;
+}
+
+void put_tokens(Bytes &list, const std::vector<token_item> &tokens)
+{
+	for (const token_item &t : tokens) {
+		list.push_back(static_cast<std::uint8_t>(t.code));
+		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++)
+			list.push_back(static_cast<std::uint8_t>(t.parameters[p]));
+	}
+}
+
+bool read_entries(int pointer_pos, std::vector<Entry> &entries)
+{
+	int address;
+	entry_item entry;
+	bool done = false;
+	if (!fetch_word(pointer_pos, address))
+		return false;
+	for (offset_t e = address - offset_data;; e += 4) {
+		if (!fetch_entry(e, entry, done))
+			return false;
+		if (done)
+			return true;
+		Entry &x = entries.emplace_back();
+		x.verb = static_cast<std::uint8_t>(entry.verb);
+		x.noun = static_cast<std::uint8_t>(entry.noun);
+		put_tokens(x.conditions, entry.conditions);
+		put_tokens(x.actions, entry.actions);
+	}
+}
+
+const Variant &loaded_variant()
+{
+	return offset_header == static_cast<offset_t>(edt40.header_at) ? edt40 : edt80;
+}
+
+// Every table laid afresh after the header, which keeps its unused byte.
+bool lay_compactly(const Database &db, const Bytes &host_image, const Variant &v, Bytes &image, placement &p)
+{
+	image.assign(header::size, 0);
+	image[0] = host_image[0];
+	put_settings(image, db);
+	int first_over = -1;
+	for (int t = 0; t < table_count; t++) {
+		lay_table(image, v, db, t);
+		if (first_over < 0 && !fits(image, v))
+			first_over = t;
+	}
+	if (first_over < 0)
+		return true;
+	p.line = db.lines[first_over] > 0 ? db.lines[first_over] : 1;
+	p.error = "the database is " + std::to_string(image.size() - address_limit(v)) + " bytes too large for the " +
+	          "16-bit game addresses of " + v.file_name;
+	return false;
+}
+
+}
+
+// Whether the loaded image holds db's table t as the views read it; a
+// table that cannot be read to its end holds nothing.
+static bool holds(const Database &db, int t)
+{
+	Database read;
+	std::size_t count;
+	switch (t) {
+	case vocabulary_table: {
+		std::vector<word_item> words;
+		if (!fetch_vocabulary(words))
+			return false;
+		read.vocabulary.clear();
+		for (const word_item &w : words)
+			read.vocabulary.push_back({std::string(reinterpret_cast<const char *>(w.text), 4),
+			                           static_cast<std::uint8_t>(w.number)});
+		break;
+	}
+	case message_table:
+		return texts_held(hdr_message_texts, hdr_messages, db.messages, itself);
+	case system_table:
+		return texts_held(hdr_system_texts, hdr_system_messages, db.system_messages, itself);
+	case location_text_table:
+		return texts_held(hdr_location_texts, hdr_locations, db.locations, description_of);
+	case object_text_table:
+		return texts_held(hdr_object_texts, hdr_objects, db.objects, description_of);
+	case movement_table:
+		if (!read_count(hdr_locations, count))
+			return false;
+		read.locations.resize(count);
+		if (!read_exits(read.locations))
+			return false;
+		break;
+	case object_start_table:
+		if (!read_count(hdr_objects, count))
+			return false;
+		read.objects.resize(count, Object{{}, 0});
+		if (!read_starts(read.objects))
+			return false;
+		break;
+	case action_table:
+	case status_table:
+		if (!read_entries(t == action_table ? hdr_action_table : hdr_status_table,
+		                  t == action_table ? read.actions : read.statuses))
+			return false;
+		break;
+	}
+	return same_table(read, db, t);
+}
+
+// The same of an image other than the loaded one.
+static bool image_holds(const Bytes &image, const Database &db, int t)
+{
+	const std::uint8_t *loaded = buffer;
+	offset_t loaded_size = buffer_size;
+	buffer = image.data();
+	buffer_size = static_cast<offset_t>(image.size());
+	bool held = holds(db, t);
+	buffer = loaded;
+	buffer_size = loaded_size;
+	return held;
+}
+
+bool place_database(const Database &db, const char *host, placement &p)
+{
+	// HOST is read whole, so that a pipe serves as well as a file, and
+	// recognised and loaded from those bytes as the listing loads any input.
+	fp = std::fopen(host, "rb");
+	if (fp == nullptr)
+		fatal("Unable to load file");
+	read_stream();
+	Bytes prefix(stream_bytes, stream_bytes + stream_size);
+	identify_variant();
+	load_image();
+	const Variant &v = loaded_variant();
+	prefix.resize(v.header_at);
+
+	bool keep[table_count];
+	for (int t = 0; t < table_count; t++)
+		keep[t] = holds(db, t);
+	Bytes host_image(buffer, buffer + buffer_size);
+	if (host_image.size() < header::size)
+		host_image.resize(header::size, 0);
+
+	// A kept table can overlap the header or bytes that a changed table's
+	// pointer or count rewrites; read back, it then goes afresh as well.
+	Bytes image;
+	bool afresh = false;
+	for (bool moved = true; moved;) {
+		image = host_image;
+		put_settings(image, db);
+		for (int t = 0; t < table_count; t++)
+			if (!keep[t])
+				lay_table(image, v, db, t);
+		if (image.size() > host_image.size() && !fits(image, v)) {
+			afresh = true;
+			break;
+		}
+		if (image == host_image)
+			break;   // HOST as it was, which was read as the source has it
+		moved = false;
+		for (int t = 0; t < table_count; t++)
+			if (!image_holds(image, db, t)) {
+				afresh = afresh || !keep[t];   // a fresh table cannot read otherwise; should it, start over
+				moved = moved || keep[t];
+				keep[t] = false;
+			}
+		if (afresh)
+			break;
+	}
+	if (afresh && !lay_compactly(db, host_image, v, image, p))
+		return false;
+	p.file = prefix + image;
+	return true;
+}
+
+namespace {
+
+// A source's text: a regular file mapped, which a long source reads at
+// the speed of the disk, anything else read to its end.
+struct source_text {
+	std::string_view view;
+	std::string read;
+	void *mapped = MAP_FAILED;
+	std::size_t size = 0;
+	~source_text()
+	{
+		if (mapped != MAP_FAILED)
+			munmap(mapped, size);
+	}
+};
+
+bool read_source(const char *path, source_text &text)
+{
+	int fd = open(path, O_RDONLY);
+	struct stat st;
+	if (fd < 0)
+		return false;
+	bool whole = fstat(fd, &st) == 0;
+	if (whole && S_ISREG(st.st_mode) && st.st_size > 0) {
+		text.size = static_cast<std::size_t>(st.st_size);
+		text.mapped = mmap(nullptr, text.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+		whole = text.mapped != MAP_FAILED;
+		if (whole)
+			text.view = std::string_view(static_cast<const char *>(text.mapped), text.size);
+	} else if (whole) {
+		char block[1 << 16];
+		ssize_t n;
+		while ((n = read(fd, block, sizeof block)) > 0)
+			text.read.append(block, static_cast<std::size_t>(n));
+		whole = n == 0;
+		text.view = text.read;
+	}
+	close(fd);
+	return whole;
+}
+
+bool same_file(const char *a, const char *b)
+{
+	struct stat x, y;
+	if (std::strcmp(a, b) == 0)
+		return true;
+	return stat(a, &x) == 0 && stat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// OUT whole or not at all: a temporary file beside it, renamed over it.
+bool write_whole(const char *out, const Bytes &file)
+{
+	std::string path = out;
+	std::size_t slash = path.rfind('/');
+	std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.morvel-XXXXXX";
+	int fd = mkstemp(temp.data());
+	if (fd < 0)
+		return false;
+	mode_t mask = umask(0);
+	umask(mask);
+	bool written = fchmod(fd, 0666 & ~mask) == 0;
+	for (std::size_t done = 0; written && done < file.size();) {
+		ssize_t n = write(fd, file.data() + done, file.size() - done);
+		written = n > 0;
+		done += written ? static_cast<std::size_t>(n) : 0;
+	}
+	written = close(fd) == 0 && written && std::rename(temp.c_str(), out) == 0;
+	if (!written)
+		unlink(temp.c_str());
+	return written;
+}
+
+}
+
+int build_game(const char *source, const char *host, const char *out)
+{
+	if (same_file(out, host))
+		fatal("The output file is the host file");
+	if (same_file(out, source))
+		fatal("The output file is the source file");
+	source_text text;
+	if (!read_source(source, text))
+		fatal("Unable to load source file");
+	Database db;
+	try {
+		db = parse_game(text.view, source);
+	} catch (const std::exception &e) {
+		std::fprintf(stderr, "%s\n", e.what());
+		end_run(1);
+	}
+	placement p;
+	if (!place_database(db, host, p)) {
+		std::fprintf(stderr, "%s:%d:1: %s\n", source, p.line, p.error.c_str());
+		end_run(1);
+	}
+	if (!write_whole(out, p.file))
+		fatal("Cannot write output file");
+	return 0;
+}
+
+}

@@ -1,0 +1,438 @@
+// morvel --source FILE: the whole database in the game language, the one
+// form that builds back to the same tables. Readable where it can be
+// (words by their text, codes by name, inverse stretches in braces, texts
+// wrapped), exact always: whatever plain text cannot say is escaped. A
+// table that cannot be read to its end gets a comment where reading
+// stopped and placeholders up to its count, so that numbering holds.
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "../listing/decode.h"
+#include "../writer/output.h"
+#include "reader.h"
+#include "views.h"
+
+// Text lines stay within this many columns where a blank allows a break.
+constexpr std::size_t source_width = 78;
+
+// Everything written is printable ASCII or a line's end, escapes having
+// taken the rest, so the listing's own inline calls serve, terminal or not.
+static void put(std::string_view s)
+{
+	out_run(s.data(), s.size());
+}
+
+// A number after a mark of one character.
+static std::string decimal(int n, const char *mark)
+{
+	char text[16];
+	int length = std::snprintf(text, sizeof text, "%s%d", mark, n);
+	return std::string(text, static_cast<std::size_t>(length));
+}
+
+// " N" for every byte value, the parameters and destinations of lines.
+static std::string spaced_numbers[256];
+
+static void append_hex(std::string &out, int byte)
+{
+	static constexpr char digits[] = "0123456789abcdef";
+	out += "\\x";
+	out.push_back(digits[byte >> 4 & 15]);
+	out.push_back(digits[byte & 15]);
+}
+
+// Where reading stopped, as a comment, and the fault on standard error.
+static void stopped(const char *table, const char *what)
+{
+	char line[160];
+	std::snprintf(line, sizeof line, "# %s could not be read from here on: out-of-range pointer at image offset %" PRId64
+	              "\n", what, fault_at);
+	put(line);
+	note_fault(table);
+}
+
+// A fault met earlier, noted now that its place in the source has come.
+static void stopped_at(offset_t at, const char *table, const char *what)
+{
+	fault_at = at;
+	stopped(table, what);
+}
+
+static void write_settings()
+{
+	int text, screen, border, portable;
+	if (fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
+	    fetch_byte(hdr_border_color, border)) {
+		put("text-color " + std::to_string(text) + "\nscreen-color " + std::to_string(screen) +
+		    "\nborder-color " + std::to_string(border) + "\n");
+	} else {
+		stopped("colors", "The colours");
+	}
+	if (fetch_byte(hdr_portable, portable))
+		put("portable " + std::to_string(portable) + "\n");
+	else
+		stopped("portable_objects", "The number of portable objects");
+}
+
+// Words: how each is written, and how a number is named where it is used.
+static std::string word_field(const std::uint8_t text[4])
+{
+	int length = 4;
+	while (length > 0 && text[length - 1] == ' ')
+		length--;
+	std::string out;
+	if (length == 0)
+		append_hex(out, ' ');
+	for (int k = 0; k < length; k++) {
+		int c = text[k];
+		if (c == '\\')
+			out += "\\\\";
+		else if (c > ' ' && c < 127)
+			out.push_back(static_cast<char>(c));
+		else
+			append_hex(out, c);
+	}
+	return out;
+}
+
+static std::string word_refs[256];   // by number: the field that names it
+static std::string exit_openings[256];   // "  exit " and the word
+
+// A number goes by the text of its first word, unless that text leads
+// back to another number (an earlier word of the same text) or reads as
+// a number itself; then as "=N".
+static void name_numbers(const std::vector<word_item> &words)
+{
+	std::unordered_map<std::string, int> first_of_text;
+	bool named[256] = {};
+	for (const word_item &w : words)
+		first_of_text.emplace(std::string(reinterpret_cast<const char *>(w.text), 4), w.number);
+	for (int n = 0; n < 256; n++)
+		word_refs[n] = decimal(n, "=");
+	for (const word_item &w : words) {
+		if (named[w.number])
+			continue;
+		named[w.number] = true;
+		std::string f = word_field(w.text);
+		bool numeric = f.size() > 1 && f[0] == '=' && f.find_first_not_of("0123456789", 1) == std::string::npos;
+		if (!numeric && first_of_text[std::string(reinterpret_cast<const char *>(w.text), 4)] == w.number)
+			word_refs[w.number] = f;
+	}
+	for (int n = 0; n < 256; n++)
+		exit_openings[n] = "  exit " + word_refs[n];
+}
+
+static void write_vocabulary()
+{
+	std::vector<word_item> words;
+	bool whole = fetch_vocabulary(words);
+	put("\n");
+	for (const word_item &w : words)
+		put("word " + word_field(w.text) + " " + std::to_string(w.number) + "\n");
+	if (!whole) {
+		stopped("vocabulary", "The vocabulary");
+		put("word * 255\n");
+		words.push_back({{'*', ' ', ' ', ' '}, 255});
+	}
+	name_numbers(words);
+}
+
+static bool normal_blank(const text_item &t, const std::vector<bool> &inverse, std::size_t i)
+{
+	return t.text[i] == ' ' && !inverse[i];
+}
+
+// A text after its item's head: escaped, inverse stretches in braces,
+// wrapped at blanks that a "+" line gives back, its end written last
+// unless it is the normal end mark.
+static std::string render_text(std::size_t head, const text_item &t)
+{
+	std::size_t n = t.text.size();
+	std::vector<bool> inverse(n, false);
+	for (const auto &[from, to] : t.inverse)
+		for (std::int64_t i = from; i < to; i++)
+			inverse[static_cast<std::size_t>(i)] = true;
+	std::string body;
+	std::vector<std::size_t> breaks;   // places in body of blanks a line may end at
+	bool marked = false;
+	for (std::size_t i = 0; i < n; i++) {
+		if (inverse[i] != marked) {
+			body.push_back(marked ? '}' : '{');
+			marked = inverse[i];
+		}
+		int c = static_cast<unsigned char>(t.text[i]);
+		if (normal_blank(t, inverse, i) && i > 0 && i + 1 < n && !normal_blank(t, inverse, i - 1) &&
+		    !normal_blank(t, inverse, i + 1))
+			breaks.push_back(body.size());
+		if (c == '\\' || c == '{' || c == '}') {
+			body.push_back('\\');
+			body.push_back(static_cast<char>(c));
+		} else if (c < ' ' || c == 127 || (c == ' ' && !inverse[i] && (i == 0 || i + 1 == n))) {
+			append_hex(body, c);
+		} else {
+			body.push_back(static_cast<char>(c));
+		}
+	}
+	if (marked)
+		body.push_back('}');
+	if (t.end == text_end::zero)
+		body += "\\0";
+	else if (t.end == text_end::inverse_mark)
+		body += "\\i";
+	if (body.empty())
+		return "\n";
+	std::string out = " ";
+	std::size_t start = 0, room = source_width > head + 1 ? source_width - head - 1 : 1;
+	for (std::size_t k = 0; k < breaks.size();) {
+		if (body.size() - start <= room)
+			break;
+		std::size_t cut = std::string_view::npos;
+		for (; k < breaks.size() && (breaks[k] - start <= room || cut == std::string_view::npos); k++)
+			cut = breaks[k];
+		out.append(body, start, cut - start);
+		out += "\n+ ";
+		start = cut + 1;
+		room = source_width - 2;
+	}
+	out.append(body, start);
+	out += "\n";
+	return out;
+}
+
+// Texts are rendered once for each place and width of head: many items
+// can share one text, and a shared text can be long. The memo is bounded,
+// past which texts are rendered each time.
+struct rendered_text {
+	std::string lines;
+	text_end end;
+};
+static std::map<std::pair<int, std::size_t>, rendered_text> rendered;
+static std::size_t rendered_bytes;
+constexpr std::size_t rendered_limit = std::size_t{64} << 20;
+
+struct text_section {
+	const char *keyword, *table, *what;
+	int pointer_pos, count_pos;
+};
+
+constexpr text_section message_table {"message", "messages", "The messages", hdr_message_texts, hdr_messages};
+constexpr text_section system_table {"system", "system_messages", "The AdventureWriter messages", hdr_system_texts,
+                                   hdr_system_messages};
+
+// One text of a table read after another, in step with a table of the
+// same count; after a text ended by a stored 0 the rest are counted only.
+struct text_reader {
+	const text_section *table;
+	bool whole = true, ended = false;
+	rendered_text fresh = {};
+
+	// Text i after a head of this width, or null when it has none to write.
+	const rendered_text *next(int i, std::size_t head)
+	{
+		if (!whole || ended)
+			return nullptr;
+		int at, address = -1;
+		if (fetch_word(table->pointer_pos, at) && fetch_word(at - offset_data + 2 * offset_t{i}, address)) {
+			auto found = rendered.find({address, head});
+			if (found != rendered.end()) {
+				ended = found->second.end == text_end::zero;
+				return &found->second;
+			}
+		}
+		text_item t;
+		whole = fetch_text(table->pointer_pos, i, t);
+		if (!whole) {
+			stopped(table->table, table->what);
+			return nullptr;
+		}
+		ended = t.end == text_end::zero;
+		fresh = {render_text(head, t), t.end};
+		if (rendered_bytes + fresh.lines.size() > rendered_limit)
+			return &fresh;
+		rendered_bytes += fresh.lines.size();
+		return &(rendered[{address, head}] = fresh);
+	}
+};
+
+static void write_item(const std::string &head, text_reader &texts, int i)
+{
+	const rendered_text *t = texts.next(i, head.size());   // a comment first, if it cannot be read
+	put(head);
+	put(t != nullptr ? std::string_view(t->lines) : "\n");
+}
+
+static void write_texts(const text_section &table)
+{
+	int count;
+	put("\n");
+	if (!fetch_byte(table.count_pos, count)) {
+		stopped(table.table, table.what);
+		return;
+	}
+	text_reader texts{&table};
+	for (int i = 0; i < count; i++)
+		write_item(std::string(table.keyword) + " " + std::to_string(i), texts, i);
+}
+
+constexpr text_section location_table {"location", "locations", "The location descriptions", hdr_location_texts,
+                                     hdr_locations};
+constexpr text_section object_table {"object", "objects", "The object descriptions", hdr_object_texts, hdr_objects};
+
+static void write_locations()
+{
+	offset_t r = 0, fault = 0;
+	int count;
+	std::vector<exit_item> exits;
+	bool moves = fetch_movement_start(r);
+	if (!moves)
+		fault = fault_at;
+	if (!fetch_byte(hdr_locations, count)) {
+		put("\n");
+		stopped("locations", "The locations");
+		if (moves)
+			stopped("movement", "The movement table");
+		else
+			stopped_at(fault, "movement", "The movement table");
+		return;
+	}
+	if (!moves)
+		stopped_at(fault, "movement", "The movement table");
+	text_reader texts{&location_table};
+	for (int j = 0; j < count; j++) {
+		put("\n");
+		write_item("location " + std::to_string(j), texts, j);
+		if (moves && !(moves = fetch_exits(r, exits))) {
+			put("  ");
+			stopped("movement", "The movement table");
+			exits.clear();
+		}
+		if (!moves)
+			exits.clear();
+		for (const exit_item &x : exits) {
+			put(exit_openings[x.word]);
+			put(spaced_numbers[x.to]);
+			put("\n");
+		}
+	}
+}
+
+// The starts that are states, from 252 on.
+constexpr const char *start_names[] = {"not-created", "worn", "carried"};
+
+static void write_objects()
+{
+	int count, address = 0, start;
+	bool starts = fetch_word(hdr_object_starts, address);
+	offset_t fault = fault_at;
+	put("\n");
+	if (!fetch_byte(hdr_objects, count)) {
+		stopped("objects", "The objects");
+		stopped_at(starts ? fault_at : fault, "object_starts", "The object starts");
+		return;
+	}
+	if (!starts)
+		stopped_at(fault, "object_starts", "The object starts");
+	text_reader texts{&object_table};
+	for (int j = 0; j < count; j++) {
+		start = 252;   // the placeholder of a start that cannot be read: not created
+		if (starts && !(starts = fetch_object_start(j, address - offset_data, start))) {
+			stopped("object_starts", "The object starts");
+			start = 252;
+		}
+		std::string where = start >= 252 && start <= 254 ? start_names[start - 252] : std::to_string(start);
+		write_item("object " + std::to_string(j) + " " + where, texts, j);
+	}
+}
+
+// Each code's line opening, by list and code: its keyword and its name,
+// or its number for a code that names nothing in its own list.
+static std::string openings[2][256];
+
+static void make_openings()
+{
+	for (int n = 0; n < 256; n++)
+		spaced_numbers[n] = decimal(n, " ");
+	static const char *const keywords[] = {"  if ", "  do "};
+	constexpr int named[] = {action_base, token_rows - action_base};
+	for (int list = 0; list < 2; list++)
+		for (int code = 0; code < 256; code++) {
+			const token_entry *row = token_row(code, list_bases[list]);
+			openings[list][code] = keywords[list] + (code < named[list] && row != nullptr ? std::string(row->name)
+			                                                                               : std::to_string(code));
+		}
+}
+
+static void write_tokens(int list, const std::vector<token_item> &tokens)
+{
+	for (const token_item &t : tokens) {
+		put(openings[list][t.code]);
+		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++)
+			put(spaced_numbers[t.parameters[p]]);
+		put("\n");
+	}
+}
+
+struct entry_section {
+	const char *keyword, *table, *what;
+	int pointer_pos;
+};
+
+constexpr entry_section entry_sections[] = {
+	{"action", "action_table", "The vocabulary action table", hdr_action_table},
+	{"status", "status_table", "The status table", hdr_status_table},
+};
+
+static void write_entries(const entry_section &table)
+{
+	int address;
+	entry_item entry;
+	bool done = false;
+	if (!fetch_word(table.pointer_pos, address)) {
+		put("\n");
+		stopped(table.table, table.what);
+		return;
+	}
+	for (offset_t e = address - offset_data;; e += 4) {
+		if (!fetch_entry(e, entry, done)) {
+			put("\n");
+			stopped(table.table, table.what);
+			return;
+		}
+		if (done)
+			return;
+		put(std::string("\n") + table.keyword + " " + word_refs[entry.verb] + " " + word_refs[entry.noun] + "\n");
+		write_tokens(0, entry.conditions);
+		write_tokens(1, entry.actions);
+	}
+}
+
+int export_source(const char *path)
+{
+	open_database(path);
+	faults.clear();
+	rendered.clear();
+	rendered_bytes = 0;
+	make_openings();
+	std::string name;
+	for (const char *c = last_component(path); *c != '\0'; c++)
+		if (static_cast<unsigned char>(*c) >= ' ' && *c != 127)
+			name.push_back(*c);
+		else
+			append_hex(name, static_cast<unsigned char>(*c));
+	put("# The game database of " + name + ", an EDT" + std::to_string(screen_width) + " file, as morvel --source writes it.\n");
+	write_settings();
+	write_vocabulary();
+	write_texts(message_table);
+	write_locations();
+	write_objects();
+	for (const entry_section &t : entry_sections)
+		write_entries(t);
+	write_texts(system_table);
+	out_finish();
+	return faults.empty() ? 0 : 1;
+}

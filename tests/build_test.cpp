@@ -1,0 +1,454 @@
+// Editing a game through its source: --source, an edit, --build onto the
+// file it came from. Each rebuilt file is checked on its listing, its JSON
+// document and its source against a database laid out with the change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "support.h"
+
+namespace {
+
+Database base_game()
+{
+	Database db;
+	db.text_color = 14;
+	db.screen_color = 1;
+	db.border_color = 4;
+	db.portable = 1;
+	db.vocabulary = {{"NORT", 1}, {"N", 1}, {"SOUT", 2}, {"GET", 7}, {"LAMP", 37}, {"*", 255}};
+	db.messages = {inverse("Welcome") + text(" to the hut."), text("You take it.")};
+	db.locations = {{text("A hut."), {{1, 1}}}, {text("A field."), {{2, 0}}}};
+	db.objects = {{text("A lamp"), 1}, {text("A coin"), 254}};
+	db.actions = {{7, 37, {4, 0}, {20, 0, 18, 1, 4}}};
+	db.statuses = {{255, 255, {0, 1}, {18, 0}}};
+	db.system_messages = {text("Eh?"), text("Done.")};
+	return db;
+}
+
+// The source's first line names the file it came from.
+std::string body(const std::string &source)
+{
+	return source.substr(source.find('\n'));
+}
+
+Result build(const Scratch &s, const std::string &source, const std::string &host, const std::string &out)
+{
+	write_file(s.path("game.txt"), Bytes(source.begin(), source.end()));
+	return run_morvel(s, {"--build", "game.txt", "--host", host, "-o", out});
+}
+
+// A file's listing and JSON document, the document without its image,
+// which says where the tables lie rather than what they hold.
+struct Views {
+	std::string listing;
+	nlohmann::json doc;
+};
+
+Views views_of(const Bytes &file, const std::string &name = "EDT80.EXE")
+{
+	Scratch s;
+	write_file(s.path(name), file);
+	Export e = export_file(s, name);
+	EXPECT_EQ(e.run.err, "");
+	e.doc.erase("image");
+	return {run_morvel(s, {name}).out, e.doc};
+}
+
+struct Edit {
+	const char *name;
+	std::vector<std::pair<std::string, std::string>> replace;   // in the source, in order
+	std::function<void(Database &)> change;
+};
+
+const Edit edits[] = {
+	{"word changed", {{"word LAMP 37", "word LANT 37"}, {"action GET LAMP", "action GET LANT"}},
+	 [](Database &db) { db.vocabulary[4].text = "LANT"; }},
+	{"word added", {{"word GET 7\n", "word GET 7\nword TAKE 7\n"}},
+	 [](Database &db) { db.vocabulary.insert(db.vocabulary.begin() + 4, {"TAKE", 7}); }},
+	{"word removed", {{"word N 1\n", ""}}, [](Database &db) { db.vocabulary.erase(db.vocabulary.begin() + 1); }},
+	{"text changed", {{"You take it.", "You take the {lamp}."}},
+	 [](Database &db) { db.messages[1] = chars("You take the ") + inverse("lamp") + text("."); }},
+	{"text added", {{"message 1 You take it.\n", "message 1 You take it.\nmessage 2 It is dark.\\i\n"}},
+	 [](Database &db) { db.messages.push_back(chars("It is dark.") + Bytes{inverse_end_mark}); }},
+	{"text removed", {{"message 1 You take it.\n", ""}}, [](Database &db) { db.messages.pop_back(); }},
+	{"exit changed", {{"exit SOUT 0", "exit NORT 0"}}, [](Database &db) { db.locations[1].exits[0].word = 1; }},
+	{"exit added", {{"  exit NORT 1\n", "  exit NORT 1\n  exit SOUT 1\n"}},
+	 [](Database &db) { db.locations[0].exits.push_back({2, 1}); }},
+	{"exit removed", {{"  exit SOUT 0\n", ""}}, [](Database &db) { db.locations[1].exits.clear(); }},
+	{"location added", {{"  exit SOUT 0\n", "  exit SOUT 0\n\nlocation 2 A cave.\n  exit =9 1\n"}},
+	 [](Database &db) { db.locations.push_back({text("A cave."), {{9, 1}}}); }},
+	{"object start changed", {{"object 0 1 A lamp", "object 0 worn A lamp"}},
+	 [](Database &db) { db.objects[0].start = 253; }},
+	{"object added", {{"object 1 carried A coin\n", "object 1 carried A coin\nobject 2 255 A map\n"}},
+	 [](Database &db) { db.objects.push_back({text("A map"), 255}); }},
+	{"object removed", {{"object 1 carried A coin\n", ""}}, [](Database &db) { db.objects.pop_back(); }},
+	{"entry changed", {{"  do MESSAGE 1\n", "  do MESSAGE 0\n"}}, [](Database &db) { db.actions[0].actions[3] = 0; }},
+	{"entry added", {{"\nstatus * *", "\naction NORT *\n  do 40\n  do DESC\n\nstatus * *"}},
+	 [](Database &db) { db.actions.push_back({1, 255, {}, {40, 1}}); }},
+	{"entry removed", {{"status * *\n  if AT 1\n  do MESSAGE 0\n\n", ""}}, [](Database &db) { db.statuses.clear(); }},
+	{"colour changed", {{"border-color 4", "border-color 20"}}, [](Database &db) { db.border_color = 20; }},
+	{"portable count changed", {{"portable 1", "portable 2"}}, [](Database &db) { db.portable = 2; }},
+};
+
+// Only the edited table moves: before the image, the header's unused
+// byte and every byte of HOST's image past the header stay as they were.
+void expect_host_kept(const Bytes &host, const Bytes &rebuilt, const Variant &v)
+{
+	ASSERT_GE(rebuilt.size(), host.size());
+	for (std::size_t p = 0; p < host.size(); p++)
+		if (p < v.header_at + 1 || p >= v.header_at + header::size) {
+			ASSERT_EQ(rebuilt[p], host[p]) << "file offset " << p;
+		}
+}
+
+TEST(Build, EditShowsExactlyItsChange)
+{
+	const Database base = base_game();
+	const Bytes host = edt_file(lay_out(base, edt80), edt80);
+	for (const Edit &e : edits) {
+		SCOPED_TRACE(e.name);
+		Scratch s;
+		write_file(s.path("EDT80.EXE"), host);
+		std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
+		for (const auto &[from, to] : e.replace) {
+			std::size_t at = source.find(from);
+			ASSERT_NE(at, std::string::npos) << from;
+			source.replace(at, from.size(), to);
+		}
+		ASSERT_EQ(build(s, source, "EDT80.EXE", "rebuilt.exe"), (Result{"", "", 0}));
+		std::string got = read_file(s.path("rebuilt.exe"));
+		Bytes rebuilt(got.begin(), got.end());
+		expect_host_kept(host, rebuilt, edt80);
+
+		Database want = base;
+		e.change(want);
+		Views wanted = views_of(edt_file(lay_out(want, edt80), edt80)), made = views_of(rebuilt);
+		EXPECT_EQ(made.listing, wanted.listing);
+		EXPECT_EQ(made.doc, wanted.doc);
+		EXPECT_EQ(body(run_morvel(s, {"--source", "rebuilt.exe"}).out), body(source));
+	}
+}
+
+// The sample's source gives back both of its files, and built onto a
+// host of the other variant holding another game, that variant's file of
+// the sample: the same document but for what names the file and variant.
+TEST(Build, SampleRoundTripsAndPorts)
+{
+	Scratch s;
+	for (const char *name : {"EDT80.EXE", "EDT40.EXE"})
+		std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/" + name, s.path(name));
+	std::string source = expect_identity(s, "EDT80.EXE");
+	EXPECT_EQ(body(expect_identity(s, "EDT40.EXE")), body(source));
+
+	Database other;
+	other.messages = {text("Another game.")};
+	write_file(s.path("other40.exe"), edt_file(lay_out(other, edt40), edt40));
+	ASSERT_EQ(build(s, source, "other40.exe", "ported.exe"), (Result{"", "", 0}));
+	Export ported = export_file(s, "ported.exe"), sample = export_file(s, "EDT80.EXE");
+	EXPECT_EQ(ported.doc["variant"], "EDT40");
+	EXPECT_EQ(ported.doc["screen_width"], 40);
+	for (const char *key : {"file", "variant", "screen_width", "image"}) {
+		ported.doc.erase(key);
+		sample.doc.erase(key);
+	}
+	EXPECT_EQ(ported.doc, sample.doc);
+	std::string listing = run_morvel(s, {"ported.exe"}).out, golden = read_file(std::string(GOLDEN_DIR) + "/sample40.txt");
+	EXPECT_EQ(listing.substr(listing.find("AdventureWriter")), golden.substr(golden.find("AdventureWriter")));
+}
+
+// Damaged files: what the source salvages builds into a sound file that
+// holds every salvaged item unchanged, placeholders after them.
+struct Damage {
+	const char *name;
+	std::function<void(Bytes &)> harm;
+};
+
+std::size_t pointer_of(const Bytes &image, std::size_t field)
+{
+	return get_word(image, field) - edt80.data_address;
+}
+
+constexpr std::uint16_t far_away = 0xfff0;
+
+const Damage damages[] = {
+	{"message pointer out of range", [](Bytes &i) { put_word(i, pointer_of(i, header::message_texts) + 2, far_away); }},
+	{"location texts out of range", [](Bytes &i) { put_word(i, header::location_texts, far_away); }},
+	{"object text out of range", [](Bytes &i) { put_word(i, pointer_of(i, header::object_texts) + 2, far_away); }},
+	{"system text runs off the image",
+	 [](Bytes &i) { i.push_back(200); put_word(i, pointer_of(i, header::system_texts), address(edt80, i.size() - 1)); }},
+	{"movement out of range", [](Bytes &i) { put_word(i, header::movement, far_away); }},
+	{"movement runs off the image",
+	 [](Bytes &i) { put_word(i, pointer_of(i, header::movement), address(edt80, i.size() - 1)); i.back() = 1; }},
+	{"object starts out of range", [](Bytes &i) { put_word(i, header::object_starts, far_away); }},
+	{"vocabulary runs off the image", [](Bytes &i) { put_word(i, header::vocabulary, address(edt80, i.size() - 3)); }},
+	{"conditions out of range", [](Bytes &i) { put_word(i, pointer_of(i, header::action_table) + 2, far_away); }},
+	{"status table out of range", [](Bytes &i) { put_word(i, header::status_table, far_away); }},
+	{"image ends inside the header", [](Bytes &i) { i.resize(5); }},
+};
+
+std::multiset<std::string> lines_of(const std::string &text)
+{
+	std::multiset<std::string> lines;
+	for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+		end = text.find('\n', at);
+		lines.insert(text.substr(at, end - at));
+	}
+	return lines;
+}
+
+// Each list of the damaged document is where the rebuilt one begins.
+void expect_salvaged(const nlohmann::json &damaged, const nlohmann::json &rebuilt)
+{
+	for (const char *key : {"vocabulary", "messages", "locations", "objects", "system_messages", "movement",
+	                        "object_starts", "action_table", "status_table"}) {
+		const nlohmann::json &d = damaged[key], &r = rebuilt[key];
+		ASSERT_LE(d.size(), r.size()) << key;
+		for (std::size_t k = 0; k < d.size(); k++)
+			EXPECT_EQ(d[k], r[k]) << key << " " << k;
+	}
+	for (const char *key : {"portable_objects", "colors"}) {
+		if (!damaged[key].is_null()) {
+			EXPECT_EQ(damaged[key], rebuilt[key]) << key;
+		}
+	}
+}
+
+TEST(Build, RepairsADamagedFile)
+{
+	for (const Damage &d : damages) {
+		SCOPED_TRACE(d.name);
+		Scratch s;
+		Bytes image = lay_out(base_game(), edt80);
+		d.harm(image);
+		write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
+		Export damaged = export_file(s, "EDT80.EXE");
+		ASSERT_EQ(damaged.run.status, 1);
+		Result source = run_morvel(s, {"--source", "EDT80.EXE"});
+		EXPECT_EQ(source.status, 1);
+		EXPECT_EQ(lines_of(source.err), lines_of(damaged.run.err));
+		ASSERT_EQ(build(s, source.out, "EDT80.EXE", "repaired.exe"), (Result{"", "", 0}));
+		Export repaired = export_file(s, "repaired.exe");
+		EXPECT_EQ(repaired.run.status, 0);
+		EXPECT_EQ(repaired.doc["errors"], nlohmann::json::array());
+		expect_salvaged(damaged.doc, repaired.doc);
+		expect_identity(s, "repaired.exe");
+	}
+}
+
+// Placeholders keep the numbering: message 1 could not be read, so it is
+// written empty, and message 2 keeps its number.
+TEST(Build, PlaceholdersKeepNumbers)
+{
+	Scratch s;
+	Database db = base_game();
+	db.messages.push_back(text("Third."));
+	Bytes image = lay_out(db, edt80);
+	put_word(image, pointer_of(image, header::message_texts) + 2, far_away);
+	write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
+	std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
+	EXPECT_NE(source.find("message 0 {Welcome} to the hut.\n"
+	                      "# The messages could not be read from here on: out-of-range pointer at image offset "),
+	          std::string::npos);
+	EXPECT_NE(source.find("\nmessage 1\nmessage 2\n"), std::string::npos);
+}
+
+// A table that the appended layout would put past the 16-bit addresses
+// makes the whole database laid out afresh after the header.
+TEST(Build, LaysOutAfreshWhenAppendingPassesTheAddresses)
+{
+	Scratch s;
+	Database db = base_game();
+	Bytes image = lay_out(db, edt80);
+	image.resize(address_limit(edt80) - 8, 0);
+	write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
+	std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
+	source.replace(source.find("You take it."), 12, "You take the lamp from its hook.");
+	ASSERT_EQ(build(s, source, "EDT80.EXE", "rebuilt.exe"), (Result{"", "", 0}));
+	db.messages[1] = text("You take the lamp from its hook.");
+	Bytes want = edt_file(lay_out(db, edt80), edt80);
+	EXPECT_TRUE(read_file(s.path("rebuilt.exe")) == std::string(want.begin(), want.end()));
+}
+
+// A kept table that lies in the header reads otherwise once a changed
+// table's pointer there is rewritten; it is then written afresh too.
+TEST(Build, TableInTheHeaderMovesWithIt)
+{
+	Scratch s;
+	Bytes image = lay_out(base_game(), edt80);
+	put_word(image, header::status_table, address(edt80, header::object_texts));
+	write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
+	Export before = export_file(s, "EDT80.EXE");
+	ASSERT_EQ(before.run.status, 0);
+	ASSERT_GT(before.doc["status_table"].size(), 0u);
+	std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
+	source.replace(source.find("A coin"), 6, "A gold coin");
+	ASSERT_EQ(build(s, source, "EDT80.EXE", "rebuilt.exe"), (Result{"", "", 0}));
+	Export after = export_file(s, "rebuilt.exe");
+	EXPECT_EQ(after.doc["status_table"], before.doc["status_table"]);
+	EXPECT_EQ(after.doc["objects"][1]["text"], "A gold coin");
+	EXPECT_EQ(after.doc["errors"], nlohmann::json::array());
+}
+
+struct BuildError {
+	const char *name;
+	const char *source;
+	std::vector<std::string> args;   // after the source, "game.txt"
+	std::string err;
+};
+
+// Sources that fail, a host that is no EDT file, an output that would
+// overwrite an input: one message each, status 1, OUT as it was.
+TEST(Build, FailsWithoutTouchingOut)
+{
+	std::string too_big = "word * 255\n";
+	Database big;
+	for (int i = 0; i < 250; i++) {
+		too_big += "message " + std::to_string(i) + " " + std::string(250, 'x') + "\n";
+		big.messages.push_back(text(std::string(250, 'x')));
+	}
+	big.vocabulary = {{"*", 255}};
+	Bytes laid(header::size);
+	for (int t = 0; t < table_count; t++)
+		lay_table(laid, edt80, big, t);
+	std::string over = std::to_string(laid.size() - address_limit(edt80));
+	const BuildError cases[] = {
+		{"source errors", "word * 255\nmessage 1 a\nlocation 0 b\n  exit GO 0\n", {"--host", "EDT80.EXE"},
+		 "game.txt:2:9: expected message 0, not 1\ngame.txt:4:8: unknown word 'GO'\n"},
+		{"too large", too_big.c_str(), {"--host", "EDT80.EXE"},
+		 "game.txt:2:1: the database is " + over + " bytes too large for the 16-bit game addresses of EDT80.EXE\n"},
+		{"host not an EDT file", "word * 255\n", {"--host", "zeros.bin"}, "Invalid ADVENTUREWRITER file\n"},
+		{"host missing", "word * 255\n", {"--host", "none.exe"}, "Unable to load file\n"},
+		{"source missing", nullptr, {"--host", "EDT80.EXE"}, "Unable to load source file\n"},
+		{"out is the host", "word * 255\n", {"--host", "EDT80.EXE", "-o", "./EDT80.EXE"},
+		 "The output file is the host file\n"},
+		{"out is the source", "word * 255\n", {"--host", "EDT80.EXE", "-o", "game.txt"},
+		 "The output file is the source file\n"},
+		{"out in no folder", "word * 255\n", {"--host", "EDT80.EXE", "-o", "none/out.exe"},
+		 "Cannot write output file\n"},
+	};
+	const Bytes host = edt_file(lay_out(base_game(), edt80), edt80);
+	for (const BuildError &c : cases) {
+		SCOPED_TRACE(c.name);
+		Scratch s;
+		write_file(s.path("EDT80.EXE"), host);
+		write_file(s.path("out.exe"), Bytes{1, 2, 3});
+		write_file(s.path("zeros.bin"), Bytes(20000, 0));
+		std::string text = c.source != nullptr ? c.source : "";
+		if (c.source != nullptr)
+			write_file(s.path("game.txt"), Bytes(text.begin(), text.end()));
+		std::vector<std::string> args = {"--build", c.source != nullptr ? "game.txt" : "none.txt"};
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		if (std::find(args.begin(), args.end(), "-o") == args.end())
+			args.insert(args.end(), {"-o", "out.exe"});
+		EXPECT_EQ(run_morvel(s, args), (Result{"", c.err, 1}));
+		EXPECT_EQ(read_file(s.path("out.exe")), std::string("\x01\x02\x03"));
+		EXPECT_TRUE(read_file(s.path("EDT80.EXE")) == std::string(host.begin(), host.end()));
+		if (c.source != nullptr) {
+			EXPECT_EQ(read_file(s.path("game.txt")), text);
+		}
+		std::size_t files = 0;
+		for (auto &entry : std::filesystem::directory_iterator(s.dir))
+			files += entry.path().filename().string().starts_with(".morvel-") ? 100 : 1;
+		EXPECT_EQ(files, c.source != nullptr ? 4u : 3u) << "a file was left behind";
+	}
+}
+
+// Databases at the corners of what a file can hold, each of which must
+// come back byte for byte from its own source.
+struct OddCase {
+	const char *name;
+	std::function<Bytes()> image;
+};
+
+Database with(std::function<void(Database &)> change)
+{
+	Database db = base_game();
+	change(db);
+	return db;
+}
+
+const OddCase odd_cases[] = {
+	{"texts ended by a stored 0, more counted", [] {
+		 return lay_out(with([](Database &db) {
+			 db.messages = {text("one"), chars("two") + Bytes{0}, {}, {}};
+			 db.locations[0].description = chars("hut") + Bytes{0};
+			 db.locations[1].description = {};
+			 db.objects[0].description = Bytes{0};
+			 db.objects[1].description = {};
+			 db.system_messages = {inverse("x") + Bytes{0}};
+		 }), edt80);
+	 }},
+	{"odd words", [] {
+		 return lay_out(with([](Database &db) {
+			 db.vocabulary = {{"G O", 1}, {"\xff\x80\x01", 2}, {"    ", 3}, {"=5", 4}, {"G O", 5}, {std::string("A\0B", 3), 6},
+			                  {"\\{}", 7}, {"#", 8}, {"*", 255}};
+			 db.locations[0].exits = {{1, 1}, {5, 2}, {4, 3}, {3, 4}, {6, 255}, {8, 0}, {99, 0}};
+			 db.actions = {{5, 4, {}, {}}, {8, 7, {}, {}}, {99, 2, {}, {}}};
+		 }), edt80);
+	 }},
+	{"odd texts", [] {
+		 return lay_out(with([](Database &db) {
+			 std::string long_one;
+			 for (int k = 0; k < 40; k++)
+				 long_one += "word" + std::to_string(k) + (k % 7 == 0 ? "  " : " ");
+			 db.messages = {text(" lead and trail "), text("runs   of\x01\x1b[2J\x7f blanks"), text("{braces} \\ back"),
+			                text(long_one), inverse("inverse ") + chars("blank") + inverse(" at a break ") + text("x"),
+			                chars("open at the end ") + inverse("stretch") + Bytes{inverse_end_mark},
+			                chars("") + Bytes{inverse_end_mark}, text("   "), inverse(" ") + text(" "), text("")};
+		 }), edt80);
+	 }},
+	{"unnamed codes and odd values", [] {
+		 return lay_out(with([](Database &db) {
+			 db.text_color = 200;
+			 db.screen_color = 16;
+			 db.border_color = 255;
+			 db.portable = 255;
+			 db.objects[0].start = 255;
+			 db.objects[1].start = 252;
+			 db.locations[1].exits = {{2, 255}};
+			 db.actions = {{7, 255, {16, 9, 36, 255, 48, 1, 2, 49, 254, 13, 255, 255}, {33, 254, 0, 25, 255, 1}}};
+		 }), edt80);
+	 }},
+	{"empty tables", [] {
+		 Database db;
+		 db.vocabulary = {{"*", 255}};
+		 return lay_out(db, edt40);
+	 }},
+	{"full tables", [] {
+		 Database db = base_game();
+		 db.messages.assign(255, text("m"));
+		 db.locations.assign(255, Location{text("l"), {{1, 0}}});
+		 db.objects.assign(255, Object{text("o"), 3});
+		 db.system_messages.assign(255, Bytes{0});
+		 return lay_out(db, edt80);
+	 }},
+	{"shared lists, tables that overlap, bytes between and after", [] {
+		 Database db = base_game();
+		 db.actions.push_back({2, 1, {5, 1}, {}});
+		 Bytes image = lay_out(db, edt80);
+		 std::size_t actions = pointer_of(image, header::action_table);
+		 put_word(image, actions + 6, get_word(image, actions + 2));
+		 put_word(image, pointer_of(image, header::message_texts), address(edt80, header::vocabulary));
+		 put_word(image, pointer_of(image, header::system_texts) + 2, get_word(image, pointer_of(image, header::system_texts)));
+		 image[0] = 99;
+		 return image + Bytes{1, 2, 3, 0, 255};
+	 }},
+};
+
+TEST(Build, OddDatabasesComeBackWhole)
+{
+	for (const OddCase &c : odd_cases) {
+		SCOPED_TRACE(c.name);
+		Scratch s;
+		Bytes image = c.image();
+		write_file(s.path("EDT80.EXE"), edt_file(image, c.name == std::string("empty tables") ? edt40 : edt80));
+		expect_identity(s, "EDT80.EXE");
+	}
+}
+
+}
