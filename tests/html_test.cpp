@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -76,12 +75,33 @@ bool in_ci()
 
 const char *const no_chromium = "chromium is not installed: tools/setup test installs it";
 
-std::size_t count_lines(const std::string &text, const std::regex &line)
+// A line that opens with the label, blanks and a number, and then ends or,
+// for a row, goes on after a blank. Matched by hand: g++ 12 gives false
+// alarms in <regex> when it optimizes.
+bool numbered(const std::string &line, const std::string &label, bool row)
+{
+	if (!line.starts_with(label + " "))
+		return false;
+	std::size_t at = line.find_first_not_of(' ', label.size());
+	std::size_t digits = at == std::string::npos ? std::string::npos : line.find_first_not_of("0123456789", at);
+	if (at == std::string::npos || digits == at)
+		return false;
+	return row ? digits != std::string::npos && line[digits] == ' ' : digits == std::string::npos;
+}
+
+// An entry's first line: two four-column words, then its conditions.
+bool entry_line(const std::string &line)
+{
+	return line.size() >= 16 && line[4] == ' ' && line.compare(9, 7, " conds ") == 0;
+}
+
+template <class Match>
+std::size_t count_lines(const std::string &text, Match matches)
 {
 	std::istringstream in(text);
 	std::size_t n = 0;
 	for (std::string l; std::getline(in, l);)
-		n += std::regex_match(l, line);
+		n += matches(l);
 	return n;
 }
 
@@ -103,8 +123,11 @@ std::map<std::string, std::size_t> listed_items(const std::string &listing)
 	for (std::string l; std::getline(in, l);)
 		if (l.size() > 4)
 			numbers.insert(l.substr(4));
-	const std::regex heading_m("Message +[0-9]+"), heading_l("Location +[0-9]+"), heading_o("Object +[0-9]+");
-	const std::regex row_x("Location +[0-9]+ .*"), row_p("Object +[0-9]+ .*"), entry(".{4} .{4} conds .*");
+	auto heading = [](const char *label) { return [label](const std::string &l) { return numbered(l, label, false); }; };
+	auto row = [](const char *label) { return [label](const std::string &l) { return numbered(l, label, true); }; };
+	auto heading_m = heading("Message"), heading_l = heading("Location"), heading_o = heading("Object");
+	auto row_x = row("Location"), row_p = row("Object");
+	auto entry = entry_line;
 	return {
 		{"w", numbers.size()},
 		{"m", count_lines(section(listing, "Message text"), heading_m)},

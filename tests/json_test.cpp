@@ -143,6 +143,30 @@ TEST(Json, TextsComeBackWholeAcrossTheEdgesOfTheirReading)
 	EXPECT_EQ(cut.doc["messages"].size(), 2u);
 }
 
+// The end of an exit list is looked for eight exits at a time: lists of
+// every length around that, and destinations of 255, which are no end
+// mark, come back whole, each exit in its order.
+TEST(Json, ExitsComeBackWholeAcrossTheEdgesOfTheirReading)
+{
+	Database db;
+	json expected = json::array();
+	for (std::size_t n : {0, 1, 7, 8, 9, 16, 17}) {
+		Location l{text("room"), {}};
+		json exits = json::array();
+		for (std::size_t k = 0; k < n; k++) {
+			auto word = static_cast<std::uint8_t>(1 + k), to = static_cast<std::uint8_t>(k % 2 ? 255 : k);
+			l.exits.push_back({word, to});
+			exits.push_back({{"word", word}, {"to", to}});
+		}
+		db.locations.push_back(l);
+		expected.push_back(exits);
+	}
+	Export e = export_image(lay_out(db, edt80));
+	EXPECT_EQ(e.run.status, 0);
+	ASSERT_FALSE(e.doc.is_discarded());
+	EXPECT_EQ(e.doc["movement"], expected);
+}
+
 // The damaged table keeps the items before the faulty read and loses the
 // one in progress; every other table is there in full.
 TEST(Json, DamagedTableKeepsWhatItCanAndTheRestIsWhole)

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -43,15 +42,29 @@ std::string dot_complaints(const std::string &graph)
 
 // The node and edge statements, without the opening line, the default
 // attributes and the closing brace, and without where the grid puts them.
+// Cut by hand: g++ 12 gives false alarms in <regex> when it optimizes.
+std::string without_placing(std::string line)
+{
+	for (const char *start : {", pos=\"", ", tailport="}) {
+		std::size_t at = line.find(start);
+		if (at == std::string::npos)
+			continue;
+		std::size_t end = start[2] == 'p' ? line.find('"', at + 7) + 1 : line.find(", headport=", at);
+		if (start[2] == 't')
+			end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz", end + 11);
+		line.erase(at, end - at);
+	}
+	return line;
+}
+
 std::string statements(const std::string &graph)
 {
-	static const std::regex placing(", pos=\"-?[0-9]+,-?[0-9]+!\"|, tailport=[a-z]+, headport=[a-z]+");
 	std::istringstream in(graph);
 	std::string line, kept;
 	while (std::getline(in, line))
 		if (!line.starts_with("digraph ") && !line.starts_with("\tgraph [") &&
 		    !line.starts_with("\tnode [") && !line.starts_with("\tedge [") && line != "}")
-			kept += std::regex_replace(line, placing, "") + "\n";
+			kept += without_placing(line) + "\n";
 	return kept;
 }
 

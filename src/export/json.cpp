@@ -85,21 +85,26 @@ static void put_piece(const piece<size> &p)
 }
 
 // A text's characters (1 to 127) as the library writes them in a string:
-// each itself, or its escape. Most need none, so a text goes sixteen
-// characters at a time wherever none of them does.
+// each itself, or its escape. Most need none, so a text goes thirty-two
+// or sixteen characters at a time wherever none of them does.
 using escape = piece<8>;
 static escape escapes[128];
 constexpr std::size_t longest_escape = 6;    // \u001f
 // The room sixteen characters may take: each escape is written whole.
 constexpr std::ptrdiff_t chunk_room = 16 * longest_escape + sizeof escape::text;
 
-// Which characters the library escapes: the controls, '"' and '\\', and
-// on a terminal every character from DEL up. make_escapes checks it
-// against the library's own escapes.
+// Which of the characters (0 to 127, as a text holds them) the library
+// escapes: the controls, '"' and '\\', and on a terminal DEL, which
+// escaped_del holds then (else 255, which no character is). As signed
+// bytes the first test is one instruction. make_escapes checks it against
+// the library's own escapes.
+typedef std::int8_t sixteen_signed __attribute__((vector_size(16)));
+static sixteen_signed escaped_del;
+
 static sixteen_bytes escaped_lanes(sixteen_bytes c)
 {
-	sixteen_bytes last = ascii_only ? sixteen_bytes{} + 126 : sixteen_bytes{} + 127;
-	return reinterpret_cast<sixteen_bytes>((c < 32) | (c == '"') | (c == '\\') | (c > last));
+	auto s = reinterpret_cast<sixteen_signed>(c);
+	return reinterpret_cast<sixteen_bytes>((s < 32) | (s == '"') | (s == '\\') | (s == escaped_del));
 }
 
 static bool is_escaped(int c)
@@ -111,6 +116,7 @@ static bool is_escaped(int c)
 // characters that both tests above name.
 static void make_escapes()
 {
+	escaped_del = ascii_only ? sixteen_signed{} + 127 : sixteen_signed{} - 1;
 	for (int c = 0; c < 128; c++) {
 		std::string text = json(std::string(1, static_cast<char>(c))).dump(-1, ' ', ascii_only);
 		text = text.substr(1, text.size() - 2);
@@ -124,24 +130,38 @@ static void make_escapes()
 	}
 }
 
-// Encodes the characters from chars[k] on into out, as far as they fit
-// before out_end, and returns where the encoding ends; k moves past them.
-static char *escape_text(const std::string &chars, std::size_t &k, char *out, const char *out_end)
+// Encodes the text's characters from stored byte k on into out, as far as
+// they fit before out_end, and returns where the encoding ends; k moves
+// past them. The characters are decoded from the image on the way.
+static char *escape_text(const text_span &t, std::size_t &k, char *out, const char *out_end)
 {
-	const auto *in = reinterpret_cast<const std::uint8_t *>(chars.data());
-	std::size_t n = chars.size();
-	for (sixteen_bytes c; k + 16 <= n && out_end - out >= chunk_room; k += 16) {
-		std::memcpy(&c, in + k, 16);
+	const std::uint8_t *in = t.stored;
+	std::size_t n = t.length;
+	for (sixteen_bytes s[2], c[2]; k + 32 <= n && out_end - out >= 2 * chunk_room; k += 32) {
+		std::memcpy(s, in + k, 32);
+		c[0] = sixteen_chars(s[0]);
+		c[1] = sixteen_chars(s[1]);
+		std::memcpy(out, c, 32);
+		if (!any_lane(escaped_lanes(c[0]) | escaped_lanes(c[1]))) {
+			out += 32;
+			continue;
+		}
+		for (int l = 0; l < 32; l++)
+			out = place(out, escapes[c[l / 16][l % 16]]);
+	}
+	for (sixteen_bytes s; k + 16 <= n && out_end - out >= chunk_room; k += 16) {
+		std::memcpy(&s, in + k, 16);
+		sixteen_bytes c = sixteen_chars(s);
 		std::memcpy(out, &c, 16);
 		if (!any_lane(escaped_lanes(c))) {
 			out += 16;
 			continue;
 		}
 		for (int l = 0; l < 16; l++)
-			out = place(out, escapes[in[k + l]]);
+			out = place(out, escapes[c[l]]);
 	}
 	for (; k < n && out_end - out >= static_cast<std::ptrdiff_t>(sizeof escape::text); k++)
-		out = place(out, escapes[in[k]]);
+		out = place(out, escapes[text_char(in[k])]);
 	return out;
 }
 
@@ -152,26 +172,28 @@ static char *escape_text(const std::string &chars, std::size_t &k, char *out, co
 #endif
 constexpr bool check_escapes = MORVEL_CHECK_ESCAPES;
 
-static void check_text(const std::string &chars)
+static void check_text(const text_span &t)
 {
-	std::string mine(chars.size() * longest_escape + 16, '\0');
+	std::string chars, mine(t.length * longest_escape + 16, '\0');
+	for (std::size_t k = 0; k < t.length; k++)
+		chars.push_back(static_cast<char>(text_char(t.stored[k])));
 	std::size_t k = 0;
-	mine.resize(static_cast<std::size_t>(escape_text(chars, k, mine.data(), mine.data() + mine.size()) - mine.data()));
-	if (k != chars.size() || "\"" + mine + "\"" != json(chars).dump(-1, ' ', ascii_only)) {
+	mine.resize(static_cast<std::size_t>(escape_text(t, k, mine.data(), mine.data() + mine.size()) - mine.data()));
+	if (k != t.length || "\"" + mine + "\"" != json(chars).dump(-1, ' ', ascii_only)) {
 		std::fprintf(stderr, "morvel: a text's JSON differs from the library's\n");
 		std::abort();
 	}
 }
 
-static void put_text(const std::string &chars)
+static void put_text(const text_span &t)
 {
-	if constexpr (check_escapes)
-		check_text(chars);
+	if (check_escapes)
+		check_text(t);
 	put("\"");
-	for (std::size_t k = 0; k < chars.size();) {
+	for (std::size_t k = 0; k < t.length;) {
 		std::size_t room;
 		char *at = out_data_room(out_space_limit, room);
-		out_data_commit(static_cast<std::size_t>(escape_text(chars, k, at, at + room) - at));
+		out_data_commit(static_cast<std::size_t>(escape_text(t, k, at, at + room) - at));
 	}
 	put("\"");
 }
@@ -182,11 +204,22 @@ static key_text key_piece(const char *before, const char *key)
 	return make_piece<sizeof key_text::text>(before + json(key).dump() + ":");
 }
 
+// A key and its number as one piece, and what follows them.
+static key_text joined(const key_text &key, const numeral &number, const char *after)
+{
+	std::string text(key.text, key.length);
+	text.append(number.text, number.length);
+	text += after;
+	return make_piece<sizeof key_text::text>(text);
+}
+
 struct pieces_made {
 	numeral byte[256];                // as the library writes the number
 	item_text object_start[256];      // by start byte, made when first met
 	item_text code[2][256];           // by list and code, made when first met
 	item_text end[3];                 // the end of a text, by text_end
+	key_text exit_word[256];          // an exit's start, by word
+	key_text exit_to[256];            // an exit's end and a comma, by destination
 	key_text word, number, text, inverse, to, verb, noun, conditions, actions;
 };
 static pieces_made pieces;
@@ -207,6 +240,10 @@ static void make_pieces()
 	pieces.text = key_piece("{", "text");
 	pieces.inverse = key_piece(",", "inverse");
 	pieces.to = key_piece(",", "to");
+	for (int v = 0; v < 256; v++) {
+		pieces.exit_word[v] = joined(pieces.word, pieces.byte[v], "");
+		pieces.exit_to[v] = joined(pieces.to, pieces.byte[v], "},");
+	}
 	pieces.verb = key_piece("{", "verb");
 	pieces.noun = key_piece(",", "noun");
 	pieces.conditions = key_piece(",", "conditions");
@@ -315,10 +352,28 @@ static void export_vocabulary()
 		note_fault("vocabulary");
 }
 
-// A position within a text, as the library writes a number.
+// A position within a text, as the library writes a number: those below
+// a million (every text of a real game) two digits at a time from a table,
+// in 32 bits; a text hundreds of thousands of characters long has
+// thousands of them.
 static char *place_number(char *at, std::int64_t n)
 {
-	return std::to_chars(at, at + 20, n).ptr;
+	static constexpr char pairs[] = "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+	                                "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+	if (n < 0 || n >= 1000000)
+		return std::to_chars(at, at + 20, n).ptr;
+	auto v = static_cast<std::uint32_t>(n);
+	int length = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5 : 6;
+	char *end = at + length, *p = end;
+	for (; v >= 100; v /= 100) {
+		p -= 2;
+		std::memcpy(p, pairs + v % 100 * 2, 2);
+	}
+	if (v >= 10)
+		std::memcpy(p - 2, pairs + v * 2, 2);
+	else
+		p[-1] = static_cast<char>('0' + v);
+	return end;
 }
 
 // A text ended by a stored 0 is its table's last.
@@ -326,15 +381,15 @@ static void export_texts(const text_table &table)
 {
 	open_list(table.key);
 	int count;
-	text_item t;
+	text_span t;
 	bool whole = fetch_byte(table.count_pos, count);
 	for (int i = 0; whole && i < count; i++) {
-		whole = fetch_text(table.pointer_pos, i, t);
+		whole = fetch_text_span(table.pointer_pos, i, t);
 		if (!whole)
 			break;
 		next_item();
 		put_piece(pieces.text);
-		put_text(t.text);
+		put_text(t);
 		put_piece(pieces.inverse);
 		put("[");
 		put_items(t.inverse.size(), [&t](std::size_t k, char *at) {
@@ -354,27 +409,38 @@ static void export_texts(const text_table &table)
 		note_fault(table.key);
 }
 
+// An exit is two pieces, one by its word and one by its destination with
+// the comma after it, taken straight from the list's bytes; the last
+// exit's comma is taken back.
+static void put_exits(const std::uint8_t *pairs, std::size_t count)
+{
+	for (std::size_t k = 0; k < count;) {
+		std::size_t room;
+		char *start = out_data_room(out_space_limit, room), *at = start;
+		const char *last = start + room - 2 * sizeof(key_text::text);
+		for (; k < count && at <= last; k++) {
+			at = place(at, pieces.exit_word[pairs[2 * k]]);
+			at = place(at, pieces.exit_to[pairs[2 * k + 1]]);
+		}
+		out_data_commit(static_cast<std::size_t>(at - start) - (k == count ? 1 : 0));
+	}
+}
+
 static void export_movement()
 {
 	open_list("movement");
 	offset_t r;
 	int count;
-	std::vector<exit_item> exits;
+	const std::uint8_t *pairs;
+	std::size_t exits;
 	bool whole = fetch_movement_start(r) && fetch_byte(hdr_locations, count);
 	for (int j = 0; whole && j < count; j++) {
-		whole = fetch_exits(r, exits);
+		whole = fetch_exit_span(r, pairs, exits);
 		if (!whole)
 			break;
 		next_item();
 		put("[");
-		put_items(exits.size(), [&exits, word = pieces.word, to = pieces.to](std::size_t k, char *at) {
-			at = place(at, word);
-			at = place(at, pieces.byte[exits[k].word]);
-			at = place(at, to);
-			at = place(at, pieces.byte[exits[k].to]);
-			*at++ = '}';
-			return at;
-		});
+		put_exits(pairs, exits);
 		put("]");
 	}
 	close_list();

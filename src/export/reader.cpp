@@ -74,31 +74,31 @@ bool fetch_vocabulary(std::vector<word_item> &words)
 
 // The characters at position at on, and whether each is inverse, as
 // ranges from at.
-static inline void add_inverse(text_item &t, std::int64_t at, std::uint32_t inverse)
+static inline void add_inverse(std::vector<std::pair<std::int64_t, std::int64_t>> &runs, std::int64_t at,
+                               std::uint32_t inverse)
 {
 	while (inverse != 0) {
 		int first = std::countr_zero(inverse);
 		int end = first + std::countr_zero(~(inverse >> first));
-		if (!t.inverse.empty() && t.inverse.back().second == at + first)
-			t.inverse.back().second = at + end;
+		if (!runs.empty() && runs.back().second == at + first)
+			runs.back().second = at + end;
 		else
-			t.inverse.push_back({at + first, at + end});
+			runs.push_back({at + first, at + end});
 		inverse &= ~std::uint32_t{0} << end;
 	}
 }
 
-// The text grows a block at a time, into which its characters are
-// decoded sixteen at a time up to the byte that ends it (a stored 0 or an
-// end mark), then one at a time near the image's end.
-constexpr offset_t text_block = 1 << 16;
-
-bool fetch_text(int pointer_pos, int i, text_item &t)
+// The stored bytes are tested sixteen at a time for the byte that ends
+// the text (a stored 0 or an end mark) and for inverse characters, then
+// one at a time near the image's end. A text that runs to the image's end
+// keeps every byte up to it, so that a view can still show what there is.
+bool fetch_text_span(int pointer_pos, int i, text_span &t)
 {
 	int table, address;
+	t.length = 0;
+	t.inverse.clear();
 	if (!fetch_word(pointer_pos, table) || !fetch_word(table - offset_data + 2 * offset_t{i}, address))
 		return false;
-	t.text.clear();
-	t.inverse.clear();
 	offset_t start = address - offset_data;
 	if (start < 0 || start >= buffer_size) {
 		fault_at = start;
@@ -106,46 +106,62 @@ bool fetch_text(int pointer_pos, int i, text_item &t)
 	}
 	const std::uint8_t *bytes = buffer + start;
 	offset_t count = buffer_size - start, k = 0;
-	for (bool ended = false; !ended;) {
-		offset_t limit = count - k < text_block ? count : k + text_block;
-		t.text.resize(static_cast<std::size_t>(limit));
-		char *chars = t.text.data();
-		if constexpr (std::endian::native == std::endian::little) {
-			for (sixteen_bytes s; k + 16 <= limit; k += 16) {
-				std::memcpy(&s, bytes + k, 16);
-				sixteen_bytes c = sixteen_chars(s);
-				std::memcpy(chars + k, &c, 16);
-				std::uint32_t before_end = 0xffff;
-				if (sixteen_bytes ends = sixteen_ends(s); any_lane(ends)) {
-					int first = std::countr_zero(lane_bits(ends));
-					before_end = (std::uint32_t{1} << first) - 1;
-					ended = true;
-				}
-				if (sixteen_bytes inverse = sixteen_inverse(s); any_lane(inverse))
-					add_inverse(t, k, lane_bits(inverse) & before_end);
-				if (ended) {
-					k += std::countr_zero(~before_end);
-					break;
-				}
-			}
-		}
-		for (; !ended && k < limit; k++) {
-			if (ends_table(bytes[k]) || text_char(bytes[k]) == 0) {
+	bool ended = false;
+	if constexpr (std::endian::native == std::endian::little) {
+		for (sixteen_bytes s; k + 16 <= count; k += 16) {
+			std::memcpy(&s, bytes + k, 16);
+			std::uint32_t before_end = 0xffff;
+			if (sixteen_bytes ends = sixteen_ends(s); any_lane(ends)) {
+				before_end = (std::uint32_t{1} << std::countr_zero(lane_bits(ends))) - 1;
 				ended = true;
+			}
+			if (sixteen_bytes inverse = sixteen_inverse(s); any_lane(inverse))
+				add_inverse(t.inverse, k, lane_bits(inverse) & before_end);
+			if (ended) {
+				k += std::countr_zero(~before_end);
 				break;
 			}
-			chars[k] = static_cast<char>(text_char(bytes[k]));
-			add_inverse(t, k, is_inverse(bytes[k]) ? 1 : 0);
-		}
-		if (!ended && k == count) {
-			fault_at = buffer_size;
-			return false;
 		}
 	}
-	t.text.resize(static_cast<std::size_t>(k));
+	for (; !ended && k < count; k++) {
+		if (ends_table(bytes[k]) || text_char(bytes[k]) == 0) {
+			ended = true;
+			break;
+		}
+		add_inverse(t.inverse, k, is_inverse(bytes[k]) ? 1 : 0);
+	}
+	t.stored = bytes;
+	t.length = static_cast<std::size_t>(k);
+	if (!ended) {
+		fault_at = buffer_size;
+		return false;
+	}
 	int s = bytes[k];
 	t.end = ends_table(s) ? text_end::zero : is_inverse(s) ? text_end::inverse_mark : text_end::mark;
 	return true;
+}
+
+// The span decoded, sixteen characters at a time. The inverse runs move
+// between the two and back, so that their room is kept from call to call.
+bool fetch_text(int pointer_pos, int i, text_item &t)
+{
+	text_span span;
+	span.inverse = std::move(t.inverse);
+	bool whole = fetch_text_span(pointer_pos, i, span);
+	t.inverse = std::move(span.inverse);
+	t.text.resize(span.length);
+	char *chars = t.text.data();
+	std::size_t k = 0;
+	for (sixteen_bytes s; k + 16 <= span.length; k += 16) {
+		std::memcpy(&s, span.stored + k, 16);
+		sixteen_bytes c = sixteen_chars(s);
+		std::memcpy(chars + k, &c, 16);
+	}
+	for (; k < span.length; k++)
+		chars[k] = static_cast<char>(text_char(span.stored[k]));
+	if (whole)
+		t.end = span.end;
+	return whole;
 }
 
 bool fetch_movement_start(offset_t &r)
@@ -171,6 +187,35 @@ bool fetch_exits(offset_t &r, std::vector<exit_item> &exits)
 		if (!fetch_byte(p + 1, x.to))
 			return false;
 		exits.push_back(x);
+	}
+}
+
+// The end mark is looked for sixteen bytes (eight exits) at a time, in
+// the lanes that hold words, then a pair at a time near the image's end.
+bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count)
+{
+	offset_t p = r;
+	if constexpr (std::endian::native == std::endian::little) {
+		for (sixteen_bytes s; p >= 0 && p + 16 <= buffer_size; p += 16) {
+			std::memcpy(&s, buffer + p, 16);
+			if (std::uint32_t ends = lane_bits(s == list_end) & 0x5555; ends != 0) {
+				p += std::countr_zero(ends);
+				break;
+			}
+		}
+	}
+	for (;; p += 2) {
+		int word, to;
+		if (!fetch_byte(p, word))
+			return false;
+		if (word == list_end) {
+			pairs = buffer + r;
+			count = static_cast<std::size_t>((p - r) / 2);
+			r = p + 1;
+			return true;
+		}
+		if (!fetch_byte(p + 1, to))
+			return false;
 	}
 }
 

@@ -3,6 +3,7 @@
 // keeps the items completed before it and records the fault once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -77,6 +78,17 @@ struct text_item {
 // with text_end::zero is the table's last.
 bool fetch_text(int pointer_pos, int i, text_item &t);
 
+// The same text where it stands, for a view that encodes it straight from
+// the image: its stored bytes, length of them up to the byte that ends
+// it, all inside the image. The caller decodes each with text_char.
+struct text_span {
+	const std::uint8_t *stored;
+	std::size_t length;
+	std::vector<std::pair<std::int64_t, std::int64_t>> inverse;  // as in text_item
+	text_end end;
+};
+bool fetch_text_span(int pointer_pos, int i, text_span &t);
+
 struct exit_item {
 	int word, to;
 };
@@ -86,6 +98,10 @@ struct exit_item {
 // and moves r past its end mark.
 bool fetch_movement_start(offset_t &r);
 bool fetch_exits(offset_t &r, std::vector<exit_item> &exits);
+
+// The same list where it stands: count pairs of bytes, word then
+// destination, from pairs on, all inside the image.
+bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count);
 
 bool fetch_object_start(int j, offset_t table, int &start);
 
