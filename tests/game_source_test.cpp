@@ -124,6 +124,7 @@ const ErrorCase error_cases[] = {
 	{"word * 255\n+ more\n",                       "game:2:1: a '+' line continues a text, and there is none above it"},
 	{"word * 255\nexit * 0\n",                     "game:2:6: an exit needs a location line above it"},
 	{"word * 255\nlocation 0 Hut\nexit N 0\n",     "game:3:6: unknown word 'N'"},
+	{"word \\x01N 1\nword * 255\nlocation 0 Hut\nexit \x01N 0\n", "game:4:6: unknown word '\x01N'"},
 	{"word * 255\nlocation 0 Hut\nexit * 0\n",     "game:3:6: word 255 ends an exit list and cannot be an exit's word"},
 	{"word * 255\nobject 0 lost A hat\n",          "game:2:10: start location 'lost' is not a number from 0 to 255"},
 	{"word * 255\nobject 0 253 A hat\n",           "game:2:10: start location 253 would read as a state: write carried, worn or not-created"},
