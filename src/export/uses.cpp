@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bitset>
+#include <unordered_map>
 #include <utility>
 
 #include "reader.h"
@@ -20,20 +21,99 @@ static void note_use(target t, int value, user by, int index)
 	u.total++;
 }
 
-// The items a list names, each once, in the order named.
-static void note_parameters(const std::vector<token_item> &list, std::vector<std::pair<target, int>> &named,
-                            std::bitset<3 * 256> &seen)
+// The lists are walked once from each place in them. Lists that begin
+// inside one another, or that several entries share, meet the same codes
+// from the first place their walks meet, so what is named from a place to
+// the end of the action list is found once and kept; entries at successive
+// bytes of one long list would otherwise read it once each.
+namespace {
+
+struct summary {
+	std::bitset<3 * 256> named;   // by target, then item
+	bool whole;                   // the lists end inside the image
+};
+
+struct walk {
+	std::vector<summary> summaries;
+	std::unordered_map<offset_t, std::uint32_t> at[2];   // by list, a place's summary
+};
+
+}
+
+static walk walked;
+
+// The items a token's parameters name.
+static void note_token(const token_entry *row, const int *parameters, summary &s)
 {
-	for (const token_item &t : list)
-		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++)
-			for (int k = 0; k < 3; k++)
-				if (parameter_kind(t.row, p) == target_kinds[k] && !seen[static_cast<std::size_t>(k * 256 + t.parameters[p])]) {
-					seen.set(static_cast<std::size_t>(k * 256 + t.parameters[p]));
-					named.push_back({static_cast<target>(k), t.parameters[p]});
-				}
+	for (int p = 0; row != nullptr && p < row->parameters; p++)
+		for (int k = 0; k < 3; k++)
+			if (parameter_kind(row, p) == target_kinds[k])
+				s.named.set(static_cast<std::size_t>(k * 256 + parameters[p]));
 }
 
 static std::array<bool, 256> reached;
+
+// What is named from a place in a list to the end of the action list:
+// the places not yet summarised are walked forward to one that is, or to
+// the end, then summarised backward.
+static const summary &summarise(offset_t address, int list)
+{
+	struct place {
+		offset_t address;
+		int list;
+		summary own;
+	};
+	std::vector<place> pending;
+	const summary *rest = nullptr;
+	static const summary ended{{}, true}, cut{{}, false};
+	for (;;) {
+		auto found = walked.at[list].find(address);
+		if (found != walked.at[list].end()) {
+			rest = &walked.summaries[found->second];
+			break;
+		}
+		place here{address, list, {{}, true}};
+		int code;
+		if (!fetch_byte(address - offset_data, code)) {
+			rest = &cut;
+			break;
+		}
+		if (code == list_end) {
+			pending.push_back(here);
+			if (list == 1) {
+				rest = &ended;
+				break;
+			}
+			address++;
+			list = 1;
+			continue;
+		}
+		const token_entry *row = token_row(code, list_bases[list]);
+		int parameters[2] = {0, 0}, count = row != nullptr ? row->parameters : 0;
+		bool read = true;
+		for (int p = 0; p < count && read; p++)
+			read = fetch_byte(address + 1 + p - offset_data, parameters[p]);
+		if (!read) {
+			rest = &cut;
+			break;
+		}
+		note_token(row, parameters, here.own);
+		if (list == 1 && is_goto(token_item{code, row, {parameters[0], parameters[1]}}))
+			reached[static_cast<std::size_t>(parameters[0])] = true;
+		pending.push_back(here);
+		address += 1 + count;
+	}
+	summary next = *rest;
+	for (auto p = pending.rbegin(); p != pending.rend(); ++p) {
+		next.named |= p->own.named;
+		walked.summaries.push_back(next);
+		walked.at[p->list][p->address] = static_cast<std::uint32_t>(walked.summaries.size() - 1);
+	}
+	if (pending.empty())
+		return *rest;
+	return walked.summaries.back();
+}
+
 static bool reach_known;
 
 // A fault only ends the gathering: the page meets it again where it
@@ -65,27 +145,31 @@ std::int64_t gather_uses(const game_counts &counts)
 		for (int j = 0; j < counts.objects && fetch_object_start(j, address - offset_data, start); j++)
 			if (start_state(start) == nullptr)
 				note_use(to_location, start, by_start, j);
-	// Entries that share their lists name the same items.
-	std::vector<std::pair<target, int>> named;
-	int last = -1;
+	walked = walk{};
 	for (user by : {by_action, by_status}) {
-		int stopped;
-		bool whole = walk_entries(entry_tables[by - by_action], stopped, [&](int n, const entry_item &entry) {
-			if (entry.lists != last) {
-				last = entry.lists;
-				named.clear();
-				std::bitset<3 * 256> seen;
-				for (const std::vector<token_item> *list : {&entry.conditions, &entry.actions})
-					note_parameters(*list, named, seen);
-				for (const token_item &a : entry.actions)
-					if (is_goto(a))
-						reached[static_cast<std::size_t>(a.parameters[0])] = true;
+		const entry_table &table = entry_tables[by - by_action];
+		int address, verb, noun, lists;
+		bool whole = fetch_word(table.pointer_pos, address);
+		for (offset_t e = address - offset_data, n = 0; whole; e += 4, n++) {
+			if (!fetch_byte(e, verb) || (verb != 0 && (!fetch_byte(e + 1, noun) || !fetch_word(e + 2, lists)))) {
+				whole = false;
+				break;
 			}
-			for (const auto &[t, value] : named)
-				note_use(t, value, by, n);
-		});
+			if (verb == 0)
+				break;
+			const summary &named = summarise(lists, 0);
+			if (!named.whole) {
+				whole = false;
+				break;
+			}
+			for (int k = 0; k < 3; k++)
+				for (int v = 0; v < 256; v++)
+					if (named.named[static_cast<std::size_t>(k * 256 + v)])
+						note_use(static_cast<target>(k), v, by, static_cast<int>(n));
+		}
 		reach_known = reach_known && (whole || by_exits_alone);
 	}
+	walked = walk{};
 	return exit_count;
 }
 
