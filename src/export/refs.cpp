@@ -67,6 +67,11 @@ std::string code_fault(int code, int base)
 	return "code " + std::to_string(code) + (base == condition_base ? " names no condition" : " names no action");
 }
 
+bool is_at(const token_item &condition)
+{
+	return condition.row == at_row;
+}
+
 bool is_goto(const token_item &action)
 {
 	return action.row == goto_row;

@@ -36,3 +36,4 @@ std::string code_fault(int code, int base);
 bool entry_move(const entry_item &entry, int &from, int &to);
 // Whether a code of an action list is GOTO, whose parameter leads somewhere.
 bool is_goto(const token_item &action);
+bool is_at(const token_item &condition);
