@@ -1,0 +1,102 @@
+" Vim syntax file
+" Language:    Morvel game source (*.game): the language of morvel --source
+"              and morvel --build, described in docs/source.md
+" Each line is a keyword and its fields, read as a chain: each field's group
+" names the groups that may follow it on its line.
+
+if exists('b:current_syntax')
+  finish
+endif
+let s:keepcpo = &cpo
+set cpo&vim
+
+syn case match
+
+" Where several items start at one place the last defined wins, so the
+" catch-alls come first: an unknown line kind, a faulty escape or code.
+syn match morvelError /^\s*\zs\S\+/
+syn match morvelComment /^\s*#.*$/ contains=@Spell
+syn match morvelTrailComment /#.*$/ contained contains=@Spell
+
+" Texts: to the end of the line, {inverse stretches} closed on it.
+syn match morvelText /.*$/ contained contains=morvelBadEscape,morvelEscape,morvelInverse,morvelStray
+syn match morvelStray /}/ contained
+syn region morvelInverse start=/{/ end=/}/ end=/$/ oneline contained contains=morvelBadEscape,morvelEscape
+syn match morvelBadEscape /\\/ contained
+syn match morvelEscape /\\[\\{}]/ contained
+syn match morvelEscape /\\x\x\x/ contained
+syn match morvelEscape /\\[0i]\ze\s*$/ contained
+
+" Header settings and words.
+syn match morvelSetting /^\s*\zs\%(text-color\|screen-color\|border-color\|portable\)\ze\%(\s\|$\)/ nextgroup=morvelValue skipwhite
+syn match morvelValue /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelTrailComment skipwhite
+syn match morvelItem /^\s*\zsword\ze\%(\s\|$\)/ nextgroup=morvelWordName skipwhite
+syn match morvelWordName /[^ \t#]\S*/ contained contains=morvelEscape nextgroup=morvelValue skipwhite
+
+" Items with a text: messages, locations, objects, system messages.
+syn match morvelItem /^\s*\zs\%(message\|location\|system\)\ze\%(\s\|$\)/ nextgroup=morvelItemNumber skipwhite
+syn match morvelItemNumber /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelText skipwhite
+syn match morvelItem /^\s*\zsobject\ze\%(\s\|$\)/ nextgroup=morvelObjectNumber skipwhite
+syn match morvelObjectNumber /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelStart,morvelStartNumber skipwhite
+syn match morvelStart /\%(carried\|worn\|not-created\)\ze\%(\s\|$\)/ contained nextgroup=morvelText skipwhite
+syn match morvelStartNumber /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelText skipwhite
+syn match morvelContinue /^\s*\zs+/ nextgroup=morvelText skipwhite
+
+" Exits and entries name words by their text, or by number as =N.
+syn match morvelExit /^\s*\zsexit\ze\%(\s\|$\)/ nextgroup=morvelExitWord skipwhite
+syn match morvelExitWord /[^ \t#]\S*/ contained contains=morvelEscape,morvelWordNumber nextgroup=morvelValue skipwhite
+syn match morvelItem /^\s*\zs\%(action\|status\)\ze\%(\s\|$\)/ nextgroup=morvelVerb skipwhite
+syn match morvelVerb /[^ \t#]\S*/ contained contains=morvelEscape,morvelWordNumber nextgroup=morvelNoun skipwhite
+syn match morvelNoun /[^ \t#]\S*/ contained contains=morvelEscape,morvelWordNumber nextgroup=morvelTrailComment skipwhite
+syn match morvelWordNumber /\s\@1<==\d\+\ze\%(\s\|$\)/ contained
+
+" Conditions and actions, by name from their own list or by number, and
+" their parameters.
+syn match morvelIf /^\s*\zsif\ze\%(\s\|$\)/ nextgroup=morvelCondition,morvelCode,morvelBadCondition skipwhite
+syn match morvelDo /^\s*\zsdo\ze\%(\s\|$\)/ nextgroup=morvelAction,morvelCode,morvelBadAction skipwhite
+syn match morvelBadCondition /[^ \t#]\S*/ contained nextgroup=morvelParam,morvelTrailComment skipwhite
+syn match morvelBadAction /[^ \t#]\S*/ contained nextgroup=morvelParam,morvelTrailComment skipwhite
+syn match morvelCode /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelParam,morvelTrailComment skipwhite
+syn keyword morvelCondition contained nextgroup=morvelParam,morvelTrailComment skipwhite
+      \ AT NOTAT ATGT ATLT PRESENT ABSENT WORN NOTWORN CARRIED NOTCARR CHANCE
+      \ ZERO NOTZERO EQ GT LT
+syn keyword morvelAction contained nextgroup=morvelParam,morvelTrailComment skipwhite
+      \ INVEN DESC QUIT END DONE OK ANYKEY SAVE LOAD TURNS SCORE CLS DROPALL
+      \ PAUSE SCREEN TEXT BORDER GOTO MESSAGE REMOVE GET DROP WEAR DESTROY
+      \ CREATE SWAP PLACE SET CLEAR PLUS MINUS LET SOUND
+syn match morvelParam /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelParam,morvelTrailComment skipwhite
+
+hi def link morvelError        Error
+hi def link morvelBadEscape    Error
+hi def link morvelStray        Error
+hi def link morvelBadCondition Error
+hi def link morvelBadAction    Error
+hi def link morvelComment      Comment
+hi def link morvelTrailComment Comment
+hi def link morvelText         String
+hi def morvelInverse term=reverse cterm=reverse gui=reverse
+hi def link morvelEscape       SpecialChar
+hi def link morvelSetting      PreProc
+hi def link morvelItem         Statement
+hi def link morvelExit         Keyword
+hi def link morvelIf           Conditional
+hi def link morvelDo           Keyword
+hi def link morvelContinue     Operator
+hi def link morvelValue        Number
+hi def link morvelItemNumber   Number
+hi def link morvelObjectNumber Number
+hi def link morvelStartNumber  Number
+hi def link morvelParam        Number
+hi def link morvelCode         Number
+hi def link morvelWordNumber   Number
+hi def link morvelStart        Constant
+hi def link morvelWordName     Identifier
+hi def link morvelExitWord     Identifier
+hi def link morvelVerb         Identifier
+hi def link morvelNoun         Identifier
+hi def link morvelCondition    Function
+hi def link morvelAction       Function
+
+let b:current_syntax = 'morvel'
+let &cpo = s:keepcpo
+unlet s:keepcpo
