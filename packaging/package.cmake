@@ -39,6 +39,17 @@ set(docs
   ${changelog})
 install(FILES ${docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The colouring of game sources. Vim and neovim read these folders of
+# their own accord; the TextMate grammar is read from an extension folder
+# for VS Code, which other editors can be pointed at as well.
+set(editors ${PROJECT_SOURCE_DIR}/editors)
+foreach(vimfiles vim/vimfiles nvim/site)
+  install(FILES ${editors}/vim/syntax/morvel.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/${vimfiles}/syntax)
+  install(FILES ${editors}/vim/ftdetect/morvel.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/${vimfiles}/ftdetect)
+endforeach()
+install(FILES ${editors}/package.json ${editors}/language-configuration.json ${editors}/morvel.tmLanguage.json
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/morvel/vscode)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME morvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
