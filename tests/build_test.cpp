@@ -95,15 +95,26 @@ const Edit edits[] = {
 	{"portable count changed", {{"portable 1", "portable 2"}}, [](Database &db) { db.portable = 2; }},
 };
 
-// Only the edited table moves: before the image, the header's unused
-// byte and every byte of HOST's image past the header stay as they were.
-void expect_host_kept(const Bytes &host, const Bytes &rebuilt, const Variant &v)
+// What a fresh layout writes for one table of a database.
+std::size_t table_size(const Database &db, int t)
 {
-	ASSERT_GE(rebuilt.size(), host.size());
-	for (std::size_t p = 0; p < host.size(); p++)
-		if (p < v.header_at + 1 || p >= v.header_at + header::size) {
-			ASSERT_EQ(rebuilt[p], host[p]) << "file offset " << p;
-		}
+	Bytes image(header::size, 0);
+	lay_table(image, edt80, db, t);
+	return image.size() - header::size;
+}
+
+// Nothing before the image changes, nor the header's unused byte, and the
+// image grows by no more than the fresh size of the tables that changed.
+void expect_host_kept(const Bytes &host, const Bytes &rebuilt, const Database &before, const Database &after)
+{
+	ASSERT_GE(rebuilt.size(), edt80.header_at + header::size);
+	for (std::size_t p = 0; p <= edt80.header_at; p++)
+		ASSERT_EQ(rebuilt[p], host[p]) << "file offset " << p;
+	std::size_t bound = host.size();
+	for (int t = 0; t < table_count; t++)
+		if (!same_table(before, after, t))
+			bound += table_size(after, t);
+	EXPECT_LE(rebuilt.size(), bound);
 }
 
 TEST(Build, EditShowsExactlyItsChange)
@@ -123,10 +134,10 @@ TEST(Build, EditShowsExactlyItsChange)
 		ASSERT_EQ(build(s, source, "EDT80.EXE", "rebuilt.exe"), (Result{"", "", 0}));
 		std::string got = read_file(s.path("rebuilt.exe"));
 		Bytes rebuilt(got.begin(), got.end());
-		expect_host_kept(host, rebuilt, edt80);
-
 		Database want = base;
 		e.change(want);
+		expect_host_kept(host, rebuilt, base, want);
+
 		Views wanted = views_of(edt_file(lay_out(want, edt80), edt80)), made = views_of(rebuilt);
 		EXPECT_EQ(made.listing, wanted.listing);
 		EXPECT_EQ(made.doc, wanted.doc);
@@ -257,14 +268,16 @@ TEST(Build, PlaceholdersKeepNumbers)
 	EXPECT_NE(source.find("\nmessage 1\nmessage 2\n"), std::string::npos);
 }
 
-// A table that the appended layout would put past the 16-bit addresses
-// makes the whole database laid out afresh after the header.
+// A table that no free room holds and the appended layout would put past
+// the 16-bit addresses makes the whole database laid out afresh.
 TEST(Build, LaysOutAfreshWhenAppendingPassesTheAddresses)
 {
 	Scratch s;
 	Database db = base_game();
+	std::size_t room = address_limit(edt80) - 40 - lay_out(db, edt80).size();
+	db.system_messages.push_back(text(std::string(room - 3, 'x')));   // its pointer, its end byte
 	Bytes image = lay_out(db, edt80);
-	image.resize(address_limit(edt80) - 8, 0);
+	ASSERT_EQ(image.size(), address_limit(edt80) - 40);
 	write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
 	std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
 	source.replace(source.find("You take it."), 12, "You take the lamp from its hook.");
@@ -305,22 +318,29 @@ struct BuildError {
 // overwrite an input: one message each, status 1, OUT as it was.
 TEST(Build, FailsWithoutTouchingOut)
 {
+	// Texts that differ, so that each is stored; the first that passes the
+	// addresses is named at its line.
 	std::string too_big = "word * 255\n";
 	Database big;
 	for (int i = 0; i < 250; i++) {
-		too_big += "message " + std::to_string(i) + " " + std::string(250, 'x') + "\n";
-		big.messages.push_back(text(std::string(250, 'x')));
+		std::string t = std::to_string(1000 + i) + std::string(246, 'x');
+		too_big += "message " + std::to_string(i) + " " + t + "\n";
+		big.messages.push_back(text(t));
 	}
 	big.vocabulary = {{"*", 255}};
 	Bytes laid(header::size);
 	for (int t = 0; t < table_count; t++)
 		lay_table(laid, edt80, big, t);
 	std::string over = std::to_string(laid.size() - address_limit(edt80));
+	std::size_t first_out = 0;
+	while (header::size + 5 + 2 * 250 + 251 * (first_out + 1) <= address_limit(edt80))
+		first_out++;
 	const BuildError cases[] = {
 		{"source errors", "word * 255\nmessage 1 a\nlocation 0 b\n  exit GO 0\n", {"--host", "EDT80.EXE"},
 		 "game.txt:2:9: expected message 0, not 1\ngame.txt:4:8: unknown word 'GO'\n"},
 		{"too large", too_big.c_str(), {"--host", "EDT80.EXE"},
-		 "game.txt:2:1: the database is " + over + " bytes too large for the 16-bit game addresses of EDT80.EXE\n"},
+		 "game.txt:" + std::to_string(first_out + 2) + ":1: message " + std::to_string(first_out) +
+		 " does not fit: the database is " + over + " bytes too large for the 16-bit game addresses of EDT80.EXE\n"},
 		{"host not an EDT file", "word * 255\n", {"--host", "zeros.bin"}, "Invalid ADVENTUREWRITER file\n"},
 		{"host missing", "word * 255\n", {"--host", "none.exe"}, "Unable to load file\n"},
 		{"source missing", nullptr, {"--host", "EDT80.EXE"}, "Unable to load source file\n"},
@@ -329,7 +349,8 @@ TEST(Build, FailsWithoutTouchingOut)
 		{"out is the source", "word * 255\n", {"--host", "EDT80.EXE", "-o", "game.txt"},
 		 "The output file is the source file\n"},
 		{"out in no folder", "word * 255\n", {"--host", "EDT80.EXE", "-o", "none/out.exe"},
-		 "Cannot write output file\n"},
+		 "Cannot write none/out.exe: No such file or directory\n"},
+		{"out a folder", "word * 255\n", {"--host", "EDT80.EXE", "-o", "."}, "Cannot write .: Is a directory\n"},
 	};
 	const Bytes host = edt_file(lay_out(base_game(), edt80), edt80);
 	for (const BuildError &c : cases) {
