@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "support.h"
+#include "game_source.h"
 
 namespace {
 
@@ -470,6 +471,121 @@ TEST(Build, OddDatabasesComeBackWhole)
 		write_file(s.path("EDT80.EXE"), edt_file(image, c.name == std::string("empty tables") ? edt40 : edt80));
 		expect_identity(s, "EDT80.EXE");
 	}
+}
+
+}
+
+namespace {
+
+std::string replaced(std::string source, const std::string &from, const std::string &to)
+{
+	std::size_t at = source.find(from);
+	EXPECT_NE(at, std::string::npos) << from;
+	return at == std::string::npos ? source : source.replace(at, from.size(), to);
+}
+
+// Edit after edit, texts of three tables growing and shrinking: the file
+// stays within the host's size and the fresh size of each changed table,
+// and every cycle reads clean and gives back its database.
+TEST(Build, CyclesDoNotGrow)
+{
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("game.exe"));
+	const std::size_t host_size = std::filesystem::file_size(s.path("game.exe"));
+	const std::string original = run_morvel(s, {"--source", "game.exe"}).out;
+	const int changed[] = {message_table, location_text_table, object_text_table};
+	for (int k = 1; k <= 30; k++) {
+		SCOPED_TRACE("cycle " + std::to_string(k));
+		std::string source = replaced(original, "The cottage door is locked.",
+		                              "The cottage door is locked." + std::string(k * 7 % 11 * 5, '!'));
+		source = replaced(source, "An iron stair winds up into the dark.",
+		                  "An iron stair winds up" + std::string(k * 5 % 7 * 6, '.'));
+		if (k % 3 == 0)
+			source = replaced(source, "A brass key", "A brass key" + std::string(k % 4 * 9, '?'));
+		ASSERT_EQ(build(s, source, "game.exe", "next.exe"), (Result{"", "", 0}));
+		std::filesystem::rename(s.path("next.exe"), s.path("game.exe"));
+		Database db = parse_game(std::string_view(source), "game.txt");
+		std::size_t bound = host_size;
+		for (int t : changed)
+			bound += table_size(db, t);
+		EXPECT_LE(std::filesystem::file_size(s.path("game.exe")), bound);
+		Export e = export_file(s, "game.exe");
+		EXPECT_EQ(e.run.status, 0);
+		EXPECT_EQ(e.doc["errors"], nlohmann::json::array());
+		Database back = parse_game(std::string_view(run_morvel(s, {"--source", "game.exe"}).out), "back");
+		for (int t = 0; t < table_count; t++)
+			EXPECT_TRUE(same_table(back, db, t)) << "table " << t;
+	}
+}
+
+// --compact lays the same database out afresh: the same document but for
+// what says where the file and its tables lie.
+TEST(Build, CompactKeepsTheDocument)
+{
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
+	std::string source = replaced(run_morvel(s, {"--source", "EDT80.EXE"}).out, "The cottage door is locked.",
+	                              "The cottage door is locked fast.");
+	ASSERT_EQ(build(s, source, "EDT80.EXE", "grown.exe"), (Result{"", "", 0}));
+	ASSERT_EQ(run_morvel(s, {"--build", "game.txt", "--host", "grown.exe", "--compact", "-o", "compact.exe"}),
+	          (Result{"", "", 0}));
+	Export grown = export_file(s, "grown.exe"), compact = export_file(s, "compact.exe");
+	EXPECT_LT(std::filesystem::file_size(s.path("compact.exe")), std::filesystem::file_size(s.path("grown.exe")));
+	for (Export *e : {&grown, &compact}) {
+		e->doc.erase("file");
+		e->doc.erase("image");
+	}
+	EXPECT_EQ(compact.doc, grown.doc);
+	Database db = parse_game(std::string_view(source), "game.txt");
+	Bytes want = edt_file(lay_out(db, edt80), edt80);
+	std::string got = read_file(s.path("compact.exe"));
+	EXPECT_TRUE(got.substr(edt80.header_at + 1) == std::string(want.begin() + edt80.header_at + 1, want.end()));
+}
+
+// Laid out afresh, what is stored once stays so: 400 entries that share
+// one list of 100 conditions, texts that repeat, and entries at successive
+// bytes of one long list, fit as they did.
+TEST(Build, SharedListsAndTextsFitAfresh)
+{
+	Scratch s;
+	std::string source = "word GET 7\nword * 255\n";
+	for (int i = 0; i < 255; i++)
+		source += "object " + std::to_string(i) + " 0 The same old thing.\n";
+	for (int i = 0; i < 400; i++) {
+		source += "\naction GET *\n";
+		for (int c = 0; c < 100; c++)
+			source += "  if CHANCE " + std::to_string(c) + "\n";
+		source += "  do OK\n";
+	}
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(Database{}, edt80), edt80));
+	ASSERT_EQ(build(s, source, "EDT80.EXE", "shared.exe"), (Result{"", "", 0}));
+	EXPECT_LT(std::filesystem::file_size(s.path("shared.exe")), edt80.header_at + 4000);
+	Export e = export_file(s, "shared.exe");
+	EXPECT_EQ(e.doc["action_table"].size(), 400u);
+	EXPECT_EQ(e.doc["objects"][254]["text"], "The same old thing.");
+
+	// Entries at successive bytes of one list of 1,200 bytes, which stored one by one
+	// would pass the addresses twice over.
+	Database db;
+	db.vocabulary = {{"GET", 7}, {"*", 255}};
+	db.actions.push_back({7, 255, {}, {}});
+	Bytes image = lay_out(db, edt80);
+	std::size_t list = image.size();
+	for (int c = 0; c < 600; c++)
+		image = image + Bytes{10, 50};   // CHANCE 50
+	image = image + Bytes{255, 255};
+	std::size_t table = image.size();
+	for (std::size_t e = 0; e < 100; e++)
+		image = image + Bytes{7, 255, 0, 0};
+	image.push_back(0);
+	for (std::size_t e = 0; e < 100; e++)
+		put_word(image, table + 4 * e + 2, address(edt80, list + 2 * e));
+	put_word(image, header::action_table, address(edt80, table));
+	write_file(s.path("long.exe"), edt_file(image, edt80));
+	std::string long_source = run_morvel(s, {"--source", "long.exe"}).out;
+	ASSERT_EQ(build(s, long_source, "EDT80.EXE", "again.exe"), (Result{"", "", 0}));
+	EXPECT_LT(std::filesystem::file_size(s.path("again.exe")), edt80.header_at + image.size());
+	EXPECT_EQ(export_file(s, "again.exe").doc["action_table"], export_file(s, "long.exe").doc["action_table"]);
 }
 
 }
