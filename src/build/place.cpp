@@ -284,6 +284,13 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 	}
 	if (afresh && !lay_afresh(db, places, host_image[0], v, image, p))
 		return false;
+	// Read back before anything is written: OUT may be a pipe or device,
+	// which cannot be taken back.
+	for (int t = 0; t < table_count; t++)
+		if (!image_holds(image, db, t)) {
+			p.error = "the laid out database does not read back as the source has it";
+			return false;
+		}
 	p.file = prefix + image;
 	return true;
 }
