@@ -239,9 +239,14 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 	const Variant &v = loaded_variant();
 	prefix.resize(v.header_at);
 
-	bool keep[table_count];
-	for (int t = 0; t < table_count; t++)
+	// A host that keeps no table, as one of the other variant, is a port:
+	// laid out afresh.
+	bool keep[table_count], any = false;
+	for (int t = 0; t < table_count; t++) {
 		keep[t] = !compact && holds(db, t);
+		any = any || keep[t];
+	}
+	compact = compact || !any;
 	Bytes host_image(buffer, buffer + buffer_size);
 	if (host_image.size() < header::size)
 		host_image.resize(header::size, 0);
