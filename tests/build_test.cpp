@@ -564,7 +564,8 @@ TEST(Build, SharedListsAndTextsFitAfresh)
 	EXPECT_EQ(e.doc["action_table"].size(), 400u);
 	EXPECT_EQ(e.doc["objects"][254]["text"], "The same old thing.");
 
-	// Entries at successive bytes of one list of 1,200 bytes, which stored one by one
+	// Entries at successive bytes of one list of 1,200 bytes, the shortest
+	// first, which stored one by one
 	// would pass the addresses twice over.
 	Database db;
 	db.vocabulary = {{"GET", 7}, {"*", 255}};
@@ -579,7 +580,7 @@ TEST(Build, SharedListsAndTextsFitAfresh)
 		image = image + Bytes{7, 255, 0, 0};
 	image.push_back(0);
 	for (std::size_t e = 0; e < 100; e++)
-		put_word(image, table + 4 * e + 2, address(edt80, list + 2 * e));
+		put_word(image, table + 4 * e + 2, address(edt80, list + 2 * (99 - e)));   // the shortest first
 	put_word(image, header::action_table, address(edt80, table));
 	write_file(s.path("long.exe"), edt_file(image, edt80));
 	std::string long_source = run_morvel(s, {"--source", "long.exe"}).out;

@@ -76,20 +76,26 @@ void lay_movement(Bytes &image, const Variant &v, const std::vector<Location> &l
 	}
 }
 
-// The entries, a verb 0 that ends them, then each entry's two lists.
+// The entries, a verb 0 that ends them, then each entry's two lists, the
+// longest first, so that a list that is the tail of a longer one finds
+// that one stored whatever the order of their entries.
 void lay_entries(Bytes &image, const Variant &v, std::size_t pointer_at, const std::vector<Entry> &entries, Stored &pool)
 {
-	Bytes lists;
 	std::size_t table = image.size();
 	put_word(image, pointer_at, unchecked(v, table));
 	image.resize(table + 4 * entries.size() + 1);
+	std::vector<Bytes> lists(entries.size());
+	std::vector<std::size_t> order(entries.size());
 	for (std::size_t i = 0; i < entries.size(); i++) {
 		const Entry &e = entries[i];
 		put_byte(image, table + 4 * i, e.verb);
 		put_byte(image, table + 4 * i + 1, e.noun);
-		lists = e.conditions + Bytes{255} + e.actions + Bytes{255};
-		put_word(image, table + 4 * i + 2, unchecked(v, store(image, pool, lists)));
+		lists[i] = e.conditions + Bytes{255} + e.actions + Bytes{255};
+		order[i] = i;
 	}
+	std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lists[a].size() > lists[b].size(); });
+	for (std::size_t i : order)
+		put_word(image, table + 4 * i + 2, unchecked(v, store(image, pool, lists[i])));
 }
 
 std::string padded(const std::string &word)
