@@ -565,8 +565,7 @@ TEST(Build, SharedListsAndTextsFitAfresh)
 	EXPECT_EQ(e.doc["objects"][254]["text"], "The same old thing.");
 
 	// Entries at successive bytes of one list of 1,200 bytes, the shortest
-	// first, which stored one by one
-	// would pass the addresses twice over.
+	// first, which stored one by one would pass the addresses twice over.
 	Database db;
 	db.vocabulary = {{"GET", 7}, {"*", 255}};
 	db.actions.push_back({7, 255, {}, {}});
