@@ -104,17 +104,26 @@ std::size_t table_size(const Database &db, int t)
 	return image.size() - header::size;
 }
 
-// Nothing before the image changes, nor the header's unused byte, and the
-// image grows by no more than the fresh size of the tables that changed.
+// Nothing before the image changes, nor the header's unused byte; every
+// table left as it was stays where it stood, and the image grows by no
+// more than the fresh size of the tables that changed.
 void expect_host_kept(const Bytes &host, const Bytes &rebuilt, const Database &before, const Database &after)
 {
+	constexpr std::size_t fields[table_count] = {
+		header::vocabulary, header::message_texts, header::location_texts, header::object_texts,
+		header::system_texts, header::movement, header::object_starts, header::action_table, header::status_table,
+	};
 	ASSERT_GE(rebuilt.size(), edt80.header_at + header::size);
 	for (std::size_t p = 0; p <= edt80.header_at; p++)
 		ASSERT_EQ(rebuilt[p], host[p]) << "file offset " << p;
 	std::size_t bound = host.size();
-	for (int t = 0; t < table_count; t++)
+	for (int t = 0; t < table_count; t++) {
+		std::size_t field = edt80.header_at + fields[t];
 		if (!same_table(before, after, t))
 			bound += table_size(after, t);
+		else
+			EXPECT_EQ(get_word(rebuilt, field), get_word(host, field)) << "table " << t;
+	}
 	EXPECT_LE(rebuilt.size(), bound);
 }
 
