@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -266,6 +267,25 @@ TEST(Out, InputsByAnyName)
 	});
 	EXPECT_EQ(r.err, "The output file is the host file\n");
 	EXPECT_EQ(read_file(g.s.path("EDT80.EXE")), host);
+}
+
+}
+
+namespace {
+
+// A write that passes the file size limit ends the run with its signal,
+// but only once the temporary file is gone; OUT stays as it was.
+TEST(Out, StoppedMidWriteLeavesNothing)
+{
+	Game g;
+	write_file(g.s.path("old.exe"), Bytes{1, 2, 3});
+	Result r = run_into(g, g.args("old.exe"), false, [] {
+		rlimit small{1000, 1000};
+		setrlimit(RLIMIT_FSIZE, &small);
+	});
+	EXPECT_EQ(r.status, 128 + SIGXFSZ);
+	EXPECT_EQ(read_file(g.s.path("old.exe")), std::string("\x01\x02\x03"));
+	g.expect_no_temp();
 }
 
 }

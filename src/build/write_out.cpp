@@ -6,6 +6,7 @@
 #include "write_out.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,10 +124,20 @@ bool write_directly(const char *out, const struct stat &node, const Bytes &file,
 // and group, before it takes its place.
 bool replace(const std::string &final, const struct stat *old, const Bytes &file, std::string &why)
 {
+	// A signal that ends the run waits until the temporary file has gone,
+	// renamed or removed.
+	sigset_t ending, before;
+	sigemptyset(&ending);
+	for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ})
+		sigaddset(&ending, sig);
+	sigprocmask(SIG_BLOCK, &ending, &before);
 	std::string temp = folder_of(final) + "/.morvel-XXXXXX";
 	int fd = mkostemp(temp.data(), O_CLOEXEC);
-	if (fd < 0)
-		return failed(why, errno);
+	if (fd < 0) {
+		int error = errno;
+		sigprocmask(SIG_SETMASK, &before, nullptr);
+		return failed(why, error);
+	}
 	mode_t mode;
 	if (old != nullptr) {
 		mode = old->st_mode & 07777;
@@ -148,6 +159,7 @@ bool replace(const std::string &final, const struct stat *old, const Bytes &file
 	}
 	if (!written)
 		unlink(temp.c_str());
+	sigprocmask(SIG_SETMASK, &before, nullptr);
 	return written || failed(why, error);
 }
 
