@@ -818,9 +818,37 @@ bool sound(const builder::Bytes &file)
 	return o.status == 0 && o.err.text.empty();
 }
 
+// Places db onto the input file as it stands; false when the input itself
+// stopped the build.
+bool place_onto_input(const builder::Database &db, bool compact, builder::placement &placed, bool &fits)
+{
+	try {
+		fits = builder::place_database(db, input_path, placed, nullptr, compact);
+	} catch (const run_ended &) {
+		std::fprintf(stderr, "morvel_fuzz: the input stopped its own build\n");
+		release_run();
+		return false;
+	}
+	release_run();
+	return true;
+}
+
+// Its first stored message one character longer, which moves it into free
+// room of the image or to its end.
+bool grow_first_text(builder::Database &db)
+{
+	for (builder::Bytes &text : db.messages)
+		if (!text.empty()) {
+			text.insert(text.begin(), builder::chars("x").front());
+			return true;
+		}
+	return false;
+}
+
 // The source of a file that reads without a fault builds back onto that
 // file byte for byte; the source of a damaged one builds a sound file, or
-// is too large for the game addresses once its placeholders are in.
+// is too large for the game addresses once its placeholders are in. Laid
+// out afresh with --compact, or with a text grown, what fits is sound.
 bool source_builds_back(bool faultless, const std::string &source)
 {
 	builder::Bytes original = input_file;
@@ -833,20 +861,32 @@ bool source_builds_back(bool faultless, const std::string &source)
 	}
 	builder::placement placed;
 	bool fits = false;
-	try {
-		fits = builder::place_database(db, input_path, placed);
-	} catch (const run_ended &) {
-		std::fprintf(stderr, "morvel_fuzz: the input stopped its own build\n");
-		release_run();
+	if (!place_onto_input(db, false, placed, fits))
 		return false;
-	}
-	release_run();
 	if (faultless && !(fits && placed.file == original)) {
 		std::fprintf(stderr, "morvel_fuzz: the source does not build back to the input\n");
 		return false;
 	}
 	if (!faultless && fits && !sound(placed.file)) {
 		std::fprintf(stderr, "morvel_fuzz: the repaired file is not sound\n");
+		return false;
+	}
+	write_input(original);
+	if (!faultless)
+		return true;
+	if (!place_onto_input(db, true, placed, fits))
+		return false;
+	if (fits && !sound(placed.file)) {
+		std::fprintf(stderr, "morvel_fuzz: the file laid out afresh is not sound\n");
+		return false;
+	}
+	write_input(original);
+	if (!grow_first_text(db))
+		return true;
+	if (!place_onto_input(db, false, placed, fits))
+		return false;
+	if (fits && !sound(placed.file)) {
+		std::fprintf(stderr, "morvel_fuzz: the file with a text grown is not sound\n");
 		return false;
 	}
 	write_input(original);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "support.h"
+#include "game_source.h"
 
 namespace {
 
@@ -95,15 +96,35 @@ const Edit edits[] = {
 	{"portable count changed", {{"portable 1", "portable 2"}}, [](Database &db) { db.portable = 2; }},
 };
 
-// Only the edited table moves: before the image, the header's unused
-// byte and every byte of HOST's image past the header stay as they were.
-void expect_host_kept(const Bytes &host, const Bytes &rebuilt, const Variant &v)
+// What a fresh layout writes for one table of a database.
+std::size_t table_size(const Database &db, int t)
 {
-	ASSERT_GE(rebuilt.size(), host.size());
-	for (std::size_t p = 0; p < host.size(); p++)
-		if (p < v.header_at + 1 || p >= v.header_at + header::size) {
-			ASSERT_EQ(rebuilt[p], host[p]) << "file offset " << p;
-		}
+	Bytes image(header::size, 0);
+	lay_table(image, edt80, db, t);
+	return image.size() - header::size;
+}
+
+// Nothing before the image changes, nor the header's unused byte; every
+// table left as it was stays where it stood, and the image grows by no
+// more than the fresh size of the tables that changed.
+void expect_host_kept(const Bytes &host, const Bytes &rebuilt, const Database &before, const Database &after)
+{
+	constexpr std::size_t fields[table_count] = {
+		header::vocabulary, header::message_texts, header::location_texts, header::object_texts,
+		header::system_texts, header::movement, header::object_starts, header::action_table, header::status_table,
+	};
+	ASSERT_GE(rebuilt.size(), edt80.header_at + header::size);
+	for (std::size_t p = 0; p <= edt80.header_at; p++)
+		ASSERT_EQ(rebuilt[p], host[p]) << "file offset " << p;
+	std::size_t bound = host.size();
+	for (int t = 0; t < table_count; t++) {
+		std::size_t field = edt80.header_at + fields[t];
+		if (!same_table(before, after, t))
+			bound += table_size(after, t);
+		else
+			EXPECT_EQ(get_word(rebuilt, field), get_word(host, field)) << "table " << t;
+	}
+	EXPECT_LE(rebuilt.size(), bound);
 }
 
 TEST(Build, EditShowsExactlyItsChange)
@@ -123,10 +144,10 @@ TEST(Build, EditShowsExactlyItsChange)
 		ASSERT_EQ(build(s, source, "EDT80.EXE", "rebuilt.exe"), (Result{"", "", 0}));
 		std::string got = read_file(s.path("rebuilt.exe"));
 		Bytes rebuilt(got.begin(), got.end());
-		expect_host_kept(host, rebuilt, edt80);
-
 		Database want = base;
 		e.change(want);
+		expect_host_kept(host, rebuilt, base, want);
+
 		Views wanted = views_of(edt_file(lay_out(want, edt80), edt80)), made = views_of(rebuilt);
 		EXPECT_EQ(made.listing, wanted.listing);
 		EXPECT_EQ(made.doc, wanted.doc);
@@ -257,14 +278,16 @@ TEST(Build, PlaceholdersKeepNumbers)
 	EXPECT_NE(source.find("\nmessage 1\nmessage 2\n"), std::string::npos);
 }
 
-// A table that the appended layout would put past the 16-bit addresses
-// makes the whole database laid out afresh after the header.
+// A table that no free room holds and the appended layout would put past
+// the 16-bit addresses makes the whole database laid out afresh.
 TEST(Build, LaysOutAfreshWhenAppendingPassesTheAddresses)
 {
 	Scratch s;
 	Database db = base_game();
+	std::size_t room = address_limit(edt80) - 40 - lay_out(db, edt80).size();
+	db.system_messages.push_back(text(std::string(room - 3, 'x')));   // its pointer, its end byte
 	Bytes image = lay_out(db, edt80);
-	image.resize(address_limit(edt80) - 8, 0);
+	ASSERT_EQ(image.size(), address_limit(edt80) - 40);
 	write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
 	std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
 	source.replace(source.find("You take it."), 12, "You take the lamp from its hook.");
@@ -305,22 +328,29 @@ struct BuildError {
 // overwrite an input: one message each, status 1, OUT as it was.
 TEST(Build, FailsWithoutTouchingOut)
 {
+	// Texts that differ, so that each is stored; the first that passes the
+	// addresses is named at its line.
 	std::string too_big = "word * 255\n";
 	Database big;
 	for (int i = 0; i < 250; i++) {
-		too_big += "message " + std::to_string(i) + " " + std::string(250, 'x') + "\n";
-		big.messages.push_back(text(std::string(250, 'x')));
+		std::string t = std::to_string(1000 + i) + std::string(246, 'x');
+		too_big += "message " + std::to_string(i) + " " + t + "\n";
+		big.messages.push_back(text(t));
 	}
 	big.vocabulary = {{"*", 255}};
 	Bytes laid(header::size);
 	for (int t = 0; t < table_count; t++)
 		lay_table(laid, edt80, big, t);
 	std::string over = std::to_string(laid.size() - address_limit(edt80));
+	std::size_t first_out = 0;
+	while (header::size + 5 + 2 * 250 + 251 * (first_out + 1) <= address_limit(edt80))
+		first_out++;
 	const BuildError cases[] = {
 		{"source errors", "word * 255\nmessage 1 a\nlocation 0 b\n  exit GO 0\n", {"--host", "EDT80.EXE"},
 		 "game.txt:2:9: expected message 0, not 1\ngame.txt:4:8: unknown word 'GO'\n"},
 		{"too large", too_big.c_str(), {"--host", "EDT80.EXE"},
-		 "game.txt:2:1: the database is " + over + " bytes too large for the 16-bit game addresses of EDT80.EXE\n"},
+		 "game.txt:" + std::to_string(first_out + 2) + ":1: message " + std::to_string(first_out) +
+		 " does not fit: the database is " + over + " bytes too large for the 16-bit game addresses of EDT80.EXE\n"},
 		{"host not an EDT file", "word * 255\n", {"--host", "zeros.bin"}, "Invalid ADVENTUREWRITER file\n"},
 		{"host missing", "word * 255\n", {"--host", "none.exe"}, "Unable to load file\n"},
 		{"source missing", nullptr, {"--host", "EDT80.EXE"}, "Unable to load source file\n"},
@@ -329,7 +359,8 @@ TEST(Build, FailsWithoutTouchingOut)
 		{"out is the source", "word * 255\n", {"--host", "EDT80.EXE", "-o", "game.txt"},
 		 "The output file is the source file\n"},
 		{"out in no folder", "word * 255\n", {"--host", "EDT80.EXE", "-o", "none/out.exe"},
-		 "Cannot write output file\n"},
+		 "Cannot write none/out.exe: No such file or directory\n"},
+		{"out a folder", "word * 255\n", {"--host", "EDT80.EXE", "-o", "."}, "Cannot write .: Is a directory\n"},
 	};
 	const Bytes host = edt_file(lay_out(base_game(), edt80), edt80);
 	for (const BuildError &c : cases) {
@@ -449,6 +480,121 @@ TEST(Build, OddDatabasesComeBackWhole)
 		write_file(s.path("EDT80.EXE"), edt_file(image, c.name == std::string("empty tables") ? edt40 : edt80));
 		expect_identity(s, "EDT80.EXE");
 	}
+}
+
+}
+
+namespace {
+
+std::string replaced(std::string source, const std::string &from, const std::string &to)
+{
+	std::size_t at = source.find(from);
+	EXPECT_NE(at, std::string::npos) << from;
+	return at == std::string::npos ? source : source.replace(at, from.size(), to);
+}
+
+// Edit after edit, texts of three tables growing and shrinking: the file
+// stays within the host's size and the fresh size of each changed table,
+// and every cycle reads clean and gives back its database.
+TEST(Build, CyclesDoNotGrow)
+{
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("game.exe"));
+	const std::size_t host_size = std::filesystem::file_size(s.path("game.exe"));
+	const std::string original = run_morvel(s, {"--source", "game.exe"}).out;
+	const int changed[] = {message_table, location_text_table, object_text_table};
+	for (int k = 1; k <= 30; k++) {
+		SCOPED_TRACE("cycle " + std::to_string(k));
+		std::string source = replaced(original, "The cottage door is locked.",
+		                              "The cottage door is locked." + std::string(k * 7 % 11 * 5, '!'));
+		source = replaced(source, "An iron stair winds up into the dark.",
+		                  "An iron stair winds up" + std::string(k * 5 % 7 * 6, '.'));
+		if (k % 3 == 0)
+			source = replaced(source, "A brass key", "A brass key" + std::string(k % 4 * 9, '?'));
+		ASSERT_EQ(build(s, source, "game.exe", "next.exe"), (Result{"", "", 0}));
+		std::filesystem::rename(s.path("next.exe"), s.path("game.exe"));
+		Database db = parse_game(std::string_view(source), "game.txt");
+		std::size_t bound = host_size;
+		for (int t : changed)
+			bound += table_size(db, t);
+		EXPECT_LE(std::filesystem::file_size(s.path("game.exe")), bound);
+		Export e = export_file(s, "game.exe");
+		EXPECT_EQ(e.run.status, 0);
+		EXPECT_EQ(e.doc["errors"], nlohmann::json::array());
+		Database back = parse_game(std::string_view(run_morvel(s, {"--source", "game.exe"}).out), "back");
+		for (int t = 0; t < table_count; t++)
+			EXPECT_TRUE(same_table(back, db, t)) << "table " << t;
+	}
+}
+
+// --compact lays the same database out afresh: the same document but for
+// what says where the file and its tables lie.
+TEST(Build, CompactKeepsTheDocument)
+{
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
+	std::string source = replaced(run_morvel(s, {"--source", "EDT80.EXE"}).out, "The cottage door is locked.",
+	                              "The cottage door is locked fast.");
+	ASSERT_EQ(build(s, source, "EDT80.EXE", "grown.exe"), (Result{"", "", 0}));
+	ASSERT_EQ(run_morvel(s, {"--build", "game.txt", "--host", "grown.exe", "--compact", "-o", "compact.exe"}),
+	          (Result{"", "", 0}));
+	Export grown = export_file(s, "grown.exe"), compact = export_file(s, "compact.exe");
+	EXPECT_LT(std::filesystem::file_size(s.path("compact.exe")), std::filesystem::file_size(s.path("grown.exe")));
+	for (Export *e : {&grown, &compact}) {
+		e->doc.erase("file");
+		e->doc.erase("image");
+	}
+	EXPECT_EQ(compact.doc, grown.doc);
+	Database db = parse_game(std::string_view(source), "game.txt");
+	Bytes want = edt_file(lay_out(db, edt80), edt80);
+	std::string got = read_file(s.path("compact.exe"));
+	EXPECT_TRUE(got.substr(edt80.header_at + 1) == std::string(want.begin() + edt80.header_at + 1, want.end()));
+}
+
+// Laid out afresh, what is stored once stays so: 400 entries that share
+// one list of 100 conditions, texts that repeat, and entries at successive
+// bytes of one long list, fit as they did.
+TEST(Build, SharedListsAndTextsFitAfresh)
+{
+	Scratch s;
+	std::string source = "word GET 7\nword * 255\n";
+	for (int i = 0; i < 255; i++)
+		source += "object " + std::to_string(i) + " 0 The same old thing.\n";
+	for (int i = 0; i < 400; i++) {
+		source += "\naction GET *\n";
+		for (int c = 0; c < 100; c++)
+			source += "  if CHANCE " + std::to_string(c) + "\n";
+		source += "  do OK\n";
+	}
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(Database{}, edt80), edt80));
+	ASSERT_EQ(build(s, source, "EDT80.EXE", "shared.exe"), (Result{"", "", 0}));
+	EXPECT_LT(std::filesystem::file_size(s.path("shared.exe")), edt80.header_at + 4000);
+	Export e = export_file(s, "shared.exe");
+	EXPECT_EQ(e.doc["action_table"].size(), 400u);
+	EXPECT_EQ(e.doc["objects"][254]["text"], "The same old thing.");
+
+	// Entries at successive bytes of one list of 1,200 bytes, the shortest
+	// first, which stored one by one would pass the addresses twice over.
+	Database db;
+	db.vocabulary = {{"GET", 7}, {"*", 255}};
+	db.actions.push_back({7, 255, {}, {}});
+	Bytes image = lay_out(db, edt80);
+	std::size_t list = image.size();
+	for (int c = 0; c < 600; c++)
+		image = image + Bytes{10, 50};   // CHANCE 50
+	image = image + Bytes{255, 255};
+	std::size_t table = image.size();
+	for (std::size_t e = 0; e < 100; e++)
+		image = image + Bytes{7, 255, 0, 0};
+	image.push_back(0);
+	for (std::size_t e = 0; e < 100; e++)
+		put_word(image, table + 4 * e + 2, address(edt80, list + 2 * (99 - e)));   // the shortest first
+	put_word(image, header::action_table, address(edt80, table));
+	write_file(s.path("long.exe"), edt_file(image, edt80));
+	std::string long_source = run_morvel(s, {"--source", "long.exe"}).out;
+	ASSERT_EQ(build(s, long_source, "EDT80.EXE", "again.exe"), (Result{"", "", 0}));
+	EXPECT_LT(std::filesystem::file_size(s.path("again.exe")), edt80.header_at + image.size());
+	EXPECT_EQ(export_file(s, "again.exe").doc["action_table"], export_file(s, "long.exe").doc["action_table"]);
 }
 
 }

@@ -92,7 +92,7 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
 const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --html FILE"
-                          " | --source FILE | --build SOURCE --host HOST -o OUT | --help | --version\n";
+                          " | --source FILE | --build SOURCE --host HOST -o OUT [--compact] | --help | --version\n";
 const std::string help =
 	usage + "\n"
 	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
@@ -102,8 +102,10 @@ const std::string help =
 	"  --check FILE   report every number in FILE that names nothing\n"
 	"  --html FILE    write FILE as one HTML page, its tables cross-linked\n"
 	"  --source FILE  write the database of FILE in the game language\n"
-	"  --build SOURCE --host HOST -o OUT\n"
-	"                 write OUT: HOST's file with the database of SOURCE\n"
+	"  --build SOURCE --host HOST -o OUT [--compact]\n"
+	"                 write OUT: HOST's file with the database of SOURCE; OUT - is\n"
+	"                 standard output, a link's file is replaced, a pipe or device\n"
+	"                 gets the bytes; --compact lays the whole database out afresh\n"
 	"  -h, --help     show this help\n"
 	"  --version      show the program's name and version\n"
 	"  -- FILE        list FILE, whatever its name\n";

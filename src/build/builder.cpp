@@ -1,6 +1,7 @@
 #include "builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -23,9 +24,31 @@ std::uint16_t unchecked(const Variant &v, std::size_t image_offset)
 	return static_cast<std::uint16_t>(v.data_address + image_offset);
 }
 
+// Where the stored bytes of an item stand: at an identical item or a tail
+// of one already stored, else appended; every tail of what is appended
+// can serve a later item.
+std::size_t store(Bytes &image, Stored &stored, const Bytes &item)
+{
+	constexpr std::uint64_t step = 0x100000001b3, mix = 0x9e3779b97f4a7c15;
+	std::uint64_t h = 0;
+	for (std::size_t k = item.size(); k-- > 0;)
+		h = h * step + item[k] + 1;
+	auto found = stored.tails.find(h * mix + item.size());
+	if (!item.empty() && found != stored.tails.end() && found->second + item.size() <= image.size() &&
+	    std::memcmp(image.data() + found->second, item.data(), item.size()) == 0)
+		return found->second;
+	std::size_t at = append(image, item);
+	h = 0;
+	for (std::size_t k = item.size(); k-- > 0;) {
+		h = h * step + item[k] + 1;
+		stored.tails.emplace(h * mix + (item.size() - k), at + k);
+	}
+	return at;
+}
+
 // A table of text pointers followed by the texts themselves; texts that
 // are counted but not stored get no pointer.
-void lay_texts(Bytes &image, const Variant &v, std::size_t pointer_at, const std::vector<Bytes> &texts)
+void lay_texts(Bytes &image, const Variant &v, std::size_t pointer_at, const std::vector<Bytes> &texts, Stored &pool)
 {
 	std::size_t stored = 0;
 	while (stored < texts.size() && !texts[stored].empty())
@@ -34,7 +57,7 @@ void lay_texts(Bytes &image, const Variant &v, std::size_t pointer_at, const std
 	put_word(image, pointer_at, unchecked(v, table));
 	image.resize(table + 2 * stored);
 	for (std::size_t i = 0; i < stored; i++)
-		put_word(image, table + 2 * i, unchecked(v, append(image, texts[i])));
+		put_word(image, table + 2 * i, unchecked(v, store(image, pool, texts[i])));
 }
 
 // The lister follows the first pointer alone, but every location gets
@@ -53,22 +76,26 @@ void lay_movement(Bytes &image, const Variant &v, const std::vector<Location> &l
 	}
 }
 
-// The entries, a verb 0 that ends them, then each entry's two lists.
-void lay_entries(Bytes &image, const Variant &v, std::size_t pointer_at, const std::vector<Entry> &entries)
+// The entries, a verb 0 that ends them, then each entry's two lists, the
+// longest first, so that a list that is the tail of a longer one finds
+// that one stored whatever the order of their entries.
+void lay_entries(Bytes &image, const Variant &v, std::size_t pointer_at, const std::vector<Entry> &entries, Stored &pool)
 {
 	std::size_t table = image.size();
 	put_word(image, pointer_at, unchecked(v, table));
 	image.resize(table + 4 * entries.size() + 1);
+	std::vector<Bytes> lists(entries.size());
+	std::vector<std::size_t> order(entries.size());
 	for (std::size_t i = 0; i < entries.size(); i++) {
 		const Entry &e = entries[i];
 		put_byte(image, table + 4 * i, e.verb);
 		put_byte(image, table + 4 * i + 1, e.noun);
-		put_word(image, table + 4 * i + 2, unchecked(v, image.size()));
-		append(image, e.conditions);
-		image.push_back(255);
-		append(image, e.actions);
-		image.push_back(255);
+		lists[i] = e.conditions + Bytes{255} + e.actions + Bytes{255};
+		order[i] = i;
 	}
+	std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lists[a].size() > lists[b].size(); });
+	for (std::size_t i : order)
+		put_word(image, table + 4 * i + 2, unchecked(v, store(image, pool, lists[i])));
 }
 
 std::string padded(const std::string &word)
@@ -179,6 +206,12 @@ void put_settings(Bytes &image, const Database &db)
 
 void lay_table(Bytes &image, const Variant &v, const Database &db, int table)
 {
+	Stored pool;
+	lay_table(image, v, db, table, pool);
+}
+
+void lay_table(Bytes &image, const Variant &v, const Database &db, int table, Stored &pool)
+{
 	std::vector<Bytes> texts;
 	switch (table) {
 	case vocabulary_table:
@@ -190,20 +223,20 @@ void lay_table(Bytes &image, const Variant &v, const Database &db, int table)
 		}
 		break;
 	case message_table:
-		lay_texts(image, v, header::message_texts, db.messages);
+		lay_texts(image, v, header::message_texts, db.messages, pool);
 		break;
 	case location_text_table:
 		for (const Location &l : db.locations)
 			texts.push_back(l.description);
-		lay_texts(image, v, header::location_texts, texts);
+		lay_texts(image, v, header::location_texts, texts, pool);
 		break;
 	case object_text_table:
 		for (const Object &o : db.objects)
 			texts.push_back(o.description);
-		lay_texts(image, v, header::object_texts, texts);
+		lay_texts(image, v, header::object_texts, texts, pool);
 		break;
 	case system_table:
-		lay_texts(image, v, header::system_texts, db.system_messages);
+		lay_texts(image, v, header::system_texts, db.system_messages, pool);
 		break;
 	case movement_table:
 		lay_movement(image, v, db.locations);
@@ -214,10 +247,10 @@ void lay_table(Bytes &image, const Variant &v, const Database &db, int table)
 			image.push_back(o.start);
 		break;
 	case action_table:
-		lay_entries(image, v, header::action_table, db.actions);
+		lay_entries(image, v, header::action_table, db.actions, pool);
 		break;
 	case status_table:
-		lay_entries(image, v, header::status_table, db.statuses);
+		lay_entries(image, v, header::status_table, db.statuses, pool);
 		break;
 	}
 }
@@ -265,8 +298,9 @@ Bytes lay_out(const Database &db, const Variant &v)
 {
 	Bytes image(header::size, 0);
 	put_settings(image, db);
+	Stored pool;
 	for (int t = 0; t < table_count; t++)
-		lay_table(image, v, db, t);
+		lay_table(image, v, db, t, pool);
 	if (!fits(image, v))
 		throw std::length_error("image too large for 16-bit game addresses");
 	return image;

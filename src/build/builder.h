@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace builder {
@@ -95,6 +96,14 @@ Bytes lay_out(const Database &db, const Variant &v);
 // portable count and item counts. Neither checks the 16-bit addresses:
 // fits says whether every byte of the image has a game address.
 void lay_table(Bytes &image, const Variant &v, const Database &db, int table);
+// Texts and lists are stored once: an identical one, or one that is the
+// tail of another, points at the stored bytes, as lists of entries at
+// successive bytes of one long list do. A layout that lays several tables
+// with one Stored shares them across the tables.
+struct Stored {
+	std::unordered_map<std::uint64_t, std::size_t> tails;   // a tail's hash and length: where it stands
+};
+void lay_table(Bytes &image, const Variant &v, const Database &db, int table, Stored &pool);
 void put_settings(Bytes &image, const Database &db);
 bool fits(const Bytes &image, const Variant &v);
 std::size_t address_limit(const Variant &v);    // image bytes that game addresses reach

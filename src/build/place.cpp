@@ -4,6 +4,8 @@
 // --source builds back the very bytes it came from, unknown ones included.
 #include "place.h"
 #include "game_source.h"
+#include "room.h"
+#include "write_out.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -138,26 +140,6 @@ const Variant &loaded_variant()
 	return offset_header == static_cast<offset_t>(edt40.header_at) ? edt40 : edt80;
 }
 
-// Every table laid afresh after the header, which keeps its unused byte.
-bool lay_compactly(const Database &db, const Bytes &host_image, const Variant &v, Bytes &image, placement &p)
-{
-	image.assign(header::size, 0);
-	image[0] = host_image[0];
-	put_settings(image, db);
-	int first_over = -1;
-	for (int t = 0; t < table_count; t++) {
-		lay_table(image, v, db, t);
-		if (first_over < 0 && !fits(image, v))
-			first_over = t;
-	}
-	if (first_over < 0)
-		return true;
-	p.line = db.lines[first_over] > 0 ? db.lines[first_over] : 1;
-	p.error = "the database is " + std::to_string(image.size() - address_limit(v)) + " bytes too large for the " +
-	          "16-bit game addresses of " + v.file_name;
-	return false;
-}
-
 }
 
 // Whether the loaded image holds db's table t as the views read it; a
@@ -222,7 +204,28 @@ static bool image_holds(const Bytes &image, const Database &db, int t)
 	return held;
 }
 
-bool place_database(const Database &db, const char *host, placement &p)
+// Table t laid where the room of the image allows, or false if no room
+// under the game addresses holds it.
+static bool place_table(Bytes &image, Use &use, const Bytes &host_image, const Variant &v, const Database &db, int t)
+{
+	Bytes laid(header::size, 0);
+	lay_table(laid, v, db, t);
+	std::size_t size = laid.size() - header::size, field = table_field(t);
+	std::size_t stood = static_cast<std::size_t>(get_word(host_image, field) - v.data_address) & 0xffff;
+	std::size_t at = take_room(use, stood, size, address_limit(v));
+	if (at > address_limit(v))
+		return false;
+	laid.assign(at, 0);
+	lay_table(laid, v, db, t);
+	if (image.size() < laid.size())
+		image.resize(laid.size(), 0);
+	std::copy(laid.begin() + static_cast<std::ptrdiff_t>(at), laid.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+	image[field] = laid[field];
+	image[field + 1] = laid[field + 1];
+	return true;
+}
+
+bool place_database(const Database &db, const char *host, placement &p, const SourcePlaces *places, bool compact)
 {
 	// HOST is read whole, so that a pipe serves as well as a file, and
 	// recognised and loaded from those bytes as the listing loads any input.
@@ -236,26 +239,41 @@ bool place_database(const Database &db, const char *host, placement &p)
 	const Variant &v = loaded_variant();
 	prefix.resize(v.header_at);
 
-	bool keep[table_count];
-	for (int t = 0; t < table_count; t++)
-		keep[t] = holds(db, t);
+	// A host that keeps no table, as one of the other variant, is a port:
+	// laid out afresh.
+	bool keep[table_count], any = false;
+	for (int t = 0; t < table_count; t++) {
+		keep[t] = !compact && holds(db, t);
+		any = any || keep[t];
+	}
+	compact = compact || !any;
 	Bytes host_image(buffer, buffer + buffer_size);
 	if (host_image.size() < header::size)
 		host_image.resize(header::size, 0);
 
+	// A changed table goes where it stood if it fits there, else into the
+	// first room that holds it; the free bytes it leaves at the end go.
 	// A kept table can overlap the header or bytes that a changed table's
 	// pointer or count rewrites; read back, it then goes afresh as well.
 	Bytes image;
-	bool afresh = false;
-	for (bool moved = true; moved;) {
+	bool afresh = compact;
+	for (bool moved = !compact; moved;) {
 		image = host_image;
 		put_settings(image, db);
-		for (int t = 0; t < table_count; t++)
-			if (!keep[t])
-				lay_table(image, v, db, t);
-		if (image.size() > host_image.size() && !fits(image, v)) {
-			afresh = true;
+		Use use = used_bytes(db, keep);
+		bool laid = false;
+		for (int t = 0; t < table_count && !afresh; t++)
+			if (!keep[t]) {
+				afresh = !place_table(image, use, host_image, v, db, t);
+				laid = true;
+			}
+		if (afresh)
 			break;
+		if (laid) {
+			std::size_t end = use.size();
+			while (end > header::size && !use[end - 1])
+				end--;
+			image.resize(end);
 		}
 		if (image == host_image)
 			break;   // HOST as it was, which was read as the source has it
@@ -269,8 +287,15 @@ bool place_database(const Database &db, const char *host, placement &p)
 		if (afresh)
 			break;
 	}
-	if (afresh && !lay_compactly(db, host_image, v, image, p))
+	if (afresh && !lay_afresh(db, places, host_image[0], v, image, p))
 		return false;
+	// Read back before anything is written: OUT may be a pipe or device,
+	// which cannot be taken back.
+	for (int t = 0; t < table_count; t++)
+		if (!image_holds(image, db, t)) {
+			p.error = "the laid out database does not read back as the source has it";
+			return false;
+		}
 	p.file = prefix + image;
 	return true;
 }
@@ -316,40 +341,9 @@ bool read_source(const char *path, source_text &text)
 	return whole;
 }
 
-bool same_file(const char *a, const char *b)
-{
-	struct stat x, y;
-	if (std::strcmp(a, b) == 0)
-		return true;
-	return stat(a, &x) == 0 && stat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-// OUT whole or not at all: a temporary file beside it, renamed over it.
-bool write_whole(const char *out, const Bytes &file)
-{
-	std::string path = out;
-	std::size_t slash = path.rfind('/');
-	std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.morvel-XXXXXX";
-	int fd = mkstemp(temp.data());
-	if (fd < 0)
-		return false;
-	mode_t mask = umask(0);
-	umask(mask);
-	bool written = fchmod(fd, 0666 & ~mask) == 0;
-	for (std::size_t done = 0; written && done < file.size();) {
-		ssize_t n = write(fd, file.data() + done, file.size() - done);
-		written = n > 0;
-		done += written ? static_cast<std::size_t>(n) : 0;
-	}
-	written = close(fd) == 0 && written && std::rename(temp.c_str(), out) == 0;
-	if (!written)
-		unlink(temp.c_str());
-	return written;
-}
-
-}
-
-int build_game(const char *source, const char *host, const char *out)
+int build_game(const char *source, const char *host, const char *out, bool compact)
 {
 	if (same_file(out, host))
 		fatal("The output file is the host file");
@@ -358,20 +352,21 @@ int build_game(const char *source, const char *host, const char *out)
 	source_text text;
 	if (!read_source(source, text))
 		fatal("Unable to load source file");
-	Database db;
-	try {
-		db = parse_game(text.view, source);
-	} catch (const std::exception &e) {
-		std::fprintf(stderr, "%s\n", e.what());
+	ParsedSource parsed = parse_source(text.view);
+	if (!parsed.errors.empty()) {
+		std::fprintf(stderr, "%s\n", error_lines(parsed.errors, source).c_str());
 		end_run(1);
 	}
 	placement p;
-	if (!place_database(db, host, p)) {
-		std::fprintf(stderr, "%s:%d:1: %s\n", source, p.line, p.error.c_str());
+	if (!place_database(parsed.db, host, p, &parsed.places, compact)) {
+		std::fprintf(stderr, "%s:%d:%d: %s\n", source, p.line, p.column, p.error.c_str());
 		end_run(1);
 	}
-	if (!write_whole(out, p.file))
-		fatal("Cannot write output file");
+	std::string why;
+	if (!write_out(out, p.file, why)) {
+		std::string name = std::strcmp(out, "-") == 0 ? "standard output" : out;
+		fatal(("Cannot write " + name + ": " + why).c_str());
+	}
 	return 0;
 }
 

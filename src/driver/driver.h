@@ -7,6 +7,7 @@ struct command {
 	run_mode mode;
 	const char *path;    // the input file, for the modes that read one
 	const char *source, *host, *out;   // a build's three files
+	bool compact = false;              // the build lays the whole database out afresh
 };
 
 command parse_command(int argc, char **argv);

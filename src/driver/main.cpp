@@ -73,7 +73,7 @@ int main(int argc, char **argv)
 	case mode_source:
 		return export_source(c.path);
 	case mode_build:
-		return builder::build_game(c.source, c.host, c.out);
+		return builder::build_game(c.source, c.host, c.out, c.compact);
 	case mode_help:
 		print_help();
 		out_finish();

@@ -22,8 +22,10 @@ constexpr option_row options[] = {
 	{"--check",   nullptr, mode_check,   "FILE", "report every number in FILE that names nothing"},
 	{"--html",    nullptr, mode_html,    "FILE", "write FILE as one HTML page, its tables cross-linked"},
 	{"--source",  nullptr, mode_source,  "FILE", "write the database of FILE in the game language"},
-	{"--build",   nullptr, mode_build,   "SOURCE --host HOST -o OUT",
-	 "write OUT: HOST's file with the database of SOURCE"},
+	{"--build",   nullptr, mode_build,   "SOURCE --host HOST -o OUT [--compact]",
+	 "write OUT: HOST's file with the database of SOURCE; OUT - is\n"
+	 "                 standard output, a link's file is replaced, a pipe or device\n"
+	 "                 gets the bytes; --compact lays the whole database out afresh"},
 	{"--help",    "-h",    mode_help,    nullptr, "show this help"},
 	{"--version", nullptr, mode_version, nullptr, "show the program's name and version"},
 };
@@ -90,6 +92,11 @@ static command parse_build(int argc, char **argv)
 {
 	command c{mode_build, nullptr, nullptr, nullptr, nullptr};
 	for (int i = 1; i < argc; i += 2) {
+		if (std::strcmp(argv[i], "--compact") == 0) {
+			c.compact = true;
+			i--;   // a word alone, not a pair
+			continue;
+		}
 		const build_word *b = find_build_word(argv[i]);
 		if (b == nullptr)
 			usage_error(std::string(argv[i][0] == '-' ? "Unknown option " : "Unexpected argument ") + argv[i]);

@@ -1,0 +1,124 @@
+// A database laid out afresh, and when it passes the 16-bit game
+// addresses, the first item that no longer fits: found by laying ever
+// fewer items of the table where the layout first passes them.
+#include "place.h"
+
+#include <string>
+
+namespace builder {
+
+namespace {
+
+struct item_kind {
+	const char *name;
+	std::size_t (*count)(const Database &);
+	void (*keep_first)(Database &, std::size_t);
+	Field (*place)(const SourcePlaces &, std::size_t);   // where item i stands in its source
+};
+
+template <typename T>
+void cut(std::vector<T> &items, std::size_t n)
+{
+	if (n < items.size())
+		items.erase(items.begin() + static_cast<std::ptrdiff_t>(n), items.end());
+}
+
+template <typename T>
+Field keyword_of(const std::vector<T> &places, std::size_t i)
+{
+	return i < places.size() ? places[i].keyword : Field{};
+}
+
+Field exits_of(const SourcePlaces &s, std::size_t i)
+{
+	if (i < s.locations.size() && !s.locations[i].exits.empty())
+		return s.locations[i].exits[0].keyword;
+	return keyword_of(s.locations, i);
+}
+
+Field start_of(const SourcePlaces &s, std::size_t i)
+{
+	return i < s.objects.size() ? s.objects[i].start : Field{};
+}
+
+constexpr item_kind kinds[table_count] = {
+	{"word",           [](const Database &d) { return d.vocabulary.size(); },
+	 [](Database &d, std::size_t n) { cut(d.vocabulary, n); },
+	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.vocabulary, i); }},
+	{"message",        [](const Database &d) { return d.messages.size(); },
+	 [](Database &d, std::size_t n) { cut(d.messages, n); },
+	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.messages, i); }},
+	{"location",       [](const Database &d) { return d.locations.size(); },
+	 [](Database &d, std::size_t n) { cut(d.locations, n); },
+	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.locations, i); }},
+	{"object",         [](const Database &d) { return d.objects.size(); },
+	 [](Database &d, std::size_t n) { cut(d.objects, n); },
+	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.objects, i); }},
+	{"system message", [](const Database &d) { return d.system_messages.size(); },
+	 [](Database &d, std::size_t n) { cut(d.system_messages, n); },
+	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.system_messages, i); }},
+	{"the exits of location", [](const Database &d) { return d.locations.size(); },
+	 [](Database &d, std::size_t n) { cut(d.locations, n); }, exits_of},
+	{"the start of object", [](const Database &d) { return d.objects.size(); },
+	 [](Database &d, std::size_t n) { cut(d.objects, n); }, start_of},
+	{"action entry",   [](const Database &d) { return d.actions.size(); },
+	 [](Database &d, std::size_t n) { cut(d.actions, n); },
+	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.actions, i); }},
+	{"status entry",   [](const Database &d) { return d.statuses.size(); },
+	 [](Database &d, std::size_t n) { cut(d.statuses, n); },
+	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.statuses, i); }},
+};
+
+// Whether the tables before t, then t's first n items, fit.
+bool first_items_fit(const Bytes &before, const Stored &pool, const Variant &v, const Database &db, int t,
+                     std::size_t n)
+{
+	Database part = db;
+	kinds[t].keep_first(part, n);
+	Bytes image = before;
+	Stored shared = pool;
+	lay_table(image, v, part, t, shared);
+	return fits(image, v);
+}
+
+}
+
+bool lay_afresh(const Database &db, const SourcePlaces *places, std::uint8_t unused, const Variant &v, Bytes &image,
+                placement &p)
+{
+	image.assign(header::size, 0);
+	image[0] = unused;
+	put_settings(image, db);
+	Stored pool;
+	int over = -1;
+	Bytes before;
+	Stored before_pool;
+	for (int t = 0; t < table_count; t++) {
+		if (over < 0) {
+			before = image;
+			before_pool = pool;
+		}
+		lay_table(image, v, db, t, pool);
+		if (over < 0 && !fits(image, v))
+			over = t;
+	}
+	if (over < 0)
+		return true;
+	// The smallest number of items that passes the addresses; its last
+	// is the one that no longer fits.
+	std::size_t low = 0, high = kinds[over].count(db);
+	while (low + 1 < high) {
+		std::size_t middle = low + (high - low) / 2;
+		(first_items_fit(before, before_pool, v, db, over, middle) ? low : high) = middle;
+	}
+	std::size_t item = high > 0 ? high - 1 : 0;
+	Field at = places != nullptr ? kinds[over].place(*places, item) : Field{};
+	p.line = at.line > 0 ? at.line : db.lines[over] > 0 ? db.lines[over] : 1;
+	p.column = at.line > 0 ? at.column : 1;
+	p.error = std::string(kinds[over].name) + " " + std::to_string(item) + " does not fit: the database is " +
+	          std::to_string(image.size() - address_limit(v)) + " bytes too large for the 16-bit game addresses of " +
+	          v.file_name;
+	return false;
+}
+
+}

@@ -1,0 +1,291 @@
+// Where a build's OUT goes: a shell's ">" writes through links, straight
+// into pipes and devices, and replaces only a regular file's contents.
+// Each case makes its own FIFO, device and links in a scratch folder; none
+// writes to the system's own /dev nodes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "support.h"
+
+namespace {
+
+bool root()
+{
+	return geteuid() == 0;
+}
+
+// What needs root is skipped without it, except in CI, which runs as root.
+bool without_root()
+{
+	if (root())
+		return false;
+	const char *ci = std::getenv("CI");
+	if (ci != nullptr && std::string(ci) == "true")
+		ADD_FAILURE() << "CI runs as root";
+	return true;
+}
+
+// A folder with a host, a source that changes it, and the file the build
+// writes from them, built once into a regular file.
+struct Game {
+	Scratch s;
+	std::string file;
+	Game()
+	{
+		Database db;
+		db.messages = {text("Hello.")};
+		write_file(s.path("EDT80.EXE"), edt_file(lay_out(db, edt80), edt80));
+		std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
+		source.replace(source.find("Hello."), 6, "Hello there.");
+		write_file(s.path("game.txt"), Bytes(source.begin(), source.end()));
+		write_file(s.path("bad.txt"), Bytes{'x', '\n'});
+		EXPECT_EQ(build("ref.exe"), (Result{"", "", 0}));
+		file = read_file(s.path("ref.exe"));
+		std::filesystem::remove(s.path("ref.exe"));
+	}
+	std::vector<std::string> args(const std::string &out, const std::string &source = "game.txt") const
+	{
+		return {"--build", source, "--host", "EDT80.EXE", "-o", out};
+	}
+	Result build(const std::string &out) const { return run_morvel(s, args(out)); }
+	// No temporary file left anywhere in the folder.
+	void expect_no_temp() const
+	{
+		for (auto &e : std::filesystem::recursive_directory_iterator(s.dir))
+			EXPECT_FALSE(e.path().filename().string().starts_with(".morvel-")) << e.path();
+	}
+};
+
+struct stat status_of(const std::string &path)
+{
+	struct stat st {};
+	EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+	return st;
+}
+
+// Runs morvel with standard output a pipe (or a terminal), the child
+// prepared by ready, and gathers what the pipe carries.
+Result run_into(const Game &g, const std::vector<std::string> &args, bool terminal = false,
+                std::function<void()> ready = [] {})
+{
+	int fds[2], out = -1, in = -1;
+	if (terminal) {
+		if (openpty(&in, &out, nullptr, nullptr, nullptr) != 0)
+			throw std::runtime_error("no terminal");
+	} else if (pipe(fds) == 0) {
+		in = fds[0];
+		out = fds[1];
+	}
+	std::string err = g.s.path(".stderr");
+	pid_t pid = fork();
+	if (pid == 0) {
+		int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (e < 0 || chdir(g.s.dir.c_str()) != 0)
+			_exit(127);
+		dup2(out, 1);
+		dup2(e, 2);
+		close(in);
+		ready();
+		exec_morvel(args);
+	}
+	close(out);
+	std::string got;
+	char block[4096];
+	ssize_t n;
+	while ((n = read(in, block, sizeof block)) > 0)
+		got.append(block, static_cast<std::size_t>(n));
+	close(in);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	Result r{got, read_file(err), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+	std::filesystem::remove(err);
+	return r;
+}
+
+TEST(Out, StandardOutputAndItsLinks)
+{
+	Game g;
+	EXPECT_EQ(run_into(g, g.args("-")), (Result{g.file, "", 0}));
+	ASSERT_EQ(symlink("/proc/self/fd/1", g.s.path("mine").c_str()), 0);
+	EXPECT_EQ(run_into(g, g.args("mine")), (Result{g.file, "", 0}));
+	EXPECT_TRUE(S_ISLNK(status_of(g.s.path("mine")).st_mode));
+	// A failed build writes nothing there.
+	EXPECT_EQ(run_into(g, g.args("-", "bad.txt")).out, "");
+	g.expect_no_temp();
+}
+
+TEST(Out, TerminalsAreRefused)
+{
+	Game g;
+	const std::string refused = "it is a terminal, which takes no database\n";
+	EXPECT_EQ(run_into(g, g.args("-"), true), (Result{"", "Cannot write standard output: " + refused, 1}));
+	ASSERT_EQ(symlink("/proc/self/fd/1", g.s.path("tty").c_str()), 0);
+	EXPECT_EQ(run_into(g, g.args("tty"), true), (Result{"", "Cannot write tty: " + refused, 1}));
+}
+
+// A FIFO gets the bytes and stays a FIFO; a failed build does not even
+// open it, which would wait for a reader.
+TEST(Out, FifoGetsTheBytes)
+{
+	Game g;
+	std::string fifo = g.s.path("pipe");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0640), 0);
+	std::string got;
+	std::thread reader([&] { got = read_file(fifo); });
+	EXPECT_EQ(g.build("pipe"), (Result{"", "", 0}));
+	reader.join();
+	EXPECT_EQ(got, g.file);
+	struct stat st = status_of(fifo);
+	EXPECT_TRUE(S_ISFIFO(st.st_mode));
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+	int held = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+	ASSERT_GE(held, 0);
+	EXPECT_EQ(run_morvel(g.s, g.args("pipe", "bad.txt")).status, 1);
+	char byte;
+	EXPECT_EQ(read(held, &byte, 1), -1);
+	close(held);
+	g.expect_no_temp();
+}
+
+TEST(Out, NullDeviceStaysADevice)
+{
+	if (without_root())
+		GTEST_SKIP() << "needs root";
+	Game g;
+	std::string null = g.s.path("null");
+	ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+	ASSERT_EQ(chmod(null.c_str(), 0666), 0);
+	ASSERT_EQ(symlink("null", g.s.path("to-null").c_str()), 0);
+	for (const char *out : {"null", "to-null"}) {
+		SCOPED_TRACE(out);
+		EXPECT_EQ(g.build(out), (Result{"", "", 0}));
+		struct stat st = status_of(null);
+		EXPECT_TRUE(S_ISCHR(st.st_mode));
+		EXPECT_EQ(st.st_mode & 07777, 0666u);
+		EXPECT_EQ(st.st_rdev, makedev(1, 3));
+	}
+	g.expect_no_temp();
+}
+
+// A chain of links leads to the file that is replaced, in its own folder;
+// the links stay links, the file keeps its mode, and a link to nothing
+// creates the file it names.
+TEST(Out, LinksAreFollowed)
+{
+	Game g;
+	std::filesystem::create_directory(g.s.path("far"));
+	write_file(g.s.path("far/game.exe"), Bytes{1, 2, 3});
+	ASSERT_EQ(chmod(g.s.path("far/game.exe").c_str(), 0750), 0);
+	ASSERT_EQ(symlink("far/game.exe", g.s.path("b").c_str()), 0);
+	ASSERT_EQ(symlink(g.s.path("b").c_str(), g.s.path("a").c_str()), 0);
+	EXPECT_EQ(g.build("a"), (Result{"", "", 0}));
+	EXPECT_EQ(read_file(g.s.path("far/game.exe")), g.file);
+	EXPECT_TRUE(S_ISLNK(status_of(g.s.path("a")).st_mode));
+	EXPECT_TRUE(S_ISLNK(status_of(g.s.path("b")).st_mode));
+	EXPECT_EQ(status_of(g.s.path("far/game.exe")).st_mode & 07777, 0750u);
+
+	ASSERT_EQ(symlink("far/new.exe", g.s.path("dangling").c_str()), 0);
+	mode_t mask = umask(027);
+	EXPECT_EQ(g.build("dangling"), (Result{"", "", 0}));
+	EXPECT_EQ(g.build("plain.exe"), (Result{"", "", 0}));
+	umask(mask);
+	EXPECT_EQ(read_file(g.s.path("far/new.exe")), g.file);
+	EXPECT_TRUE(S_ISLNK(status_of(g.s.path("dangling")).st_mode));
+	EXPECT_EQ(status_of(g.s.path("far/new.exe")).st_mode & 07777, 0640u);
+	EXPECT_EQ(status_of(g.s.path("plain.exe")).st_mode & 07777, 0640u);
+
+	ASSERT_EQ(symlink("loop2", g.s.path("loop1").c_str()), 0);
+	ASSERT_EQ(symlink("loop1", g.s.path("loop2").c_str()), 0);
+	EXPECT_EQ(g.build("loop1"), (Result{"", "Cannot write loop1: Too many levels of symbolic links\n", 1}));
+	g.expect_no_temp();
+}
+
+TEST(Out, OwnerAndGroupKeptAsRoot)
+{
+	if (without_root())
+		GTEST_SKIP() << "needs root";
+	Game g;
+	write_file(g.s.path("theirs.exe"), Bytes{1});
+	ASSERT_EQ(chown(g.s.path("theirs.exe").c_str(), 65534, 65534), 0);
+	ASSERT_EQ(chmod(g.s.path("theirs.exe").c_str(), 0604), 0);
+	EXPECT_EQ(g.build("theirs.exe"), (Result{"", "", 0}));
+	struct stat st = status_of(g.s.path("theirs.exe"));
+	EXPECT_EQ(st.st_uid, 65534u);
+	EXPECT_EQ(st.st_gid, 65534u);
+	EXPECT_EQ(st.st_mode & 07777, 0604u);
+	EXPECT_EQ(read_file(g.s.path("theirs.exe")), g.file);
+}
+
+// A folder, or a folder that cannot be written: one message naming OUT
+// and why, nothing created. Root writes into any folder, so as root the
+// run drops to an unprivileged user.
+TEST(Out, FoldersThatTakeNothing)
+{
+	Game g;
+	std::filesystem::create_directory(g.s.path("dir"));
+	std::filesystem::create_directory(g.s.path("ro"));
+	EXPECT_EQ(g.build("dir"), (Result{"", "Cannot write dir: Is a directory\n", 1}));
+	ASSERT_EQ(chmod(g.s.dir.c_str(), 0755), 0);
+	for (const char *file : {"EDT80.EXE", "game.txt"})
+		ASSERT_EQ(chmod(g.s.path(file).c_str(), 0644), 0);
+	ASSERT_EQ(chmod(g.s.path("ro").c_str(), 0555), 0);
+	Result r = run_into(g, g.args("ro/out.exe"), false, [] {
+		if (root() && (setgid(65534) != 0 || setuid(65534) != 0))
+			_exit(126);
+	});
+	EXPECT_EQ(r, (Result{"", "Cannot write ro/out.exe: Permission denied\n", 1}));
+	EXPECT_TRUE(std::filesystem::is_empty(g.s.path("ro")));
+	EXPECT_TRUE(std::filesystem::is_empty(g.s.path("dir")));
+	g.expect_no_temp();
+}
+
+// HOST or SOURCE reached by another name is still refused.
+TEST(Out, InputsByAnyName)
+{
+	Game g;
+	ASSERT_EQ(link(g.s.path("EDT80.EXE").c_str(), g.s.path("hard").c_str()), 0);
+	ASSERT_EQ(symlink("game.txt", g.s.path("soft").c_str()), 0);
+	std::string host = read_file(g.s.path("EDT80.EXE"));
+	EXPECT_EQ(g.build("hard"), (Result{"", "The output file is the host file\n", 1}));
+	EXPECT_EQ(g.build("soft"), (Result{"", "The output file is the source file\n", 1}));
+	Result r = run_into(g, g.args("/proc/self/fd/1"), false, [&] {
+		int fd = open("EDT80.EXE", O_WRONLY);
+		dup2(fd, 1);
+	});
+	EXPECT_EQ(r.err, "The output file is the host file\n");
+	EXPECT_EQ(read_file(g.s.path("EDT80.EXE")), host);
+}
+
+}
+
+namespace {
+
+// A write that passes the file size limit ends the run with its signal,
+// but only once the temporary file is gone; OUT stays as it was.
+TEST(Out, StoppedMidWriteLeavesNothing)
+{
+	Game g;
+	write_file(g.s.path("old.exe"), Bytes{1, 2, 3});
+	Result r = run_into(g, g.args("old.exe"), false, [] {
+		rlimit small{1000, 1000};
+		setrlimit(RLIMIT_FSIZE, &small);
+	});
+	EXPECT_EQ(r.status, 128 + SIGXFSZ);
+	EXPECT_EQ(read_file(g.s.path("old.exe")), std::string("\x01\x02\x03"));
+	g.expect_no_temp();
+}
+
+}
