@@ -282,13 +282,14 @@ bool quoted(reader &r, std::string &id)
 }
 
 // The text between an HTML label's outer brackets: tags that nest, named
-// or numbered entities, and no bare bracket or ampersand.
+// or numbered entities, and no bare bracket or ampersand: not even ']',
+// which dot refuses when it stands alone between two tags.
 bool html_body(const std::string &body)
 {
 	std::vector<std::string> open;
 	for (std::size_t i = 0; i < body.size(); i++) {
 		char c = body[i];
-		if (is_control(static_cast<unsigned char>(c)) || c == '>')
+		if (is_control(static_cast<unsigned char>(c)) || c == '>' || c == ']')
 			return false;
 		if (c == '&') {
 			std::size_t end = body.find(';', i);

@@ -192,7 +192,8 @@ Database hostile()
 	db.messages = {text(script), text(image + " \x07 & \x1b[2J")};
 	db.locations = {{inverse("\"><svg onload=alert(1)>") + text(" and ' quotes"), {{1, 1}, {2, 0}}},
 	                {text(style), {{1, 0}}}};
-	db.objects = {{text("</pre></div></section><p id=\"m0\">"), 1}};
+	// A lone ']' under a location, which dot's label reader mistakes.
+	db.objects = {{text("</pre></div></section><p id=\"m0\">"), 1}, {text("]"), 0}};
 	db.actions = {{1, 2, {}, {18, 1, 18, 0}}};   // MESSAGE 1, MESSAGE 0
 	db.system_messages = {text("<!-- -->]]><![CDATA[")};
 	return db;

@@ -148,6 +148,13 @@ TEST(Map, DrawsLocationsAndExits)
 		 "\tL1 -> L9 [label=\"#7 SOUT\", style=dotted];\n"
 		 "\tL1 -> L0 [label=\"SOUT #8\", style=dotted];\n"
 		 "\tL200 -> L0 [label=\"*END *END\", style=dotted];\n"},
+		{"a bracket alone, which dot's label reader mistakes",
+		 [] {
+			 Database db = rooms({{text("]"), {}}});
+			 db.objects = {{text("]"), 0}, {text("[x]"), 0}};
+			 return db;
+		 }(),
+		 "\tL0 [label=<0 &#93;<BR/><FONT POINT-SIZE=\"8\">&#93;<BR/>[x&#93;</FONT>>];\n"},
 		{"objects under the location they start at", objects,
 		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Mat</FONT>>];\n"
 		 "\tL1 [label=<1 Yard<BR/><FONT POINT-SIZE=\"8\">"

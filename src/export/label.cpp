@@ -87,12 +87,16 @@ const char *html_entity(unsigned char c)
 	return nullptr;
 }
 
+// Graphviz's label reader takes a text of a lone ']' between two tags for
+// the end of a section it never opened, so every ']' goes as its number.
 void append_html(std::string &out, const std::string &raw)
 {
 	for (unsigned char c : raw) {
 		const char *entity = html_entity(c);
 		if (entity != nullptr)
 			out.append(entity);
+		else if (c == ']')
+			out.append("&#93;");
 		else if (is_control(c))
 			out.push_back('?');
 		else

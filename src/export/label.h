@@ -12,7 +12,8 @@ std::string short_name(const text_item &t);
 
 // Appends the characters for a label between double quotes, or inside an
 // HTML-like label. Bytes from 128 up become UTF-8; control characters,
-// which neither kind can hold, become '?'.
+// which neither kind can hold, become '?'; in an HTML-like label, ']'
+// becomes "&#93;".
 void append_quoted(std::string &out, const std::string &raw);
 void append_html(std::string &out, const std::string &raw);
 
