@@ -121,8 +121,7 @@ TEST(Map, DrawsLocationsAndExits)
 		 "\tL1 -> L1 [label=\"UP\"];\n"},
 		{"word numbers without a word", rooms({{text("Hut"), {{7, 0}, {8, 0}}}}),
 		 "\tL0 [label=\"0 Hut\"];\n"
-		 "\tL0 -> L0 [label=\"#7\"];\n"
-		 "\tL0 -> L0 [label=\"#8\"];\n"},
+		 "\tL0 -> L0 [label=\"#7\\n#8\"];\n"},
 		{"quotes, backslashes, braces, control and high characters", escaping,
 		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}?!\"];\n"
 		 "\tL0 -> L0 [label=\"\\\"\\\\\xc3\xa9}\"];\n"},
@@ -168,7 +167,8 @@ TEST(Map, DrawsLocationsAndExits)
 	}
 }
 
-// Entries that share their lists make the same move, each with its words.
+// Entries that share their lists make the same move, each with its words,
+// one line of the edge's label each.
 TEST(Map, EntriesSharingTheirListsEachDrawTheirMove)
 {
 	Bytes image = lay_out(rooms({{text("Hut"), {}}, {text("Yard"), {}}}), edt80);
@@ -180,8 +180,7 @@ TEST(Map, EntriesSharingTheirListsEachDrawTheirMove)
 	Result r = map_image(image);
 	EXPECT_EQ((Result{statements(r.out), r.err, r.status}),
 	          (Result{"\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n"
-	                  "\tL1 -> L0 [label=\"NORT SOUT\", style=dotted];\n"
-	                  "\tL1 -> L0 [label=\"SOUT UP\", style=dotted];\n", "", 0}));
+	                  "\tL1 -> L0 [label=\"NORT SOUT\\nSOUT UP\", style=dotted];\n", "", 0}));
 }
 
 // A damaged table gives one line on standard error and status 1, and the
@@ -543,8 +542,7 @@ TEST(Map, WithoutCompassExitsTheLayoutIsRanked)
 	                     "\tL1 [label=\"1 Loft\"];\n"
 	                     "\tL2 [label=\"2 Shed\"];\n"
 	                     "\tL0 -> L1 [label=\"UP\"];\n"
-	                     "\tL0 -> L2 [label=\"ENTE\"];\n"
-	                     "\tL0 -> L2 [label=\"NOR\"];\n"
+	                     "\tL0 -> L2 [label=\"ENTE\\nNOR\"];\n"
 	                     "\tL1 -> L0 [label=\"D\"];\n"
 	                     "}\n",
 	                     "", 0}));
@@ -564,6 +562,83 @@ TEST(Map, EveryNodeFindsACellInACrowd)
 	EXPECT_EQ(d.boxes.size(), 256u);
 	expect_apart(d);
 	expect_compass(d, false);
+}
+
+// A game in another language names its own directions, before or after
+// the file, for the map and the page; the words given replace the
+// built-in ones, so that NORT is no direction then.
+TEST(Map, CompassNamesTheGamesOwnWords)
+{
+	Database db;
+	db.vocabulary = {{"NORD", 1}, {"SUED", 2}, {"OST ", 3}, {"WEST", 4}, {"HOCH", 5}, {"NORT", 6}, {"*END", 255}};
+	db.locations = {{text("Halle"), {{1, 1}, {3, 2}, {5, 3}, {6, 4}}},
+	                {text("Nordzimmer"), {{2, 0}}},
+	                {text("Ostzimmer"), {{4, 0}}},
+	                {text("Dachboden"), {}},
+	                {text("Keller"), {}}};
+	const std::string german = "NORD=N,SUED=S,OST=E,WEST=W,NO=NE,NW=NW,SO=SE,SW=SW,HOCH=UP,RUNT=DOWN";
+	Scratch s;
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(db, edt80), edt80));
+	for (const std::vector<std::string> &args : {std::vector<std::string>{"--map", "EDT80.EXE", "--compass", german},
+	                                            std::vector<std::string>{"--map", "--compass", german, "EDT80.EXE"},
+	                                            std::vector<std::string>{"--compass", german, "--map", "EDT80.EXE"}}) {
+		SCOPED_TRACE(args[1]);
+		Result r = run_morvel(s, args);
+		ASSERT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(dot_complaints(r.out), "");
+		Drawing d = drawing(r.out);
+		expect_apart(d);
+		EXPECT_EQ(box(d, 1).x, box(d, 0).x);
+		EXPECT_GT(box(d, 1).y, box(d, 0).y);
+		EXPECT_GT(box(d, 2).x, box(d, 0).x);
+		EXPECT_EQ(box(d, 2).y, box(d, 0).y);
+		EXPECT_FALSE(box(d, 4).x == box(d, 0).x && box(d, 4).y > box(d, 0).y) << "NORT went north";
+	}
+	// The built-in words alone: the game has none of them but NORT.
+	Result plain = run_morvel(s, {"--map", "EDT80.EXE"});
+	EXPECT_NE(plain.out.find("\tL0 -> L4 [label=\"NORT\", tailport=n, headport=s];"), std::string::npos) << plain.out;
+	Result page = run_morvel(s, {"--html", "EDT80.EXE", "--compass", "NORD=S"});
+	EXPECT_EQ(page.status, 0) << page.err;
+	EXPECT_NE(page.out.find("<svg"), std::string::npos);
+}
+
+// A bad pair is a usage error that names it; so is a compass given twice,
+// without its words, or with a view that draws no map.
+TEST(Map, CompassUsageErrors)
+{
+	Scratch s;
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(rooms({{text("Hut"), {}}}), edt80), edt80));
+	const std::string usage = run_morvel(s, {"--json"}).err.substr(37);
+	struct Case {
+		std::vector<std::string> args;
+		std::string message;
+	};
+	const Case cases[] = {
+		{{"--map", "EDT80.EXE", "--compass", "NORD=N,SUED=X"}, "\"SUED=X\": DIR is one of N NE E SE S SW W NW UP DOWN"},
+		{{"--map", "EDT80.EXE", "--compass", "NORD=n"}, "\"NORD=n\": DIR is one of N NE E SE S SW W NW UP DOWN"},
+		{{"--html", "--compass", "NORD", "EDT80.EXE"}, "\"NORD\" is no WORD=DIR pair"},
+		{{"--map", "EDT80.EXE", "--compass", "=N"}, "\"=N\" names no word"},
+		{{"--map", "EDT80.EXE", "--compass", "NORTH=N"}, "\"NORTH=N\": a word has at most four characters"},
+		{{"--map", "EDT80.EXE", "--compass", "NORD=N,NORD=S"}, "\"NORD=S\" gives NORD a second direction"},
+		{{"--map", "EDT80.EXE", "--compass", "NORD=N,"}, "\"\" is no WORD=DIR pair"},
+		{{"--map", "EDT80.EXE", "--compass", ""}, "\"\" is no WORD=DIR pair"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.message);
+		EXPECT_EQ(run_morvel(s, c.args), (Result{"", "Option --compass: " + c.message + "\n" + usage, 1}));
+	}
+	const Case plain[] = {
+		{{"--map", "EDT80.EXE", "--compass"}, "Option --compass takes one argument"},
+		{{"--map", "EDT80.EXE", "--compass", "A=N", "--compass", "B=S"}, "Option --compass is given twice"},
+		{{"--json", "EDT80.EXE", "--compass", "A=N"}, "Option --compass goes with --map or --html"},
+		{{"--compass", "A=N", "--check", "EDT80.EXE"}, "Option --compass goes with --map or --html"},
+		{{"--compass", "A=N", "EDT80.EXE"}, "Option --compass goes with --map or --html"},
+		{{"--map", "--compass", "A=N"}, "Option --map takes exactly one FILE"},
+	};
+	for (const Case &c : plain) {
+		SCOPED_TRACE(c.message);
+		EXPECT_EQ(run_morvel(s, c.args), (Result{"", c.message + "\n" + usage, 1}));
+	}
 }
 
 // The sample game's map, byte for byte. After changing the sample, draw it

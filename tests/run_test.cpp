@@ -106,6 +106,9 @@ const std::string help =
 	"                 write OUT: HOST's file with the database of SOURCE\n"
 	"  -h, --help     show this help\n"
 	"  --version      show the program's name and version\n"
+	"  --compass WORD=DIR,...\n"
+	"                 with --map or --html: the game's own direction words, which\n"
+	"                 replace the built-in ones; DIR is N NE E SE S SW W NW UP or DOWN\n"
 	"  -- FILE        list FILE, whatever its name\n";
 
 TEST(Run, OptionsBeforeTheFile)

@@ -9,6 +9,8 @@
 #include <tuple>
 #include <utility>
 
+#include "compass.h"
+
 const direction *find_direction(const std::string &word)
 {
 	std::string_view w = word;
@@ -16,6 +18,12 @@ const direction *find_direction(const std::string &word)
 		w.remove_prefix(1);
 	while (!w.empty() && w.back() == ' ')
 		w.remove_suffix(1);
+	if (compass_given) {
+		for (const compass_word &g : given_words)
+			if (w == g.word)
+				return g.way;
+		return nullptr;
+	}
 	for (const direction &d : directions)
 		if (w == d.word)
 			return &d;

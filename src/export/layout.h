@@ -39,8 +39,9 @@ inline constexpr direction directions[] = {
 	{"D",    "down",       nullptr, 0,  0, -1},
 };
 
-// The row of a word, compared after trailing blanks are trimmed; null for
-// a word that names no direction.
+// The row of a word, compared after trailing blanks are trimmed, by the
+// words that --compass gave or else by this table; null for a word that
+// names no direction.
 const direction *find_direction(const std::string &word);
 
 // Node numbers are bytes: the locations and the stand-ins for missing ones.

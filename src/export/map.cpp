@@ -5,7 +5,9 @@
 #include "views.h"
 
 #include <array>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -333,31 +335,64 @@ static void append_word(std::string &line, int n, const std::array<std::string, 
 	}
 }
 
-static void emit_exit(int from, const exit_item &x, const std::array<std::string, 256> &words,
-                      const std::string &ports)
+// Every exit from one box to another is one edge, and so is every move:
+// parallel edges would crowd their labels, so an edge carries all its
+// words, one a line. Edges stand in the order of their first word.
+namespace {
+
+struct edge {
+	int from, to;
+	bool dotted;
+	std::string label;          // escaped for a quoted string
+};
+
+}
+
+static void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std::size_t> &at, int from,
+                     int to, bool dotted, const std::string &words)
 {
-	std::string line = node_start(from);
-	line += " -> L";
-	line += std::to_string(x.to);
-	line += " [label=\"";
-	append_word(line, x.word, words);
-	line += '"';
-	line += ports;
-	line += "];\n";
-	emit(line);
+	auto [found, fresh] = at.insert({{from, to, dotted}, edges.size()});
+	if (fresh) {
+		edges.push_back({from, to, dotted, words});
+	} else {
+		std::string &label = edges[found->second].label;
+		label += "\\n";
+		label += words;
+	}
+}
+
+static std::vector<edge> gather_edges(const std::vector<place> &places, const std::vector<move> &moves,
+                                      const std::array<std::string, 256> &words)
+{
+	std::vector<edge> edges;
+	std::map<std::tuple<int, int, bool>, std::size_t> at;
+	for (std::size_t n = 0; n < places.size(); n++)
+		for (const exit_item &x : places[n].exits) {
+			std::string label;
+			append_word(label, x.word, words);
+			add_word(edges, at, static_cast<int>(n), x.to, false, label);
+		}
+	for (const move &m : moves) {
+		std::string label;
+		append_word(label, m.verb, words);
+		label += ' ';
+		append_word(label, m.noun, words);
+		add_word(edges, at, m.from, m.to, true, label);
+	}
+	return edges;
 }
 
 // Dotted, so that a move that only an action makes stands apart from the exits.
-static void emit_move(const move &m, const std::array<std::string, 256> &words, const std::string &ports)
+static void emit_edge(const edge &e, const std::string &ports)
 {
-	std::string line = node_start(m.from);
+	std::string line = node_start(e.from);
 	line += " -> L";
-	line += std::to_string(m.to);
+	line += std::to_string(e.to);
 	line += " [label=\"";
-	append_word(line, m.verb, words);
-	line += ' ';
-	append_word(line, m.noun, words);
-	line += "\", style=dotted";
+	line += e.label;
+	line += '"';
+	if (e.dotted)
+		line += ", style=dotted";
 	line += ports;
 	line += "];\n";
 	emit(line);
@@ -473,11 +508,8 @@ void draw_map(std::string *into, int linked_locations)
 	for (int n = count; n < 256; n++)
 		if (missing[static_cast<std::size_t>(n)])
 			emit_missing(n, pins[static_cast<std::size_t>(n)]);
-	for (int n = 0; n < count; n++)
-		for (const exit_item &x : places[static_cast<std::size_t>(n)].exits)
-			emit_exit(n, x, words, grid ? ports(cells[static_cast<std::size_t>(n)], cells[static_cast<std::size_t>(x.to)]) : "");
-	for (const move &m : moves)
-		emit_move(m, words, grid ? ports(cells[static_cast<std::size_t>(m.from)], cells[static_cast<std::size_t>(m.to)]) : "");
+	for (const edge &e : gather_edges(places, moves, words))
+		emit_edge(e, grid ? ports(cells[static_cast<std::size_t>(e.from)], cells[static_cast<std::size_t>(e.to)]) : "");
 	emit("}\n");
 }
 
