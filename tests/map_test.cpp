@@ -4,6 +4,7 @@
 // every graph these tests get, and must take it without a word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "../bench/map_game.h"
 #include "../fuzz/seed.h"
 #include "game_source.h"
 #include "support.h"
@@ -41,17 +43,18 @@ std::string dot_complaints(const std::string &graph)
 }
 
 // The node and edge statements, without the opening line, the default
-// attributes and the closing brace, and without where the grid puts them.
-// Cut by hand: g++ 12 gives false alarms in <regex> when it optimizes.
+// attributes and the closing brace, and without where the grid puts them:
+// positions, sizes, label places and ports. Cut by hand: g++ 12 gives
+// false alarms in <regex> when it optimizes.
 std::string without_placing(std::string line)
 {
-	for (const char *start : {", pos=\"", ", tailport="}) {
+	for (const char *start : {", pos=\"", ", lp=\"", ", width=", ", height=", ", tailport=", ", headport="}) {
 		std::size_t at = line.find(start);
 		if (at == std::string::npos)
 			continue;
-		std::size_t end = start[2] == 'p' ? line.find('"', at + 7) + 1 : line.find(", headport=", at);
-		if (start[2] == 't')
-			end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz", end + 11);
+		std::size_t from = at + std::string(start).size();
+		std::size_t end = start[std::string(start).size() - 1] == '"' ? line.find('"', from) + 1
+		                                                             : line.find_first_of(",]", from);
 		line.erase(at, end - at);
 	}
 	return line;
@@ -363,13 +366,23 @@ int sign(double v)
 	return v > 0.5 ? 1 : v < -0.5 ? -1 : 0;
 }
 
-// The point of a box on one of its sides, or at a corner.
+// The point of a box on one of its sides, or on its outline next to a
+// corner: a line and the one the other way stand apart.
 void expect_on_side(const Box &b, const std::string &side, double x, double y)
 {
 	const Way *w = find_way(std::begin(sides), std::end(sides), side);
 	ASSERT_NE(w, nullptr) << side;
-	EXPECT_NEAR(x, b.x + w->dx * b.width / 2, 1) << side;
-	EXPECT_NEAR(y, b.y + w->dy * b.height / 2, 1) << side;
+	double left = b.x - b.width / 2, right = b.x + b.width / 2, bottom = b.y - b.height / 2, top = b.y + b.height / 2;
+	bool on_outline = ((std::abs(y - bottom) <= 1 || std::abs(y - top) <= 1) && x >= left - 1 && x <= right + 1) ||
+	                  ((std::abs(x - left) <= 1 || std::abs(x - right) <= 1) && y >= bottom - 1 && y <= top + 1);
+	EXPECT_TRUE(on_outline) << side << " at " << x << "," << y;
+	if (w->dx != 0 && w->dy != 0) {
+		EXPECT_LE(std::abs(x - (b.x + w->dx * b.width / 2)) + std::abs(y - (b.y + w->dy * b.height / 2)), 13) << side;
+	} else if (w->dy != 0) {
+		EXPECT_NEAR(y, b.y + w->dy * b.height / 2, 1) << side;
+	} else {
+		EXPECT_NEAR(x, b.x + w->dx * b.width / 2, 1) << side;
+	}
 }
 
 // Every exit by a compass word points its way from box to box, and every
@@ -595,8 +608,9 @@ TEST(Map, CompassNamesTheGamesOwnWords)
 		EXPECT_FALSE(box(d, 4).x == box(d, 0).x && box(d, 4).y > box(d, 0).y) << "NORT went north";
 	}
 	// The built-in words alone: the game has none of them but NORT.
-	Result plain = run_morvel(s, {"--map", "EDT80.EXE"});
-	EXPECT_NE(plain.out.find("\tL0 -> L4 [label=\"NORT\", tailport=n, headport=s];"), std::string::npos) << plain.out;
+	Drawing plain = drawing(run_morvel(s, {"--map", "EDT80.EXE"}).out);
+	EXPECT_EQ(box(plain, 4).x, box(plain, 0).x);
+	EXPECT_GT(box(plain, 4).y, box(plain, 0).y);
 	Result page = run_morvel(s, {"--html", "EDT80.EXE", "--compass", "NORD=S"});
 	EXPECT_EQ(page.status, 0) << page.err;
 	EXPECT_NE(page.out.find("<svg"), std::string::npos);
@@ -639,6 +653,76 @@ TEST(Map, CompassUsageErrors)
 		SCOPED_TRACE(c.message);
 		EXPECT_EQ(run_morvel(s, c.args), (Result{"", c.message + "\n" + usage, 1}));
 	}
+}
+
+// What tests/map_check.py finds in dot's drawing of a map: the lines that
+// cross a box not their own, the labels that overlap a box or a label,
+// and the text of every node.
+nlohmann::json judged(const std::string &graph)
+{
+	Scratch s;
+	std::ofstream(s.path("map.dot"), std::ios::binary) << graph;
+	std::string command = "timeout 60 dot -Tjson -o " + s.path("map.json") + " " + s.path("map.dot") +
+	                      " && python3 '" MAP_CHECK "' " + s.path("map.json") + " >" + s.path("judged");
+	if (std::system(command.c_str()) != 0)
+		return {{"crossings", {"dot or map_check.py failed"}}};
+	return nlohmann::json::parse(read_file(s.path("judged")));
+}
+
+std::string one_line(std::string text)
+{
+	std::replace(text.begin(), text.end(), '\n', ' ');
+	return text;
+}
+
+// The sample, the field of the README, and games laid out like a map of 53
+// and of 255 locations, with long titles, diagonals, rooms up and down and
+// moves across other rooms: no line crosses a box but its own two, no label
+// overlaps a box or another label, and every title stands whole.
+TEST(Map, NoLineOrLabelCrossesABox)
+{
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
+	struct Case {
+		const char *name;
+		Result run;
+		int locations;               // of the generated game, whose titles are known
+	};
+	const Case cases[] = {
+		{"sample", run_morvel(s, {"--map", "EDT80.EXE"}), 0},
+		{"grid", map(read_game(GRID_GAME)), 0},
+		{"53 locations", map(map_game::game(53)), 53},
+		{"255 locations", map(map_game::game(255, 16)), 255},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(c.run.status, 0) << c.run.err;
+		EXPECT_NE(c.run.out.find("layout=nop2"), std::string::npos);
+		nlohmann::json found = judged(c.run.out);
+		EXPECT_EQ(found["crossings"], nlohmann::json::array());
+		EXPECT_EQ(found["overlaps"], nlohmann::json::array());
+		for (int n = 0; n < c.locations; n += 3) {
+			std::string title = std::to_string(n) + " " + map_game::places[n % 10] + " " + std::to_string(n);
+			EXPECT_EQ(one_line(found["names"].value("L" + std::to_string(n), std::string())).substr(0, title.size()), title);
+		}
+	}
+}
+
+// A title longer than a line wraps onto more, never cut, and the box
+// grows to hold it; a text without one keeps its first words.
+TEST(Map, LongTitlesWrap)
+{
+	Result r = map(compass({{inverse("Secret Crypt beneath the Old Chapel of Saint Ives") + text(". Dark."), {{1, 1}}},
+	                        {text("A long corridor that runs on and on"), {}}}));
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(statements(r.out).find("\tL0 [label=\"0 Secret Crypt beneath the\\nOld Chapel of Saint Ives\"];\n"
+	                                 "\tL1 [label=\"1 A long corridor that\"];\n"),
+	          std::string::npos)
+	    << r.out;
+	nlohmann::json found = judged(r.out);
+	EXPECT_EQ(found["names"]["L0"], "0 Secret Crypt beneath the\nOld Chapel of Saint Ives");
+	EXPECT_EQ(found["crossings"], nlohmann::json::array());
+	EXPECT_EQ(found["overlaps"], nlohmann::json::array());
 }
 
 // The sample game's map, byte for byte. After changing the sample, draw it

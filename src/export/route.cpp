@@ -1,0 +1,294 @@
+#include "route.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace {
+
+struct point {
+	double x, y;
+};
+
+struct rect {
+	double left, bottom, right, top;
+};
+
+rect around(const node_box &b, double grow)
+{
+	return {b.x - b.width / 2.0 - grow, b.y - b.height / 2.0 - grow, b.x + b.width / 2.0 + grow,
+	        b.y + b.height / 2.0 + grow};
+}
+
+bool overlap(const rect &a, const rect &b)
+{
+	return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
+// The stretch of the segment from p to q inside r, as parts of its length;
+// empty when t0 >= t1.
+std::pair<double, double> clip(point p, point q, const rect &r)
+{
+	double t0 = 0, t1 = 1, dx = q.x - p.x, dy = q.y - p.y;
+	const double across[4] = {-dx, dx, -dy, dy};
+	const double room[4] = {p.x - r.left, r.right - p.x, p.y - r.bottom, r.top - p.y};
+	for (int k = 0; k < 4; k++) {
+		if (across[k] == 0) {
+			if (room[k] < 0)
+				return {1, 0};
+			continue;
+		}
+		double t = room[k] / across[k];
+		if (across[k] < 0)
+			t0 = std::max(t0, t);
+		else
+			t1 = std::min(t1, t);
+	}
+	return {t0, t1};
+}
+
+bool crosses(point p, point q, const rect &r)
+{
+	auto [t0, t1] = clip(p, q, r);
+	return t0 < t1;
+}
+
+point along(point p, point q, double t)
+{
+	return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+}
+
+struct router {
+	const std::array<bool, node_limit> &drawn;
+	const std::array<cell, node_limit> &cells;
+	const std::array<node_box, node_limit> &boxes;
+	const grid_frame &frame;
+	std::vector<rect> labels;
+	std::array<int, node_limit> loops{};
+};
+
+// Whether a line between two boxes runs through any box but theirs.
+bool blocked(const router &r, const std::vector<point> &line, int from, int to)
+{
+	for (std::size_t n = 0; n < node_limit; n++) {
+		if (!r.drawn[n] || static_cast<int>(n) == from || static_cast<int>(n) == to)
+			continue;
+		rect box = around(r.boxes[n], 2);
+		for (std::size_t k = 0; k + 1 < line.size(); k++)
+			if (crosses(line[k], line[k + 1], box))
+				return true;
+	}
+	return false;
+}
+
+bool free_for_label(const router &r, const rect &label)
+{
+	for (std::size_t n = 0; n < node_limit; n++)
+		if (r.drawn[n] && overlap(label, around(r.boxes[n], 2)))
+			return false;
+	return std::none_of(r.labels.begin(), r.labels.end(), [&](const rect &l) { return overlap(label, l); });
+}
+
+rect label_at(point c, int width, int height)
+{
+	return {c.x - width / 2.0 - 1, c.y - height / 2.0 - 1, c.x + width / 2.0 + 1, c.y + height / 2.0 + 1};
+}
+
+// Along the line's pieces, longest first, at the middle and then further
+// out, on the line or beside it; failing those, in rings around the
+// middle of the longest piece.
+point place_label(router &r, const std::vector<point> &line, int width, int height)
+{
+	std::vector<std::size_t> order;
+	for (std::size_t k = 0; k + 1 < line.size(); k++)
+		order.push_back(k);
+	auto length = [&](std::size_t k) { return std::hypot(line[k + 1].x - line[k].x, line[k + 1].y - line[k].y); };
+	std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return length(a) > length(b); });
+	for (std::size_t k : order) {
+		point p = line[k], q = line[k + 1];
+		double len = std::max(length(k), 1.0);
+		point across{-(q.y - p.y) / len, (q.x - p.x) / len};
+		double aside = std::abs(across.x) * (width / 2.0 + 3) + std::abs(across.y) * (height / 2.0 + 3);
+		for (double t : {0.5, 0.35, 0.65, 0.2, 0.8})
+			for (int side : {0, 1, -1}) {
+				point c = along(p, q, t);
+				c = {c.x + side * across.x * aside, c.y + side * across.y * aside};
+				rect box = label_at(c, width, height);
+				if (free_for_label(r, box)) {
+					r.labels.push_back(box);
+					return c;
+				}
+			}
+	}
+	point middle = along(line[order[0]], line[order[0] + 1], 0.5);
+	for (int ring = 1; ring <= 30; ring++)
+		for (int k = 0; k < 16; k++) {
+			double angle = k * 3.14159265358979 / 8;
+			point c{middle.x + ring * 6 * std::cos(angle), middle.y + ring * 6 * std::sin(angle)};
+			rect box = label_at(c, width, height);
+			if (free_for_label(r, box)) {
+				r.labels.push_back(box);
+				return c;
+			}
+		}
+	r.labels.push_back(label_at(middle, width, height));
+	return middle;
+}
+
+// The lanes beside a cell: the one to its east or west (side 1 or -1) of
+// its column, and to its north or south of its row.
+double lane_x(const grid_frame &f, int column, int side)
+{
+	std::size_t i = static_cast<std::size_t>(column - f.left + (side > 0 ? 1 : 0));
+	return f.xs[i] - column_gap / 2.0;
+}
+
+double lane_y(const grid_frame &f, int row, int side)
+{
+	std::size_t j = static_cast<std::size_t>(row - f.bottom + (side > 0 ? 1 : 0));
+	return f.ys[j] - row_gap / 2.0;
+}
+
+int toward(int from, int to)
+{
+	return to > from ? 1 : to < from ? -1 : 1;
+}
+
+// From the tail's centre to the corner of its cell that faces the head,
+// along the lanes to the corner of the head's cell that faces the tail,
+// and into the head: lanes hold no boxes, and the way to a corner of a
+// cell runs inside that cell.
+std::vector<point> by_lanes(const router &r, int from, int to)
+{
+	cell a = r.cells[static_cast<std::size_t>(from)], b = r.cells[static_cast<std::size_t>(to)];
+	const node_box &ta = r.boxes[static_cast<std::size_t>(from)], &tb = r.boxes[static_cast<std::size_t>(to)];
+	point first{lane_x(r.frame, a.x, toward(a.x, b.x)), lane_y(r.frame, a.y, toward(a.y, b.y))};
+	point last{lane_x(r.frame, b.x, toward(b.x, a.x)), lane_y(r.frame, b.y, toward(b.y, a.y))};
+	std::vector<point> line{{static_cast<double>(ta.x), static_cast<double>(ta.y)}, first};
+	if (first.x != last.x && first.y != last.y)
+		line.push_back({last.x, first.y});
+	if (first.x != last.x || first.y != last.y)
+		line.push_back(last);
+	line.push_back({static_cast<double>(tb.x), static_cast<double>(tb.y)});
+	// Each end starts on its box's outline.
+	auto [s0, s1] = clip(line[0], line[1], around(ta, 0));
+	line[0] = along(line[0], line[1], s1);
+	std::size_t e = line.size() - 1;
+	auto [e0, e1] = clip(line[e], line[e - 1], around(tb, 0));
+	line[e] = along(line[e], line[e - 1], e1);
+	(void)s0;
+	(void)e0;
+	return line;
+}
+
+// A line from a box back into it: out of its east side and in again, or
+// the west for a second loop.
+std::vector<point> loop(router &r, int n)
+{
+	const node_box &b = r.boxes[static_cast<std::size_t>(n)];
+	int side = r.loops[static_cast<std::size_t>(n)]++ % 2 == 0 ? 1 : -1;
+	double edge = b.x + side * b.width / 2.0, out = edge + side * 14, high = b.y + b.height / 4.0,
+	       low = b.y - b.height / 4.0;
+	return {{edge, high}, {out, high}, {out, low}, {edge, low}};
+}
+
+// Straight between neighbours, through the sides that face each other,
+// each edge of a pair moved aside along those sides so that they stand
+// apart. A diagonal leaves by a corner: moved one way, it leaves by the
+// side next to it and enters by the top or bottom next to the other
+// corner, and the other way round, so that it stays parallel.
+std::vector<point> between_neighbours(const router &r, int from, int to, double shift)
+{
+	const node_box &a = r.boxes[static_cast<std::size_t>(from)], &b = r.boxes[static_cast<std::size_t>(to)];
+	cell ca = r.cells[static_cast<std::size_t>(from)], cb = r.cells[static_cast<std::size_t>(to)];
+	int dx = cb.x - ca.x, dy = cb.y - ca.y;
+	point p{a.x + dx * a.width / 2.0, a.y + dy * a.height / 2.0}, q{b.x - dx * b.width / 2.0, b.y - dy * b.height / 2.0};
+	if (dx == 0 || dy == 0) {
+		point by = dy == 0 ? point{0, shift} : point{shift, 0};
+		return {{p.x + by.x, p.y + by.y}, {q.x + by.x, q.y + by.y}};
+	}
+	double s = std::abs(shift);
+	if (shift > 0)
+		return {{p.x, p.y - dy * s}, {q.x + dx * s, q.y}};
+	return {{p.x - dx * s, p.y}, {q.x, q.y + dy * s}};
+}
+
+std::vector<point> centre_to_centre(const router &r, int from, int to)
+{
+	const node_box &a = r.boxes[static_cast<std::size_t>(from)], &b = r.boxes[static_cast<std::size_t>(to)];
+	point p{static_cast<double>(a.x), static_cast<double>(a.y)}, q{static_cast<double>(b.x), static_cast<double>(b.y)};
+	auto [a0, a1] = clip(p, q, around(a, 0));
+	auto [b0, b1] = clip(q, p, around(b, 0));
+	(void)a0;
+	(void)b0;
+	return {along(p, q, a1), along(q, p, b1)};
+}
+
+long whole(double v)
+{
+	return std::lround(v);
+}
+
+void append_point(std::string &out, point p)
+{
+	out += std::to_string(whole(p.x));
+	out += ',';
+	out += std::to_string(whole(p.y));
+}
+
+// dot's form of a line: the arrow's tip, then a B-spline of straight
+// pieces, each piece's two inner points a third of the way from its ends;
+// the line stops where the arrow, 6 points long, begins.
+std::string spline(std::vector<point> line)
+{
+	point tip = line.back(), before = line[line.size() - 2];
+	double len = std::max(std::hypot(tip.x - before.x, tip.y - before.y), 1.0), arrow = std::min(6.0, len / 2);
+	line.back() = {tip.x - (tip.x - before.x) / len * arrow, tip.y - (tip.y - before.y) / len * arrow};
+	std::string pos = "e,";
+	append_point(pos, tip);
+	pos += ' ';
+	append_point(pos, line[0]);
+	for (std::size_t k = 1; k < line.size(); k++)
+		for (double t : {1.0 / 3, 2.0 / 3, 1.0}) {
+			pos += ' ';
+			append_point(pos, along(line[k - 1], line[k], t));
+		}
+	return pos;
+}
+
+}
+
+void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cell, node_limit> &cells,
+                 const std::array<node_box, node_limit> &boxes, const grid_frame &frame,
+                 std::vector<edge_path> &edges)
+{
+	router r{drawn, cells, boxes, frame, {}, {}};
+	// The edges between the same two boxes, either way, each with its place
+	// among them.
+	std::map<std::pair<int, int>, int> pairs, placed;
+	for (const edge_path &e : edges)
+		pairs[{std::min(e.from, e.to), std::max(e.from, e.to)}]++;
+	for (edge_path &e : edges) {
+		std::pair<int, int> pair{std::min(e.from, e.to), std::max(e.from, e.to)};
+		int k = placed[pair]++, n = pairs[pair];
+		double shift = (k - (n - 1) / 2.0) * 8;
+		std::vector<point> line;
+		e.facing = false;
+		if (e.from == e.to) {
+			line = loop(r, e.from);
+		} else {
+			bool neighbours = facing_side(cells[static_cast<std::size_t>(e.from)], cells[static_cast<std::size_t>(e.to)]) != nullptr;
+			line = neighbours ? between_neighbours(r, e.from, e.to, shift) : centre_to_centre(r, e.from, e.to);
+			e.facing = neighbours;
+			if (blocked(r, line, e.from, e.to)) {
+				line = by_lanes(r, e.from, e.to);
+				e.facing = false;
+			}
+		}
+		point at = place_label(r, line, e.label_width, e.label_height);
+		e.pos = spline(line);
+		e.lp.clear();
+		append_point(e.lp, at);
+	}
+}
