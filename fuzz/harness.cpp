@@ -215,9 +215,10 @@ bool json_parses(const std::string &text)
 // holds, a control character being shown as '?'), no id holds a control
 // character, an HTML label's tags nest and its entities are named, all
 // text is UTF-8.
-// A graph laid out by neato pins every node, each on a point of its own,
-// and an edge with ports leaves its tail by the side that faces its head;
-// it is pinned exactly when an exit goes by one of the compass points.
+// A graph laid out on the grid, for Graphviz's nop2, pins every node, each
+// on a point of its own, gives every edge its line and label's place, and
+// an edge with ports leaves its tail by the side that faces its head; it
+// is laid out so exactly when an exit goes by one of the compass points.
 namespace dot {
 
 // The compass the map was drawn with: the built-in words of the eight
@@ -475,13 +476,13 @@ int sign(long v)
 	return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
-// Either no node has a position, or the graph is neato's and every node
-// has one of its own; ports come in pairs that face each other.
+// Either no node has a position, or the graph is laid out for nop2 and
+// every node has one of its own; ports come in pairs that face each other.
 bool placed(const reader &r)
 {
 	auto layout = r.graph.find("layout");
 	bool pinned = layout != r.graph.end();
-	if (pinned && layout->second != "neato")
+	if (pinned && layout->second != "nop2")
 		return false;
 	std::map<std::string, std::pair<long, long>> at;
 	std::set<std::pair<long, long>> taken;
@@ -509,6 +510,8 @@ bool placed(const reader &r)
 	if (by_a_point != pinned)
 		return false;
 	for (const edge &e : r.edges) {
+		if (pinned && (e.attributes.count("pos") == 0 || e.attributes.count("lp") == 0))
+			return false;
 		bool ported = e.attributes.count("tailport") != 0 || e.attributes.count("headport") != 0;
 		if (!ported)
 			continue;

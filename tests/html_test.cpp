@@ -141,17 +141,39 @@ std::map<std::string, std::size_t> listed_items(const std::string &listing)
 	};
 }
 
+// A text section of the listing as the page shows it, which flows: without
+// the line break after every line of exactly the screen's width.
+std::string unwrapped(const std::string &body, std::size_t width)
+{
+	std::istringstream in(body);
+	std::string out;
+	for (std::string l; std::getline(in, l);)
+		out += l.size() == width ? l : l + "\n";
+	return out;
+}
+
+bool is_text_section(const std::string &title)
+{
+	return title == "Message text" || title == "Location descriptions" || title == "Object descriptions" ||
+	       title == "AdventureWriter messages";
+}
+
 // Valid, every link resolving, nothing that runs or loads, and each
-// section holding the listing's own text.
+// section holding the listing's own text, the texts unwrapped.
 void expect_listing(const json &page, const std::string &listing, const char *who)
 {
 	SCOPED_TRACE(who);
 	EXPECT_EQ(page["errors"], json::array());
 	EXPECT_EQ(page["handlers"], json::array());
 	EXPECT_FALSE(page["tags"].contains("script"));
-	for (std::size_t k = 0; k < std::size(titles); k++)
-		EXPECT_EQ(page["sections"].value(section_ids[k], std::string("(missing)")), section(listing, titles[k]))
+	std::size_t width = listing.find("EDT40.EXE detected") != std::string::npos ? 40 : 80;
+	for (std::size_t k = 0; k < std::size(titles); k++) {
+		std::string expected = section(listing, titles[k]);
+		if (is_text_section(titles[k]))
+			expected = unwrapped(expected, width);
+		EXPECT_EQ(page["sections"].value(section_ids[k], std::string("(missing)")), expected)
 			<< "section " << titles[k];
+	}
 	for (const auto &[prefix, n] : listed_items(listing))
 		EXPECT_EQ(page["ids"].value(prefix, std::size_t{0}), n) << "ids " << prefix;
 }
@@ -247,7 +269,8 @@ TEST(Html, EscapesWhereverARunEnds)
 	Result listing = run_morvel(s, {edt80.file_name});
 	EXPECT_EQ(p.run.status, 0);
 	EXPECT_EQ(p.parsed["errors"], json::array());
-	EXPECT_EQ(p.parsed["sections"].value("messages", std::string("(missing)")), section(listing.out, "Message text"));
+	EXPECT_EQ(p.parsed["sections"].value("messages", std::string("(missing)")),
+	          unwrapped(section(listing.out, "Message text"), 80));
 	EXPECT_EQ(p.run.out.find('\x7f'), std::string::npos);
 	std::size_t marked = 0;
 	for (std::size_t at = 0; (at = p.run.out.find("<span class=\"c\">^?</span>", at)) != std::string::npos; at++)
@@ -299,17 +322,18 @@ TEST(Html, MarksNumbersThatNameNothing)
 }
 
 // Each message, location and object lists who uses it, at most 100 of
-// them and then how many more.
+// them and then how many more, an entry by its verb and noun. A link
+// covers a word, not the blanks that pad it.
 TEST(Html, UsedByListsStopAtAHundred)
 {
 	Database db;
-	db.vocabulary = {{"LOOK", 1}, {"*END", 255}};
+	db.vocabulary = {{"LOOK", 1}, {"UP  ", 2}, {"*END", 255}};
 	db.messages = {text("Often"), text("Once"), text("Never")};
 	db.locations = {{text("Hut"), {{1, 0}}}};
 	db.objects = {{text("Lamp"), 0}};
 	for (int k = 0; k < 130; k++)
 		db.actions.push_back({1, 1, {}, {18, 0}});   // MESSAGE 0
-	db.statuses = {{1, 1, {4, 0}, {18, 1, 18, 1, 26, 0, 0}}};   // PRESENT 0, MESSAGE 1 twice, PLACE 0 0
+	db.statuses = {{2, 7, {4, 0}, {18, 1, 18, 1, 26, 0, 0}}};   // PRESENT 0, MESSAGE 1 twice, PLACE 0 0
 	Scratch s;
 	Page p = page_image(s, lay_out(db, edt80));
 	EXPECT_EQ(p.parsed["errors"], json::array());
@@ -319,13 +343,14 @@ TEST(Html, UsedByListsStopAtAHundred)
 		return from < end ? p.run.out.substr(from, p.run.out.find("</p>", from) - from) : std::string("(none)");
 	};
 	std::string often = uses("m0");
-	EXPECT_NE(often.find("<a href=\"#a99\">action 99</a> and 30 more."), std::string::npos) << often;
+	EXPECT_NE(often.find("<a href=\"#a99\">action 99 (LOOK LOOK)</a> and 30 more."), std::string::npos) << often;
 	EXPECT_EQ(often.find("#a100"), std::string::npos);
-	EXPECT_EQ(uses("m1"), "<p class=\"uses\">Used by <a href=\"#t0\">status 0</a>.");
+	EXPECT_EQ(uses("m1"), "<p class=\"uses\">Used by <a href=\"#t0\">status 0 (UP #7)</a>.");
 	EXPECT_EQ(uses("m2"), "(none)");
 	EXPECT_EQ(uses("l0"), "<p class=\"uses\">Used by <a href=\"#x0\">exits of 0</a>, "
-	                      "<a href=\"#p0\">start of object 0</a>, <a href=\"#t0\">status 0</a>.");
-	EXPECT_EQ(uses("o0"), "<p class=\"uses\">Used by <a href=\"#t0\">status 0</a>.");
+	                      "<a href=\"#p0\">start of object 0</a>, <a href=\"#t0\">status 0 (UP #7)</a>.");
+	EXPECT_EQ(uses("o0"), "<p class=\"uses\">Used by <a href=\"#t0\">status 0 (UP #7)</a>.");
+	EXPECT_NE(p.run.out.find("<a href=\"#w2\">UP</a>   "), std::string::npos);
 }
 
 // A damaged table keeps what was read before the fault, shows the fault
