@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "../bench/map_game.h"
 #include "../fuzz/seed.h"
 #include "support.h"
 
@@ -198,6 +199,70 @@ TEST(Html, SampleGameInTheBrowser)
 	if (!chromium_installed()) {
 		ASSERT_FALSE(in_ci()) << no_chromium;
 		GTEST_SKIP() << no_chromium;
+	}
+}
+
+// What tests/browser/page_check.js finds when chromium shows the page at
+// 1280 and at 390 pixels wide; tools/setup test installs puppeteer-core.
+bool page_check_installed()
+{
+	return chromium_installed() && std::system("command -v node >/dev/null 2>&1") == 0 &&
+	       std::filesystem::exists(PAGE_CHECK_DIR "/node_modules/puppeteer-core");
+}
+
+json page_check(const Scratch &s, const std::string &page)
+{
+	std::string out = s.path("widths.json");
+	std::string command = "timeout 120 node '" PAGE_CHECK_DIR "/page_check.js' '" + page + "' '" + out + "'";
+	if (std::system(command.c_str()) != 0)
+		return {{"failed", command}};
+	return json::parse(read_file(out));
+}
+
+// On a wide screen and on a phone: nothing but the map's frame is wider
+// than the window, so the page scrolls only up and down; the map's texts
+// stand at least 10 pixels high; a text that the listing breaks inside a
+// word reads whole; every entry that uses an item is named by its verb
+// and noun. For the sample, and a game laid out like a map of 53 rooms.
+TEST(Html, ReadsOnAPhoneAndAWideScreen)
+{
+	if (!page_check_installed()) {
+		ASSERT_FALSE(in_ci()) << "puppeteer-core is not installed: tools/setup test installs it";
+		GTEST_SKIP() << "puppeteer-core is not installed: tools/setup test installs it";
+	}
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
+	Result sample = run_morvel(s, {"--html", "EDT80.EXE"});
+	Page rooms = page_image(s, lay_out(map_game::game(53), edt80));
+	for (const auto &[name, page] : {std::pair<const char *, const std::string &>{"sample", sample.out},
+	                                 std::pair<const char *, const std::string &>{"53 rooms", rooms.run.out}}) {
+		SCOPED_TRACE(name);
+		std::ofstream(s.path("shown.html"), std::ios::binary) << page;
+		json found = page_check(s, s.path("shown.html"));
+		ASSERT_FALSE(found.contains("failed")) << found;
+		for (const char *width : {"1280", "390"}) {
+			SCOPED_TRACE(width);
+			const json &at = found[width];
+			EXPECT_EQ(at["wider"], json::array());
+			EXPECT_EQ(at["scrollWidth"], at["innerWidth"]);
+			EXPECT_GT(at["mapTexts"]["count"], 0);
+			EXPECT_GE(at["mapTexts"]["least"], 10.0);
+			std::size_t entries = 0;
+			for (const json &link : at["usedBy"]) {
+				std::string text = link;
+				if (text.starts_with("action ") || text.starts_with("status ")) {
+					entries++;
+					std::size_t open = text.find(" (");
+					EXPECT_TRUE(open != std::string::npos && text.ends_with(")") &&
+					            text.find(' ', open + 2) != std::string::npos) << text;
+				}
+			}
+			EXPECT_GT(entries, 0u);
+			if (std::string(name) == "sample") {
+				std::string m0 = at["texts"].value("m0", "");
+				EXPECT_NE(m0.find("and tonight the fishing boats come home"), std::string::npos) << m0;
+			}
+		}
 	}
 }
 
