@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -59,35 +61,86 @@ point along(point p, point q, double t)
 	return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
 }
 
+// Rectangles by the squares of 64 points they touch, so that a question
+// about one place looks only at what stands near it: a damaged game can
+// have thousands of edges.
+struct spatial_index {
+	std::vector<rect> rects;
+	std::vector<int> owners;
+	std::unordered_map<std::int64_t, std::vector<std::uint32_t>> squares;
+};
+
+constexpr double square_side = 64;
+
+std::int64_t square_key(std::int64_t x, std::int64_t y)
+{
+	return x * 1000003 + y;
+}
+
+template <class Visit>
+bool any_near(const spatial_index &ix, const rect &area, Visit visit)
+{
+	auto low = [](double v) { return static_cast<std::int64_t>(std::floor(v / square_side)); };
+	for (std::int64_t x = low(area.left); x <= low(area.right); x++)
+		for (std::int64_t y = low(area.bottom); y <= low(area.top); y++) {
+			auto found = ix.squares.find(square_key(x, y));
+			if (found == ix.squares.end())
+				continue;
+			for (std::uint32_t k : found->second)
+				if (visit(ix.rects[k], ix.owners[k]))
+					return true;
+		}
+	return false;
+}
+
+void add_rect(spatial_index &ix, const rect &r, int owner)
+{
+	auto low = [](double v) { return static_cast<std::int64_t>(std::floor(v / square_side)); };
+	std::uint32_t k = static_cast<std::uint32_t>(ix.rects.size());
+	ix.rects.push_back(r);
+	ix.owners.push_back(owner);
+	for (std::int64_t x = low(r.left); x <= low(r.right); x++)
+		for (std::int64_t y = low(r.bottom); y <= low(r.top); y++)
+			ix.squares[square_key(x, y)].push_back(k);
+}
+
+// Past this many looks at a rectangle, the labels still to place stand at
+// the middle of their lines without a search: the same file still gives
+// the same graph, in bounded time.
+constexpr std::int64_t look_budget = 2000000;
+
 struct router {
 	const std::array<bool, node_limit> &drawn;
 	const std::array<cell, node_limit> &cells;
 	const std::array<node_box, node_limit> &boxes;
 	const grid_frame &frame;
-	std::vector<rect> labels;
+	spatial_index nodes, labels;
 	std::array<int, node_limit> loops{};
+	std::int64_t looks = 0;
 };
 
 // Whether a line between two boxes runs through any box but theirs.
-bool blocked(const router &r, const std::vector<point> &line, int from, int to)
+bool blocked(router &r, const std::vector<point> &line, int from, int to)
 {
-	for (std::size_t n = 0; n < node_limit; n++) {
-		if (!r.drawn[n] || static_cast<int>(n) == from || static_cast<int>(n) == to)
-			continue;
-		rect box = around(r.boxes[n], 2);
-		for (std::size_t k = 0; k + 1 < line.size(); k++)
-			if (crosses(line[k], line[k + 1], box))
-				return true;
+	for (std::size_t k = 0; k + 1 < line.size(); k++) {
+		point p = line[k], q = line[k + 1];
+		rect span{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+		if (any_near(r.nodes, span, [&](const rect &box, int n) {
+			    r.looks++;
+			    return n != from && n != to && crosses(p, q, box);
+		    }))
+			return true;
 	}
 	return false;
 }
 
-bool free_for_label(const router &r, const rect &label)
+bool free_for_label(router &r, const rect &label)
 {
-	for (std::size_t n = 0; n < node_limit; n++)
-		if (r.drawn[n] && overlap(label, around(r.boxes[n], 2)))
-			return false;
-	return std::none_of(r.labels.begin(), r.labels.end(), [&](const rect &l) { return overlap(label, l); });
+	auto hit = [&](const rect &other, int) {
+		r.looks++;
+		return overlap(label, other);
+	};
+	return !any_near(r.nodes, label, hit) && !any_near(r.labels, label, hit);
 }
 
 rect label_at(point c, int width, int height)
@@ -96,8 +149,9 @@ rect label_at(point c, int width, int height)
 }
 
 // Along the line's pieces, longest first, at the middle and then further
-// out, on the line or beside it; failing those, in rings around the
-// middle of the longest piece.
+// out, beside the line, to its right first, where an edge's partner the
+// other way is not, or on it; failing those, in rings around the middle
+// of the longest piece.
 point place_label(router &r, const std::vector<point> &line, int width, int height)
 {
 	std::vector<std::size_t> order;
@@ -106,33 +160,35 @@ point place_label(router &r, const std::vector<point> &line, int width, int heig
 	auto length = [&](std::size_t k) { return std::hypot(line[k + 1].x - line[k].x, line[k + 1].y - line[k].y); };
 	std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return length(a) > length(b); });
 	for (std::size_t k : order) {
+		if (r.looks >= look_budget)
+			break;
 		point p = line[k], q = line[k + 1];
 		double len = std::max(length(k), 1.0);
 		point across{-(q.y - p.y) / len, (q.x - p.x) / len};
 		double aside = std::abs(across.x) * (width / 2.0 + 3) + std::abs(across.y) * (height / 2.0 + 3);
 		for (double t : {0.5, 0.35, 0.65, 0.2, 0.8})
-			for (int side : {0, 1, -1}) {
+			for (int side : {-1, 1, 0}) {
 				point c = along(p, q, t);
 				c = {c.x + side * across.x * aside, c.y + side * across.y * aside};
 				rect box = label_at(c, width, height);
 				if (free_for_label(r, box)) {
-					r.labels.push_back(box);
+					add_rect(r.labels, box, -1);
 					return c;
 				}
 			}
 	}
 	point middle = along(line[order[0]], line[order[0] + 1], 0.5);
-	for (int ring = 1; ring <= 30; ring++)
+	for (int ring = 1; ring <= 30 && r.looks < look_budget; ring++)
 		for (int k = 0; k < 16; k++) {
 			double angle = k * 3.14159265358979 / 8;
 			point c{middle.x + ring * 6 * std::cos(angle), middle.y + ring * 6 * std::sin(angle)};
 			rect box = label_at(c, width, height);
 			if (free_for_label(r, box)) {
-				r.labels.push_back(box);
+				add_rect(r.labels, box, -1);
 				return c;
 			}
 		}
-	r.labels.push_back(label_at(middle, width, height));
+	add_rect(r.labels, label_at(middle, width, height), -1);
 	return middle;
 }
 
@@ -194,10 +250,11 @@ std::vector<point> loop(router &r, int n)
 }
 
 // Straight between neighbours, through the sides that face each other,
-// each edge of a pair moved aside along those sides so that they stand
-// apart. A diagonal leaves by a corner: moved one way, it leaves by the
-// side next to it and enters by the top or bottom next to the other
-// corner, and the other way round, so that it stays parallel.
+// moved aside along those sides, to the right as it runs for a shift above
+// 0, so that edges between the same boxes stand apart. A diagonal leaves
+// by a corner: moved, it leaves by the side next to it and enters by the
+// top or bottom next to the other corner, or the other way round, so that
+// it stays parallel.
 std::vector<point> between_neighbours(const router &r, int from, int to, double shift)
 {
 	const node_box &a = r.boxes[static_cast<std::size_t>(from)], &b = r.boxes[static_cast<std::size_t>(to)];
@@ -205,7 +262,7 @@ std::vector<point> between_neighbours(const router &r, int from, int to, double 
 	int dx = cb.x - ca.x, dy = cb.y - ca.y;
 	point p{a.x + dx * a.width / 2.0, a.y + dy * a.height / 2.0}, q{b.x - dx * b.width / 2.0, b.y - dy * b.height / 2.0};
 	if (dx == 0 || dy == 0) {
-		point by = dy == 0 ? point{0, shift} : point{shift, 0};
+		point by{dy * shift, -dx * shift};
 		return {{p.x + by.x, p.y + by.y}, {q.x + by.x, q.y + by.y}};
 	}
 	double s = std::abs(shift);
@@ -263,16 +320,20 @@ void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cel
                  const std::array<node_box, node_limit> &boxes, const grid_frame &frame,
                  std::vector<edge_path> &edges)
 {
-	router r{drawn, cells, boxes, frame, {}, {}};
-	// The edges between the same two boxes, either way, each with its place
-	// among them.
-	std::map<std::pair<int, int>, int> pairs, placed;
+	router r{drawn, cells, boxes, frame, {}, {}, {}, 0};
+	for (std::size_t n = 0; n < node_limit; n++)
+		if (drawn[n])
+			add_rect(r.nodes, around(boxes[n], 2), static_cast<int>(n));
+	// The edges from one box to another, each with its place among them:
+	// with edges the other way too, each keeps to its right; else they
+	// stand about the middle.
+	std::map<std::pair<int, int>, int> ways, placed;
 	for (const edge_path &e : edges)
-		pairs[{std::min(e.from, e.to), std::max(e.from, e.to)}]++;
+		ways[{e.from, e.to}]++;
 	for (edge_path &e : edges) {
-		std::pair<int, int> pair{std::min(e.from, e.to), std::max(e.from, e.to)};
-		int k = placed[pair]++, n = pairs[pair];
-		double shift = (k - (n - 1) / 2.0) * 8;
+		int k = placed[{e.from, e.to}]++, n = ways[{e.from, e.to}];
+		bool both = ways.count({e.to, e.from}) != 0;
+		double shift = both ? 4 + 8 * k : (k - (n - 1) / 2.0) * 8;
 		std::vector<point> line;
 		e.facing = false;
 		if (e.from == e.to) {
