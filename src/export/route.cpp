@@ -1,3 +1,6 @@
+// Lines are straight pieces: a piece that crosses a box is found by
+// clipping it to the box, and the lanes are the middle of the gaps that
+// layout.h leaves between the rows and columns of cells.
 #include "route.h"
 
 #include <algorithm>
@@ -59,6 +62,12 @@ bool crosses(point p, point q, const rect &r)
 point along(point p, point q, double t)
 {
 	return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+}
+
+// Where the segment from p, inside a box, to q leaves the box.
+point leaving(point p, point q, const node_box &b)
+{
+	return along(p, q, clip(p, q, around(b, 0)).second);
 }
 
 // Rectangles by the squares of 64 points they touch, so that a question
@@ -228,13 +237,9 @@ std::vector<point> by_lanes(const router &r, int from, int to)
 		line.push_back(last);
 	line.push_back({static_cast<double>(tb.x), static_cast<double>(tb.y)});
 	// Each end starts on its box's outline.
-	auto [s0, s1] = clip(line[0], line[1], around(ta, 0));
-	line[0] = along(line[0], line[1], s1);
+	line[0] = leaving(line[0], line[1], ta);
 	std::size_t e = line.size() - 1;
-	auto [e0, e1] = clip(line[e], line[e - 1], around(tb, 0));
-	line[e] = along(line[e], line[e - 1], e1);
-	(void)s0;
-	(void)e0;
+	line[e] = leaving(line[e], line[e - 1], tb);
 	return line;
 }
 
@@ -275,11 +280,7 @@ std::vector<point> centre_to_centre(const router &r, int from, int to)
 {
 	const node_box &a = r.boxes[static_cast<std::size_t>(from)], &b = r.boxes[static_cast<std::size_t>(to)];
 	point p{static_cast<double>(a.x), static_cast<double>(a.y)}, q{static_cast<double>(b.x), static_cast<double>(b.y)};
-	auto [a0, a1] = clip(p, q, around(a, 0));
-	auto [b0, b1] = clip(q, p, around(b, 0));
-	(void)a0;
-	(void)b0;
-	return {along(p, q, a1), along(q, p, b1)};
+	return {leaving(p, q, a), leaving(q, p, b)};
 }
 
 long whole(double v)
