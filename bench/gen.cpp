@@ -7,6 +7,8 @@
 //   table   a long movement table and entries with long lists of their own
 //   shared  thousands of entries sharing one list of named and unnamed codes
 //   unnamed thousands of entries sharing one list of unnamed codes alone
+//   map     a game of BYTES locations (up to 255) laid out like a map
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "builder.h"
+#include "map_game.h"
 
 using namespace builder;
 
@@ -175,7 +178,7 @@ Entry unnamed_codes()
 int main(int argc, char **argv)
 {
 	if (argc != 4) {
-		std::fprintf(stderr, "usage: bench_gen text|brackets|table|shared|unnamed BYTES FILE\n");
+		std::fprintf(stderr, "usage: bench_gen text|brackets|table|shared|unnamed|map BYTES FILE\n");
 		return 1;
 	}
 	try {
@@ -186,6 +189,7 @@ int main(int argc, char **argv)
 		              : kind == "table"    ? table_heavy(bytes)
 		              : kind == "shared"   ? shared_list(bytes, mixed_codes(), per_shared_entry)
 		              : kind == "unnamed"  ? shared_list(bytes, unnamed_codes(), per_unnamed_entry)
+		              : kind == "map"      ? lay_out(map_game::game(static_cast<int>(std::min<std::size_t>(bytes, 255)), 16), v)
 		                                   : throw std::invalid_argument("no kind " + kind);
 		write_file(argv[3], edt_file(image, v));
 	} catch (const std::exception &e) {

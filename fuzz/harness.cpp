@@ -211,11 +211,22 @@ bool json_parses(const std::string &text)
 // code: one digraph of statements ended by ';', ids as names, numerals,
 // quoted strings or HTML-like labels, and every edge's ends declared as
 // nodes. It is stricter than dot where the map promises more: a quoted
-// string escapes only '"' and '\\', no id holds a control character, an
-// HTML label's tags nest and its entities are named, all text is UTF-8.
-// A graph laid out by neato pins every node, each on a point of its own,
-// and an edge with ports leaves its tail by the side that faces its head.
+// string escapes only '"', '\\' and the line break "\n" (which no word
+// holds, a control character being shown as '?'), no id holds a control
+// character, an HTML label's tags nest and its entities are named, all
+// text is UTF-8.
+// A graph laid out on the grid, for Graphviz's nop2, pins every node, each
+// on a point of its own, gives every edge its line and label's place, and
+// an edge with ports leaves its tail by the side that faces its head; it
+// is laid out so exactly when an exit goes by one of the compass points.
 namespace dot {
+
+// The compass the map was drawn with: the built-in words of the eight
+// points, or those a run gave with --compass (of which only these pairs).
+const std::set<std::string> builtin_points = {"N", "NORT", "NE", "E", "EAST", "SE", "S", "SOUT", "SW", "W", "WEST", "NW"};
+const char given_compass[] = "SOUT=N,NORT=S,UP=E,DOWN=NW,WEST=UP,N=DOWN,*END=SE";
+const std::set<std::string> given_points = {"SOUT", "NORT", "UP", "DOWN", "*END"};
+const std::set<std::string> *points = &builtin_points;
 
 using attribute_list = std::map<std::string, std::string>;
 
@@ -274,21 +285,22 @@ bool quoted(reader &r, std::string &id)
 		}
 		if (is_control(static_cast<unsigned char>(c)))
 			return false;
-		if (c == '\\' && (++r.at == r.s.size() || (r.s[r.at] != '"' && r.s[r.at] != '\\')))
+		if (c == '\\' && (++r.at == r.s.size() || (r.s[r.at] != '"' && r.s[r.at] != '\\' && r.s[r.at] != 'n')))
 			return false;
-		id.push_back(r.s[r.at]);
+		id.push_back(c == '\\' && r.s[r.at] == 'n' ? '\n' : r.s[r.at]);
 	}
 	return false;
 }
 
 // The text between an HTML label's outer brackets: tags that nest, named
-// or numbered entities, and no bare bracket or ampersand.
+// or numbered entities, and no bare bracket or ampersand: not even ']',
+// which dot refuses when it stands alone between two tags.
 bool html_body(const std::string &body)
 {
 	std::vector<std::string> open;
 	for (std::size_t i = 0; i < body.size(); i++) {
 		char c = body[i];
-		if (is_control(static_cast<unsigned char>(c)) || c == '>')
+		if (is_control(static_cast<unsigned char>(c)) || c == '>' || c == ']')
 			return false;
 		if (c == '&') {
 			std::size_t end = body.find(';', i);
@@ -464,13 +476,13 @@ int sign(long v)
 	return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
-// Either no node has a position, or the graph is neato's and every node
-// has one of its own; ports come in pairs that face each other.
+// Either no node has a position, or the graph is laid out for nop2 and
+// every node has one of its own; ports come in pairs that face each other.
 bool placed(const reader &r)
 {
 	auto layout = r.graph.find("layout");
 	bool pinned = layout != r.graph.end();
-	if (pinned && layout->second != "neato")
+	if (pinned && layout->second != "nop2")
 		return false;
 	std::map<std::string, std::pair<long, long>> at;
 	std::set<std::pair<long, long>> taken;
@@ -482,7 +494,24 @@ bool placed(const reader &r)
 		if (pinned && (!read_pos(found->second.at("pos"), at[n]) || !taken.insert(at[n]).second))
 			return false;
 	}
+	bool by_a_point = false;
 	for (const edge &e : r.edges) {
+		auto label = e.attributes.find("label");
+		if (e.attributes.count("style") != 0 || label == e.attributes.end())
+			continue;
+		// The words of one edge stand a line each; the map trims a word's
+		// trailing blanks, and reads it as a direction without its leading ones.
+		std::string words = label->second + "\n";
+		for (std::size_t at = 0, end; (end = words.find('\n', at)) != std::string::npos; at = end + 1) {
+			std::size_t first = words.find_first_not_of(' ', at);
+			by_a_point = by_a_point || (first < end && points->count(words.substr(first, end - first)) != 0);
+		}
+	}
+	if (by_a_point != pinned)
+		return false;
+	for (const edge &e : r.edges) {
+		if (pinned && (e.attributes.count("pos") == 0 || e.attributes.count("lp") == 0))
+			return false;
 		bool ported = e.attributes.count("tailport") != 0 || e.attributes.count("headport") != 0;
 		if (!ported)
 			continue;
@@ -769,14 +798,23 @@ constexpr view_row view_rows[seed::view_count] = {
 // The program's own main, renamed in this build; a failure unwinds to here.
 int run(const view_row &how, bool with_inverse)
 {
-	static char name[] = "morvel", inverse[] = "-i";
-	char *argv[] = {name, nullptr, nullptr, nullptr};
+	static char name[] = "morvel", inverse[] = "-i", compass[] = "--compass";
+	static char words[sizeof dot::given_compass];
+	char *argv[] = {name, nullptr, nullptr, nullptr, nullptr, nullptr};
 	int argc = 2;
 	argv[1] = input_path;
 	if (how.option != nullptr || with_inverse) {
 		argv[1] = how.option != nullptr ? const_cast<char *>(how.option) : inverse;
 		argv[2] = input_path;
 		argc = 3;
+	}
+	bool given = with_inverse && how.promised == map_promised;
+	dot::points = given ? &dot::given_points : &dot::builtin_points;
+	if (given) {
+		std::memcpy(words, dot::given_compass, sizeof words);
+		argv[3] = compass;
+		argv[4] = words;
+		argc = 5;
 	}
 	try {
 		return morvel_main(argc, argv);

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "../bench/map_game.h"
 #include "../fuzz/seed.h"
 #include "support.h"
 
@@ -141,17 +142,39 @@ std::map<std::string, std::size_t> listed_items(const std::string &listing)
 	};
 }
 
+// A text section of the listing as the page shows it, which flows: without
+// the line break after every line of exactly the screen's width.
+std::string unwrapped(const std::string &body, std::size_t width)
+{
+	std::istringstream in(body);
+	std::string out;
+	for (std::string l; std::getline(in, l);)
+		out += l.size() == width ? l : l + "\n";
+	return out;
+}
+
+bool is_text_section(const std::string &title)
+{
+	return title == "Message text" || title == "Location descriptions" || title == "Object descriptions" ||
+	       title == "AdventureWriter messages";
+}
+
 // Valid, every link resolving, nothing that runs or loads, and each
-// section holding the listing's own text.
+// section holding the listing's own text, the texts unwrapped.
 void expect_listing(const json &page, const std::string &listing, const char *who)
 {
 	SCOPED_TRACE(who);
 	EXPECT_EQ(page["errors"], json::array());
 	EXPECT_EQ(page["handlers"], json::array());
 	EXPECT_FALSE(page["tags"].contains("script"));
-	for (std::size_t k = 0; k < std::size(titles); k++)
-		EXPECT_EQ(page["sections"].value(section_ids[k], std::string("(missing)")), section(listing, titles[k]))
+	std::size_t width = listing.find("EDT40.EXE detected") != std::string::npos ? 40 : 80;
+	for (std::size_t k = 0; k < std::size(titles); k++) {
+		std::string expected = section(listing, titles[k]);
+		if (is_text_section(titles[k]))
+			expected = unwrapped(expected, width);
+		EXPECT_EQ(page["sections"].value(section_ids[k], std::string("(missing)")), expected)
 			<< "section " << titles[k];
+	}
 	for (const auto &[prefix, n] : listed_items(listing))
 		EXPECT_EQ(page["ids"].value(prefix, std::size_t{0}), n) << "ids " << prefix;
 }
@@ -179,6 +202,70 @@ TEST(Html, SampleGameInTheBrowser)
 	}
 }
 
+// What tests/browser/page_check.js finds when chromium shows the page at
+// 1280 and at 390 pixels wide; tools/setup test installs puppeteer-core.
+bool page_check_installed()
+{
+	return chromium_installed() && std::system("command -v node >/dev/null 2>&1") == 0 &&
+	       std::filesystem::exists(PAGE_CHECK_DIR "/node_modules/puppeteer-core");
+}
+
+json page_check(const Scratch &s, const std::string &page)
+{
+	std::string out = s.path("widths.json");
+	std::string command = "timeout 120 node '" PAGE_CHECK_DIR "/page_check.js' '" + page + "' '" + out + "'";
+	if (std::system(command.c_str()) != 0)
+		return {{"failed", command}};
+	return json::parse(read_file(out));
+}
+
+// On a wide screen and on a phone: nothing but the map's frame is wider
+// than the window, so the page scrolls only up and down; the map's texts
+// stand at least 10 pixels high; a text that the listing breaks inside a
+// word reads whole; every entry that uses an item is named by its verb
+// and noun. For the sample, and a game laid out like a map of 53 rooms.
+TEST(Html, ReadsOnAPhoneAndAWideScreen)
+{
+	if (!page_check_installed()) {
+		ASSERT_FALSE(in_ci()) << "puppeteer-core is not installed: tools/setup test installs it";
+		GTEST_SKIP() << "puppeteer-core is not installed: tools/setup test installs it";
+	}
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
+	Result sample = run_morvel(s, {"--html", "EDT80.EXE"});
+	Page rooms = page_image(s, lay_out(map_game::game(53), edt80));
+	for (const auto &[name, page] : {std::pair<const char *, const std::string &>{"sample", sample.out},
+	                                 std::pair<const char *, const std::string &>{"53 rooms", rooms.run.out}}) {
+		SCOPED_TRACE(name);
+		std::ofstream(s.path("shown.html"), std::ios::binary) << page;
+		json found = page_check(s, s.path("shown.html"));
+		ASSERT_FALSE(found.contains("failed")) << found;
+		for (const char *width : {"1280", "390"}) {
+			SCOPED_TRACE(width);
+			const json &at = found[width];
+			EXPECT_EQ(at["wider"], json::array());
+			EXPECT_EQ(at["scrollWidth"], at["innerWidth"]);
+			EXPECT_GT(at["mapTexts"]["count"], 0);
+			EXPECT_GE(at["mapTexts"]["least"], 10.0);
+			std::size_t entries = 0;
+			for (const json &link : at["usedBy"]) {
+				std::string text = link;
+				if (text.starts_with("action ") || text.starts_with("status ")) {
+					entries++;
+					std::size_t open = text.find(" (");
+					EXPECT_TRUE(open != std::string::npos && text.ends_with(")") &&
+					            text.find(' ', open + 2) != std::string::npos) << text;
+				}
+			}
+			EXPECT_GT(entries, 0u);
+			if (std::string(name) == "sample") {
+				std::string m0 = at["texts"].value("m0", "");
+				EXPECT_NE(m0.find("and tonight the fishing boats come home"), std::string::npos) << m0;
+			}
+		}
+	}
+}
+
 // Markup in every kind of text, a quote in a name that becomes an
 // attribute of the map, and a control character.
 const std::string script = "<script>document.body.setAttribute('data-ran','1')</script>";
@@ -192,7 +279,8 @@ Database hostile()
 	db.messages = {text(script), text(image + " \x07 & \x1b[2J")};
 	db.locations = {{inverse("\"><svg onload=alert(1)>") + text(" and ' quotes"), {{1, 1}, {2, 0}}},
 	                {text(style), {{1, 0}}}};
-	db.objects = {{text("</pre></div></section><p id=\"m0\">"), 1}};
+	// A lone ']' under a location, which dot's label reader mistakes.
+	db.objects = {{text("</pre></div></section><p id=\"m0\">"), 1}, {text("]"), 0}};
 	db.actions = {{1, 2, {}, {18, 1, 18, 0}}};   // MESSAGE 1, MESSAGE 0
 	db.system_messages = {text("<!-- -->]]><![CDATA[")};
 	return db;
@@ -246,7 +334,8 @@ TEST(Html, EscapesWhereverARunEnds)
 	Result listing = run_morvel(s, {edt80.file_name});
 	EXPECT_EQ(p.run.status, 0);
 	EXPECT_EQ(p.parsed["errors"], json::array());
-	EXPECT_EQ(p.parsed["sections"].value("messages", std::string("(missing)")), section(listing.out, "Message text"));
+	EXPECT_EQ(p.parsed["sections"].value("messages", std::string("(missing)")),
+	          unwrapped(section(listing.out, "Message text"), 80));
 	EXPECT_EQ(p.run.out.find('\x7f'), std::string::npos);
 	std::size_t marked = 0;
 	for (std::size_t at = 0; (at = p.run.out.find("<span class=\"c\">^?</span>", at)) != std::string::npos; at++)
@@ -298,17 +387,18 @@ TEST(Html, MarksNumbersThatNameNothing)
 }
 
 // Each message, location and object lists who uses it, at most 100 of
-// them and then how many more.
+// them and then how many more, an entry by its verb and noun. A link
+// covers a word, not the blanks that pad it.
 TEST(Html, UsedByListsStopAtAHundred)
 {
 	Database db;
-	db.vocabulary = {{"LOOK", 1}, {"*END", 255}};
+	db.vocabulary = {{"LOOK", 1}, {"UP  ", 2}, {"*END", 255}};
 	db.messages = {text("Often"), text("Once"), text("Never")};
 	db.locations = {{text("Hut"), {{1, 0}}}};
 	db.objects = {{text("Lamp"), 0}};
 	for (int k = 0; k < 130; k++)
 		db.actions.push_back({1, 1, {}, {18, 0}});   // MESSAGE 0
-	db.statuses = {{1, 1, {4, 0}, {18, 1, 18, 1, 26, 0, 0}}};   // PRESENT 0, MESSAGE 1 twice, PLACE 0 0
+	db.statuses = {{2, 7, {4, 0}, {18, 1, 18, 1, 26, 0, 0}}};   // PRESENT 0, MESSAGE 1 twice, PLACE 0 0
 	Scratch s;
 	Page p = page_image(s, lay_out(db, edt80));
 	EXPECT_EQ(p.parsed["errors"], json::array());
@@ -318,13 +408,14 @@ TEST(Html, UsedByListsStopAtAHundred)
 		return from < end ? p.run.out.substr(from, p.run.out.find("</p>", from) - from) : std::string("(none)");
 	};
 	std::string often = uses("m0");
-	EXPECT_NE(often.find("<a href=\"#a99\">action 99</a> and 30 more."), std::string::npos) << often;
+	EXPECT_NE(often.find("<a href=\"#a99\">action 99 (LOOK LOOK)</a> and 30 more."), std::string::npos) << often;
 	EXPECT_EQ(often.find("#a100"), std::string::npos);
-	EXPECT_EQ(uses("m1"), "<p class=\"uses\">Used by <a href=\"#t0\">status 0</a>.");
+	EXPECT_EQ(uses("m1"), "<p class=\"uses\">Used by <a href=\"#t0\">status 0 (UP #7)</a>.");
 	EXPECT_EQ(uses("m2"), "(none)");
 	EXPECT_EQ(uses("l0"), "<p class=\"uses\">Used by <a href=\"#x0\">exits of 0</a>, "
-	                      "<a href=\"#p0\">start of object 0</a>, <a href=\"#t0\">status 0</a>.");
-	EXPECT_EQ(uses("o0"), "<p class=\"uses\">Used by <a href=\"#t0\">status 0</a>.");
+	                      "<a href=\"#p0\">start of object 0</a>, <a href=\"#t0\">status 0 (UP #7)</a>.");
+	EXPECT_EQ(uses("o0"), "<p class=\"uses\">Used by <a href=\"#t0\">status 0 (UP #7)</a>.");
+	EXPECT_NE(p.run.out.find("<a href=\"#w2\">UP</a>   "), std::string::npos);
 }
 
 // A damaged table keeps what was read before the fault, shows the fault

@@ -4,6 +4,7 @@
 // every graph these tests get, and must take it without a word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "../bench/map_game.h"
 #include "../fuzz/seed.h"
 #include "game_source.h"
 #include "support.h"
@@ -41,17 +43,18 @@ std::string dot_complaints(const std::string &graph)
 }
 
 // The node and edge statements, without the opening line, the default
-// attributes and the closing brace, and without where the grid puts them.
-// Cut by hand: g++ 12 gives false alarms in <regex> when it optimizes.
+// attributes and the closing brace, and without where the grid puts them:
+// positions, sizes, label places and ports. Cut by hand: g++ 12 gives
+// false alarms in <regex> when it optimizes.
 std::string without_placing(std::string line)
 {
-	for (const char *start : {", pos=\"", ", tailport="}) {
+	for (const char *start : {", pos=\"", ", lp=\"", ", width=", ", height=", ", tailport=", ", headport="}) {
 		std::size_t at = line.find(start);
 		if (at == std::string::npos)
 			continue;
-		std::size_t end = start[2] == 'p' ? line.find('"', at + 7) + 1 : line.find(", headport=", at);
-		if (start[2] == 't')
-			end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz", end + 11);
+		std::size_t from = at + std::string(start).size();
+		std::size_t end = start[std::string(start).size() - 1] == '"' ? line.find('"', from) + 1
+		                                                             : line.find_first_of(",]", from);
 		line.erase(at, end - at);
 	}
 	return line;
@@ -121,8 +124,7 @@ TEST(Map, DrawsLocationsAndExits)
 		 "\tL1 -> L1 [label=\"UP\"];\n"},
 		{"word numbers without a word", rooms({{text("Hut"), {{7, 0}, {8, 0}}}}),
 		 "\tL0 [label=\"0 Hut\"];\n"
-		 "\tL0 -> L0 [label=\"#7\"];\n"
-		 "\tL0 -> L0 [label=\"#8\"];\n"},
+		 "\tL0 -> L0 [label=\"#7\\n#8\"];\n"},
 		{"quotes, backslashes, braces, control and high characters", escaping,
 		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}?!\"];\n"
 		 "\tL0 -> L0 [label=\"\\\"\\\\\xc3\xa9}\"];\n"},
@@ -148,6 +150,13 @@ TEST(Map, DrawsLocationsAndExits)
 		 "\tL1 -> L9 [label=\"#7 SOUT\", style=dotted];\n"
 		 "\tL1 -> L0 [label=\"SOUT #8\", style=dotted];\n"
 		 "\tL200 -> L0 [label=\"*END *END\", style=dotted];\n"},
+		{"a bracket alone, which dot's label reader mistakes",
+		 [] {
+			 Database db = rooms({{text("]"), {}}});
+			 db.objects = {{text("]"), 0}, {text("[x]"), 0}};
+			 return db;
+		 }(),
+		 "\tL0 [label=<0 &#93;<BR/><FONT POINT-SIZE=\"8\">&#93;<BR/>[x&#93;</FONT>>];\n"},
 		{"objects under the location they start at", objects,
 		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Mat</FONT>>];\n"
 		 "\tL1 [label=<1 Yard<BR/><FONT POINT-SIZE=\"8\">"
@@ -161,7 +170,8 @@ TEST(Map, DrawsLocationsAndExits)
 	}
 }
 
-// Entries that share their lists make the same move, each with its words.
+// Entries that share their lists make the same move, each with its words,
+// one line of the edge's label each.
 TEST(Map, EntriesSharingTheirListsEachDrawTheirMove)
 {
 	Bytes image = lay_out(rooms({{text("Hut"), {}}, {text("Yard"), {}}}), edt80);
@@ -173,8 +183,7 @@ TEST(Map, EntriesSharingTheirListsEachDrawTheirMove)
 	Result r = map_image(image);
 	EXPECT_EQ((Result{statements(r.out), r.err, r.status}),
 	          (Result{"\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n"
-	                  "\tL1 -> L0 [label=\"NORT SOUT\", style=dotted];\n"
-	                  "\tL1 -> L0 [label=\"SOUT UP\", style=dotted];\n", "", 0}));
+	                  "\tL1 -> L0 [label=\"NORT SOUT\\nSOUT UP\", style=dotted];\n", "", 0}));
 }
 
 // A damaged table gives one line on standard error and status 1, and the
@@ -357,13 +366,23 @@ int sign(double v)
 	return v > 0.5 ? 1 : v < -0.5 ? -1 : 0;
 }
 
-// The point of a box on one of its sides, or at a corner.
+// The point of a box on one of its sides, or on its outline next to a
+// corner: a line and the one the other way stand apart.
 void expect_on_side(const Box &b, const std::string &side, double x, double y)
 {
 	const Way *w = find_way(std::begin(sides), std::end(sides), side);
 	ASSERT_NE(w, nullptr) << side;
-	EXPECT_NEAR(x, b.x + w->dx * b.width / 2, 1) << side;
-	EXPECT_NEAR(y, b.y + w->dy * b.height / 2, 1) << side;
+	double left = b.x - b.width / 2, right = b.x + b.width / 2, bottom = b.y - b.height / 2, top = b.y + b.height / 2;
+	bool on_outline = ((std::abs(y - bottom) <= 1 || std::abs(y - top) <= 1) && x >= left - 1 && x <= right + 1) ||
+	                  ((std::abs(x - left) <= 1 || std::abs(x - right) <= 1) && y >= bottom - 1 && y <= top + 1);
+	EXPECT_TRUE(on_outline) << side << " at " << x << "," << y;
+	if (w->dx != 0 && w->dy != 0) {
+		EXPECT_LE(std::abs(x - (b.x + w->dx * b.width / 2)) + std::abs(y - (b.y + w->dy * b.height / 2)), 13) << side;
+	} else if (w->dy != 0) {
+		EXPECT_NEAR(y, b.y + w->dy * b.height / 2, 1) << side;
+	} else {
+		EXPECT_NEAR(x, b.x + w->dx * b.width / 2, 1) << side;
+	}
 }
 
 // Every exit by a compass word points its way from box to box, and every
@@ -536,8 +555,7 @@ TEST(Map, WithoutCompassExitsTheLayoutIsRanked)
 	                     "\tL1 [label=\"1 Loft\"];\n"
 	                     "\tL2 [label=\"2 Shed\"];\n"
 	                     "\tL0 -> L1 [label=\"UP\"];\n"
-	                     "\tL0 -> L2 [label=\"ENTE\"];\n"
-	                     "\tL0 -> L2 [label=\"NOR\"];\n"
+	                     "\tL0 -> L2 [label=\"ENTE\\nNOR\"];\n"
 	                     "\tL1 -> L0 [label=\"D\"];\n"
 	                     "}\n",
 	                     "", 0}));
@@ -557,6 +575,154 @@ TEST(Map, EveryNodeFindsACellInACrowd)
 	EXPECT_EQ(d.boxes.size(), 256u);
 	expect_apart(d);
 	expect_compass(d, false);
+}
+
+// A game in another language names its own directions, before or after
+// the file, for the map and the page; the words given replace the
+// built-in ones, so that NORT is no direction then.
+TEST(Map, CompassNamesTheGamesOwnWords)
+{
+	Database db;
+	db.vocabulary = {{"NORD", 1}, {"SUED", 2}, {"OST ", 3}, {"WEST", 4}, {"HOCH", 5}, {"NORT", 6}, {"*END", 255}};
+	db.locations = {{text("Halle"), {{1, 1}, {3, 2}, {5, 3}, {6, 4}}},
+	                {text("Nordzimmer"), {{2, 0}}},
+	                {text("Ostzimmer"), {{4, 0}}},
+	                {text("Dachboden"), {}},
+	                {text("Keller"), {}}};
+	const std::string german = "NORD=N,SUED=S,OST=E,WEST=W,NO=NE,NW=NW,SO=SE,SW=SW,HOCH=UP,RUNT=DOWN";
+	Scratch s;
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(db, edt80), edt80));
+	for (const std::vector<std::string> &args : {std::vector<std::string>{"--map", "EDT80.EXE", "--compass", german},
+	                                            std::vector<std::string>{"--map", "--compass", german, "EDT80.EXE"},
+	                                            std::vector<std::string>{"--compass", german, "--map", "EDT80.EXE"}}) {
+		SCOPED_TRACE(args[1]);
+		Result r = run_morvel(s, args);
+		ASSERT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(dot_complaints(r.out), "");
+		Drawing d = drawing(r.out);
+		expect_apart(d);
+		EXPECT_EQ(box(d, 1).x, box(d, 0).x);
+		EXPECT_GT(box(d, 1).y, box(d, 0).y);
+		EXPECT_GT(box(d, 2).x, box(d, 0).x);
+		EXPECT_EQ(box(d, 2).y, box(d, 0).y);
+		EXPECT_FALSE(box(d, 4).x == box(d, 0).x && box(d, 4).y > box(d, 0).y) << "NORT went north";
+	}
+	// The built-in words alone: the game has none of them but NORT.
+	Drawing plain = drawing(run_morvel(s, {"--map", "EDT80.EXE"}).out);
+	EXPECT_EQ(box(plain, 4).x, box(plain, 0).x);
+	EXPECT_GT(box(plain, 4).y, box(plain, 0).y);
+	Result page = run_morvel(s, {"--html", "EDT80.EXE", "--compass", "NORD=S"});
+	EXPECT_EQ(page.status, 0) << page.err;
+	EXPECT_NE(page.out.find("<svg"), std::string::npos);
+}
+
+// A bad pair is a usage error that names it; so is a compass given twice,
+// without its words, or with a view that draws no map.
+TEST(Map, CompassUsageErrors)
+{
+	Scratch s;
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(rooms({{text("Hut"), {}}}), edt80), edt80));
+	const std::string usage = run_morvel(s, {"--json"}).err.substr(37);
+	struct Case {
+		std::vector<std::string> args;
+		std::string message;
+	};
+	const Case cases[] = {
+		{{"--map", "EDT80.EXE", "--compass", "NORD=N,SUED=X"}, "\"SUED=X\": DIR is one of N NE E SE S SW W NW UP DOWN"},
+		{{"--map", "EDT80.EXE", "--compass", "NORD=n"}, "\"NORD=n\": DIR is one of N NE E SE S SW W NW UP DOWN"},
+		{{"--html", "--compass", "NORD", "EDT80.EXE"}, "\"NORD\" is no WORD=DIR pair"},
+		{{"--map", "EDT80.EXE", "--compass", "=N"}, "\"=N\" names no word"},
+		{{"--map", "EDT80.EXE", "--compass", "NORTH=N"}, "\"NORTH=N\": a word has at most four characters"},
+		{{"--map", "EDT80.EXE", "--compass", "NORD=N,NORD=S"}, "\"NORD=S\" gives NORD a second direction"},
+		{{"--map", "EDT80.EXE", "--compass", "NORD=N,"}, "\"\" is no WORD=DIR pair"},
+		{{"--map", "EDT80.EXE", "--compass", ""}, "\"\" is no WORD=DIR pair"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.message);
+		EXPECT_EQ(run_morvel(s, c.args), (Result{"", "Option --compass: " + c.message + "\n" + usage, 1}));
+	}
+	const Case plain[] = {
+		{{"--map", "EDT80.EXE", "--compass"}, "Option --compass takes one argument"},
+		{{"--map", "EDT80.EXE", "--compass", "A=N", "--compass", "B=S"}, "Option --compass is given twice"},
+		{{"--json", "EDT80.EXE", "--compass", "A=N"}, "Option --compass goes with --map or --html"},
+		{{"--compass", "A=N", "--check", "EDT80.EXE"}, "Option --compass goes with --map or --html"},
+		{{"--compass", "A=N", "EDT80.EXE"}, "Option --compass goes with --map or --html"},
+		{{"--map", "--compass", "A=N"}, "Option --map takes exactly one FILE"},
+	};
+	for (const Case &c : plain) {
+		SCOPED_TRACE(c.message);
+		EXPECT_EQ(run_morvel(s, c.args), (Result{"", c.message + "\n" + usage, 1}));
+	}
+}
+
+// What tests/map_check.py finds in dot's drawing of a map: the lines that
+// cross a box not their own, the labels that overlap a box or a label,
+// and the text of every node.
+nlohmann::json judged(const std::string &graph)
+{
+	Scratch s;
+	std::ofstream(s.path("map.dot"), std::ios::binary) << graph;
+	std::string command = "timeout 60 dot -Tjson -o " + s.path("map.json") + " " + s.path("map.dot") +
+	                      " && python3 '" MAP_CHECK "' " + s.path("map.json") + " >" + s.path("judged");
+	if (std::system(command.c_str()) != 0)
+		return {{"crossings", {"dot or map_check.py failed"}}};
+	return nlohmann::json::parse(read_file(s.path("judged")));
+}
+
+std::string one_line(std::string text)
+{
+	std::replace(text.begin(), text.end(), '\n', ' ');
+	return text;
+}
+
+// The sample, the field of the README, and games laid out like a map of 53
+// and of 255 locations, with long titles, diagonals, rooms up and down and
+// moves across other rooms: no line crosses a box but its own two, no label
+// overlaps a box or another label, and every title stands whole.
+TEST(Map, NoLineOrLabelCrossesABox)
+{
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
+	struct Case {
+		const char *name;
+		Result run;
+		int locations;               // of the generated game, whose titles are known
+	};
+	const Case cases[] = {
+		{"sample", run_morvel(s, {"--map", "EDT80.EXE"}), 0},
+		{"grid", map(read_game(GRID_GAME)), 0},
+		{"53 locations", map(map_game::game(53)), 53},
+		{"255 locations", map(map_game::game(255, 16)), 255},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(c.run.status, 0) << c.run.err;
+		EXPECT_NE(c.run.out.find("layout=nop2"), std::string::npos);
+		nlohmann::json found = judged(c.run.out);
+		EXPECT_EQ(found["crossings"], nlohmann::json::array());
+		EXPECT_EQ(found["overlaps"], nlohmann::json::array());
+		for (int n = 0; n < c.locations; n += 3) {
+			std::string title = std::to_string(n) + " " + map_game::places[n % 10] + " " + std::to_string(n);
+			EXPECT_EQ(one_line(found["names"].value("L" + std::to_string(n), std::string())).substr(0, title.size()), title);
+		}
+	}
+}
+
+// A title longer than a line wraps onto more, never cut, and the box
+// grows to hold it; a text without one keeps its first words.
+TEST(Map, LongTitlesWrap)
+{
+	Result r = map(compass({{inverse("Secret Crypt beneath the Old Chapel of Saint Ives") + text(". Dark."), {{1, 1}}},
+	                        {text("A long corridor that runs on and on"), {}}}));
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(statements(r.out).find("\tL0 [label=\"0 Secret Crypt beneath the\\nOld Chapel of Saint Ives\"];\n"
+	                                 "\tL1 [label=\"1 A long corridor that\"];\n"),
+	          std::string::npos)
+	    << r.out;
+	nlohmann::json found = judged(r.out);
+	EXPECT_EQ(found["names"]["L0"], "0 Secret Crypt beneath the\nOld Chapel of Saint Ives");
+	EXPECT_EQ(found["crossings"], nlohmann::json::array());
+	EXPECT_EQ(found["overlaps"], nlohmann::json::array());
 }
 
 // The sample game's map, byte for byte. After changing the sample, draw it

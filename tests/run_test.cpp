@@ -108,6 +108,9 @@ const std::string help =
 	"                 gets the bytes; --compact lays the whole database out afresh\n"
 	"  -h, --help     show this help\n"
 	"  --version      show the program's name and version\n"
+	"  --compass WORD=DIR,...\n"
+	"                 with --map or --html: the game's own direction words, which\n"
+	"                 replace the built-in ones; DIR is N NE E SE S SW W NW UP or DOWN\n"
 	"  -- FILE        list FILE, whatever its name\n";
 
 TEST(Run, OptionsBeforeTheFile)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "../export/compass.h"
 #include "../image/image.h"
 #include "../writer/output.h"
 #include "driver.h"
@@ -65,6 +66,9 @@ void print_help()
 		left = left.size() < 15 ? left + std::string(15 - left.size(), ' ') : left + "\n" + std::string(17, ' ');
 		out_str(("  " + left + o.help + "\n").c_str());
 	}
+	out_str("  --compass WORD=DIR,...\n"
+	        "                 with --map or --html: the game's own direction words, which\n"
+	        "                 replace the built-in ones; DIR is N NE E SE S SW W NW UP or DOWN\n");
 	out_str("  -- FILE        list FILE, whatever its name\n");
 }
 
@@ -112,6 +116,36 @@ static command parse_build(int argc, char **argv)
 	return c;
 }
 
+// "--compass WORDS" goes with --map and --html, before or after FILE: it is
+// taken out of the words, which are then read as without it.
+static const char *take_compass(int &argc, char **argv)
+{
+	const char *words = nullptr;
+	int kept = 1;
+	for (int i = 1; i < argc; i++) {
+		if (std::strcmp(argv[i], "--compass") != 0) {
+			argv[kept++] = argv[i];
+			continue;
+		}
+		if (i + 1 == argc)
+			usage_error("Option --compass takes one argument");
+		if (words != nullptr)
+			usage_error("Option --compass is given twice");
+		words = argv[++i];
+	}
+	argc = kept;
+	return words;
+}
+
+static void set_compass_words(const char *words, run_mode mode)
+{
+	std::string problem;
+	if (words != nullptr && mode != mode_map && mode != mode_html)
+		usage_error("Option --compass goes with --map or --html");
+	if (!set_compass(words, problem))
+		usage_error("Option --compass: " + problem);
+}
+
 // Without "--" in front, the words are read as they always were: "-i" is
 // the option only as the first of two or more, and words after the file
 // are ignored.
@@ -129,9 +163,15 @@ command parse_command(int argc, char **argv)
 	}
 	if (find_build_word(first) != nullptr && (first[1] == '-' || argc > 2))
 		return parse_build(argc, argv);
+	const char *compass = nullptr;
+	if (std::strncmp(first, "--", 2) == 0) {
+		compass = take_compass(argc, argv);
+		first = argc > 1 ? argv[1] : "";
+	}
 	if (std::strncmp(first, "--", 2) == 0 || (argc == 2 && first[0] == '-')) {
 		const option_row *o = find_option(first, argc == 2);
 		if (o != nullptr) {
+			set_compass_words(compass, o->mode);
 			int files = o->args != nullptr ? 1 : 0;
 			if (argc - 2 != files)
 				usage_error(std::string("Option ") + o->name +
@@ -143,6 +183,7 @@ command parse_command(int argc, char **argv)
 		if (first[1] == '-')
 			usage_error(std::string("Unknown option ") + first);
 	}
+	set_compass_words(compass, mode_list);
 	c.path = first;
 	if (argc > 2 && std::strcmp(first, "-i") == 0) {
 		inverse_video = 1;

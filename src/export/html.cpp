@@ -25,8 +25,9 @@
 #include "uses.h"
 #include "views.h"
 
-// Texts are wrapped at the screen's width and stay preformatted, as in
-// the listing; on a narrow screen they wrap again.
+// Texts flow, as prose: the browser wraps them at the words, and only their
+// own line breaks stay. The map keeps its size, every label as large as
+// dot sets it, in a frame of its own that scrolls.
 static const char style[] =
 	"body{margin:0;font:16px/1.45 system-ui,sans-serif;color:#1d1d1b;background:#fcfcf7}\n"
 	"header,main,nav{max-width:62rem;margin:0 auto;padding:0 1rem}\n"
@@ -34,7 +35,7 @@ static const char style[] =
 	"border-bottom:2px solid #c9c6b8}\n"
 	"nav ol{columns:2 14rem;padding-left:1.5rem;margin:.3rem 0}\n"
 	"pre{font:14px/1.35 ui-monospace,\"DejaVu Sans Mono\",monospace;white-space:pre-wrap;"
-	"overflow-wrap:anywhere;margin:0}\n"
+	"overflow-wrap:break-word;margin:0}\n"
 	"a{color:#0b4f9c}a:visited{color:#5b2f8f}\n"
 	".item{padding:.3rem .4rem;border-top:1px solid #e4e1d6}.item:target,pre span:target{background:#fff1a8}\n"
 	".inv{background:#1d1d1b;color:#fcfcf7}\n"
@@ -42,7 +43,8 @@ static const char style[] =
 	".bad{color:#b00020;font-weight:bold;text-decoration:underline wavy}\n"
 	".uses,.finds,.fault,.none{font-size:.85rem;margin:.2rem 0}.finds{color:#b00020;padding-left:1.2rem}\n"
 	".fault{color:#fff;background:#b00020;padding:.3rem .5rem}\n"
-	".map svg{max-width:100%;height:auto}#vocabulary pre{columns:9rem}\n"
+	".map{overflow:auto;max-height:85vh;border:1px solid #c9c6b8;background:#fff}"
+	".map svg{display:block;max-width:none}#vocabulary pre{columns:9rem}\n"
 	"@media (min-width:90rem){nav{position:fixed;top:0;left:0;width:15rem;max-height:100vh;overflow:auto}"
 	"nav ol{columns:1}main,header{margin-left:max(17rem,calc(50vw - 31rem))}}\n"
 	"@media (max-width:40rem){pre{font-size:12px}header,main,nav{padding:0 .5rem}}\n";
@@ -183,8 +185,12 @@ static void make_pieces()
 		make_kind_pieces(static_cast<param_kind>(k));
 	for (int v = 0; v < 256; v++) {
 		bool held = counts.words[static_cast<std::size_t>(v)];
-		word_pieces[v] = make_piece("", word_text[static_cast<std::size_t>(v)], held ? id_of('w', v) : "",
+		// The link or mark covers the word, not the blanks that pad it.
+		const std::string &shown = word_text[static_cast<std::size_t>(v)];
+		std::size_t end = shown.find_last_not_of(' ') + 1;
+		word_pieces[v] = make_piece("", std::string_view(shown).substr(0, end), held ? id_of('w', v) : "",
 		                            words_known ? word_fault(v, counts) : "", word_code + v);
+		word_pieces[v].html += shown.substr(end);
 	}
 	for (int list = 0; list < 2; list++)
 		for (int code = 0; code < 256; code++) {
@@ -260,6 +266,17 @@ static void put_findings(const findings &found)
 	put("</ul>\n");
 }
 
+// A word as the movement table shows it, without its trailing blanks, or
+// its number after '#' where no word has it.
+static std::string word_name(int n)
+{
+	const std::string &word = word_text[static_cast<std::size_t>(n)];
+	std::size_t end = word.find_last_not_of(' ');
+	if (end == std::string::npos)
+		return "#" + std::to_string(n);
+	return word.substr(0, end + 1);
+}
+
 static void put_uses(target t, int n)
 {
 	const uses &u = uses_of(t, n);
@@ -269,8 +286,17 @@ static void put_uses(target t, int n)
 	for (std::size_t k = 0; k < u.first.size(); k++) {
 		if (k > 0)
 			out += ", ";
-		const user_row &by = user_rows[u.first[k].by];
-		link(out, id_of(by.prefix, u.first[k].index), by.name + std::to_string(u.first[k].index));
+		const use &one = u.first[k];
+		const user_row &by = user_rows[one.by];
+		std::string name = by.name + std::to_string(one.index);
+		if (one.verb >= 0) {
+			name += " (";
+			name += word_name(one.verb);
+			name += ' ';
+			name += word_name(one.noun);
+			name += ')';
+		}
+		link(out, id_of(by.prefix, one.index), name);
 	}
 	std::int64_t more = u.total - static_cast<std::int64_t>(u.first.size());
 	if (more > 0)
@@ -360,9 +386,9 @@ static void close_item(const findings &found)
 	put("</div>\n");
 }
 
-// A text as the listing shows it: wrapped at the screen's width, with its
-// inverse stretches in inverse video; a text that ends the table ends
-// without the blank line. It goes out a line or a stretch at a time.
+// A text as the listing shows it, but unwrapped, with its inverse
+// stretches in inverse video; a text that ends the table ends without the
+// blank line. It goes out a stretch at a time.
 static void put_text_item(const text_section &table, int i, const text_item &t)
 {
 	open_item(table.prefix, i);
@@ -370,9 +396,9 @@ static void put_text_item(const text_section &table, int i, const text_item &t)
 	put(" ");
 	put(num3(i));
 	put("\n");
-	std::size_t width = static_cast<std::size_t>(screen_width), size = t.text.size(), stretch = 0;
+	std::size_t size = t.text.size(), stretch = 0;
 	bool inverse = false;
-	for (std::size_t k = 0, line_end = width; k < size;) {
+	for (std::size_t k = 0; k < size;) {
 		std::size_t change = stretch < t.inverse.size()
 			? static_cast<std::size_t>(inverse ? t.inverse[stretch].second : t.inverse[stretch].first) : size;
 		if (k == change) {
@@ -381,13 +407,9 @@ static void put_text_item(const text_section &table, int i, const text_item &t)
 			inverse = !inverse;
 			continue;
 		}
-		std::size_t end = std::min({line_end, change, size});
+		std::size_t end = std::min(change, size);
 		put_text(t.text, k, end);
 		k = end;
-		if (k == line_end) {
-			put("\n");
-			line_end += width;
-		}
 	}
 	if (inverse)
 		put("</span>");
@@ -644,7 +666,8 @@ static void put_map(std::int64_t exit_count, int locations_shown)
 		faults.resize(noted);
 		drawing d = draw_svg(graph, svg);
 		if (d == drawing::drawn)
-			put("<div class=\"map\">" + svg + "</div>\n");
+			put("<p class=\"none\"><a href=\"#map\">The map</a>, at its own size: scroll inside the frame.</p>\n"
+			    "<div class=\"map\">" + svg + "</div>\n");
 		else
 			put(std::string("<p class=\"none\">") + map_missing[static_cast<int>(d)] + "</p>\n");
 	}

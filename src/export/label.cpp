@@ -12,9 +12,9 @@ static bool separates(char c)
 	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Words joined by one blank each, as many as fit; a first word longer than
-// the limit is cut, since it has no boundary to cut at.
-static std::string first_words(std::string_view s)
+// Words joined by one blank each, as many as fit in limit; a first word
+// longer than the limit is cut, since it has no boundary to cut at.
+static std::string first_words(std::string_view s, std::size_t limit)
 {
 	std::string name;
 	std::size_t i = 0;
@@ -27,9 +27,9 @@ static std::string first_words(std::string_view s)
 		while (j < s.size() && !separates(s[j]))
 			j++;
 		std::size_t blank = name.empty() ? 0 : 1;
-		if (name.size() + blank + (j - i) > name_limit) {
+		if (name.size() + blank + (j - i) > limit) {
 			if (name.empty())
-				name = s.substr(i, name_limit);
+				name = s.substr(i, limit);
 			return name;
 		}
 		if (blank != 0)
@@ -39,15 +39,34 @@ static std::string first_words(std::string_view s)
 	}
 }
 
+// A title is never cut, however long: the map wraps it.
 std::string short_name(const text_item &t)
 {
 	std::string_view s = t.text;
 	if (!t.inverse.empty() && t.inverse.front().first == 0) {
-		std::string title = first_words(s.substr(0, static_cast<std::size_t>(t.inverse.front().second)));
+		std::string title = first_words(s.substr(0, static_cast<std::size_t>(t.inverse.front().second)),
+		                                std::string_view::npos);
 		if (!title.empty())
 			return title;
 	}
-	return first_words(s);
+	return first_words(s, name_limit);
+}
+
+std::vector<std::string> wrap_name(const std::string &name)
+{
+	std::vector<std::string> lines;
+	std::string_view rest = name;
+	while (rest.size() > name_limit) {
+		std::size_t blank = rest.substr(0, name_limit + 1).rfind(' ');
+		if (blank == std::string_view::npos || blank == 0)
+			blank = rest.find(' ');
+		if (blank == std::string_view::npos)
+			break;
+		lines.emplace_back(rest.substr(0, blank));
+		rest.remove_prefix(blank + 1);
+	}
+	lines.emplace_back(rest);
+	return lines;
 }
 
 static bool is_control(unsigned char c)
@@ -87,12 +106,16 @@ const char *html_entity(unsigned char c)
 	return nullptr;
 }
 
+// Graphviz's label reader takes a text of a lone ']' between two tags for
+// the end of a section it never opened, so every ']' goes as its number.
 void append_html(std::string &out, const std::string &raw)
 {
 	for (unsigned char c : raw) {
 		const char *entity = html_entity(c);
 		if (entity != nullptr)
 			out.append(entity);
+		else if (c == ']')
+			out.append("&#93;");
 		else if (is_control(c))
 			out.push_back('?');
 		else

@@ -3,16 +3,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "reader.h"
 
-// The opening inverse-video stretch, or failing one the first words, as
-// many whole words as fit in 24 characters; characters as stored.
+// The opening inverse-video stretch, its words joined by one blank each,
+// or failing one the first words, as many whole words as fit in 24
+// characters; characters as stored.
 std::string short_name(const text_item &t);
+
+// A name in lines of at most 24 characters, broken at blanks; a word
+// longer than that stands whole on a line of its own.
+std::vector<std::string> wrap_name(const std::string &name);
 
 // Appends the characters for a label between double quotes, or inside an
 // HTML-like label. Bytes from 128 up become UTF-8; control characters,
-// which neither kind can hold, become '?'.
+// which neither kind can hold, become '?'; in an HTML-like label, ']'
+// becomes "&#93;".
 void append_quoted(std::string &out, const std::string &raw);
 void append_html(std::string &out, const std::string &raw);
 

@@ -4,10 +4,13 @@
 #include "layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string_view>
 #include <tuple>
 #include <utility>
+
+#include "compass.h"
 
 const direction *find_direction(const std::string &word)
 {
@@ -16,6 +19,12 @@ const direction *find_direction(const std::string &word)
 		w.remove_prefix(1);
 	while (!w.empty() && w.back() == ' ')
 		w.remove_suffix(1);
+	if (compass_given) {
+		for (const compass_word &g : given_words)
+			if (w == g.word)
+				return g.way;
+		return nullptr;
+	}
 	for (const direction &d : directions)
 		if (w == d.word)
 			return &d;
@@ -188,30 +197,44 @@ bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<
 	return true;
 }
 
-namespace {
+// Helvetica's advance widths in thousandths of an em, from the blank to '~'.
+constexpr std::int16_t helvetica[95] = {
+	278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
+	556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
+	1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
+	667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
+	333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+	556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584,
+};
 
-// Graphviz's least box, 0.75 by 0.3 inches.
+int text_width(const std::string &line, int points)
+{
+	std::int64_t thousandths = 0;
+	for (unsigned char c : line)
+		thousandths += c >= 32 && c < 127 ? helvetica[c - 32] : 1000;
+	return static_cast<int>((thousandths * points * 6 / 5 + 999) / 1000);
+}
+
+// Graphviz's least box, 0.75 by 0.3 inches; its margins, 0.08 by 0.03
+// inches a side, come on top of the label, 10 points for the name and 8
+// for the objects.
 constexpr int least_width = 54, least_height = 22;
 
-}
-
-// Reckoned for the map's fonts, 10 points for the name and 8 for the
-// objects, in tenths of a point a character: a little wider than Helvetica
-// and its usual stand-ins set them. The margins come on top.
-box_size estimate_box(std::size_t name_chars, const std::vector<std::size_t> &object_chars)
+box_size estimate_box(const std::vector<std::string> &name_lines, const std::vector<std::string> &object_lines)
 {
-	std::size_t width = name_chars * 65 / 10, height = 12;
-	for (std::size_t chars : object_chars) {
-		width = std::max(width, chars * 52 / 10);
+	int width = 0, height = 0;
+	for (const std::string &line : name_lines) {
+		width = std::max(width, text_width(line, 10));
+		height += 12;
+	}
+	for (const std::string &line : object_lines) {
+		width = std::max(width, text_width(line, 8));
 		height += 10;
 	}
-	return {std::max(static_cast<int>(width) + 12, least_width), std::max(static_cast<int>(height) + 6, least_height)};
+	return {std::max(width + 14, least_width), std::max(height + 6, least_height)};
 }
 
 namespace {
-
-// Room between boxes for the labels of the exits that cross it.
-constexpr int column_gap = 60, row_gap = 48;
 
 // Where each of the cells from first to last starts, each as long as its
 // longest box and those with none as long as the least box.
@@ -231,7 +254,8 @@ std::vector<int> starts(int first, int last, const std::vector<std::pair<int, in
 }
 
 void cell_centres(const std::array<bool, node_limit> &drawn, const std::array<cell, node_limit> &cells,
-                  const std::array<box_size, node_limit> &boxes, std::array<cell, node_limit> &centres)
+                  const std::array<box_size, node_limit> &boxes, std::array<cell, node_limit> &centres,
+                  grid_frame &frame)
 {
 	std::vector<std::pair<int, int>> widths, heights;
 	int left = 0, right = 0, bottom = 0, top = 0;
@@ -248,15 +272,16 @@ void cell_centres(const std::array<bool, node_limit> &drawn, const std::array<ce
 		widths.push_back({c.x, boxes[n].width});
 		heights.push_back({c.y, boxes[n].height});
 	}
+	frame = {left, bottom, {0}, {0}};
 	if (!any)
 		return;
-	std::vector<int> xs = starts(left, right, widths, least_width, column_gap);
-	std::vector<int> ys = starts(bottom, top, heights, least_height, row_gap);
+	frame.xs = starts(left, right, widths, least_width, column_gap);
+	frame.ys = starts(bottom, top, heights, least_height, row_gap);
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (!drawn[n])
 			continue;
 		std::size_t i = static_cast<std::size_t>(cells[n].x - left), j = static_cast<std::size_t>(cells[n].y - bottom);
-		centres[n] = {(xs[i] + xs[i + 1] - column_gap) / 2, (ys[j] + ys[j + 1] - row_gap) / 2};
+		centres[n] = {(frame.xs[i] + frame.xs[i + 1] - column_gap) / 2, (frame.ys[j] + frame.ys[j + 1] - row_gap) / 2};
 	}
 }
 

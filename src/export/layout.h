@@ -39,8 +39,9 @@ inline constexpr direction directions[] = {
 	{"D",    "down",       nullptr, 0,  0, -1},
 };
 
-// The row of a word, compared after trailing blanks are trimmed; null for
-// a word that names no direction.
+// The row of a word, compared after trailing blanks are trimmed, by the
+// words that --compass gave or else by this table; null for a word that
+// names no direction.
 const direction *find_direction(const std::string &word);
 
 // Node numbers are bytes: the locations and the stand-ins for missing ones.
@@ -60,18 +61,33 @@ struct passage {
 bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
                    std::array<cell, node_limit> &cells);
 
-// The size of a box in points, reckoned from its label: a name line and
-// the lines of the objects under it, counted in characters.
+// The width in points of a line of text in a map's font at a size in
+// points: Helvetica's widths, a fifth wider for the fonts that stand in
+// for it, and a full em for any character outside ASCII.
+int text_width(const std::string &line, int points);
+
+// The size of a box in points, reckoned from its label: the lines of the
+// name and those of the objects under it.
 struct box_size {
 	int width, height;
 };
-box_size estimate_box(std::size_t name_chars, const std::vector<std::size_t> &object_chars);
+box_size estimate_box(const std::vector<std::string> &name_lines, const std::vector<std::string> &object_lines);
+
+// The grid in points: where each column and row of cells starts, from the
+// westmost and southmost, one more for the end of the last; between a
+// cell and the next lies a lane as wide as its gap.
+struct grid_frame {
+	int left, bottom;           // the cell of the first column and row
+	std::vector<int> xs, ys;
+};
+constexpr int column_gap = 60, row_gap = 48;
 
 // Each drawn node's centre in points, x to the east and y to the north:
 // every column as wide as its widest box and every row as high as its
 // highest, with room between them for the labels of the exits.
 void cell_centres(const std::array<bool, node_limit> &drawn, const std::array<cell, node_limit> &cells,
-                  const std::array<box_size, node_limit> &boxes, std::array<cell, node_limit> &centres);
+                  const std::array<box_size, node_limit> &boxes, std::array<cell, node_limit> &centres,
+                  grid_frame &frame);
 
 // The side of a box at from that faces a neighbouring cell to; null when
 // the cells are not neighbours.

@@ -4,8 +4,11 @@
 // table is salvaged as far as it can be read.
 #include "views.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "layout.h"
 #include "reader.h"
 #include "refs.h"
+#include "route.h"
 
 namespace {
 
@@ -38,13 +42,13 @@ static const char ranked[] =
 	"digraph map {\n"
 	"\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n";
 
-// Placed by the compass: neato keeps pinned positions, given in points.
-// Should the fonts come out wider than the grid allows for, it spreads
-// the grid evenly until no boxes overlap. Straight edges: routing them
-// around the boxes takes neato most of a minute for 255 locations.
+// Placed by the compass: every box, line and label where the map puts it,
+// in points, which Graphviz's nop2 layout draws as given. Each box is as
+// large as the map reckons its label, or larger should the fonts come out
+// wider than reckoned.
 static const char gridded[] =
 	"digraph map {\n"
-	"\tgraph [layout=neato, inputscale=72, overlap=scalexy, splines=line, fontname=\"Helvetica\"];\n";
+	"\tgraph [layout=nop2, fontname=\"Helvetica\"];\n";
 
 static const char styles[] =
 	"\tnode [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=10, height=0.3, margin=\"0.08,0.03\"];\n"
@@ -286,26 +290,57 @@ static std::string head_text(int n, const place &p)
 	return head;
 }
 
+// The name's lines, the number before the first.
+static std::vector<std::string> head_lines(int n, const place &p)
+{
+	std::vector<std::string> lines = wrap_name(p.name);
+	std::string first = std::to_string(n);
+	if (!p.name.empty()) {
+		first += ' ';
+		first += lines[0];
+	}
+	lines[0] = first;
+	return lines;
+}
+
+static std::vector<std::string> object_lines(const place &p)
+{
+	std::vector<std::string> lines;
+	for (const std::string &object : p.objects)
+		for (std::string &line : wrap_name(object))
+			lines.push_back(std::move(line));
+	return lines;
+}
+
 // A plain label is a quoted string; one with objects is HTML-like, so that
-// their names can stand below in smaller type. Pin is the node's place on
-// the grid, if it has one.
+// their names can stand below in smaller type. A long name takes more than
+// one line. Pin is the node's place on the grid, if it has one.
 static void emit_location(int n, const place &p, const std::string &pin)
 {
 	std::string head = head_text(n, p);
+	std::vector<std::string> heads = head_lines(n, p);
 	std::string line = node_start(n);
 	line += " [label=";
 	if (p.objects.empty()) {
 		line += '"';
-		append_quoted(line, head);
+		for (std::size_t k = 0; k < heads.size(); k++) {
+			if (k > 0)
+				line += "\\n";
+			append_quoted(line, heads[k]);
+		}
 		line += '"';
 	} else {
 		line += '<';
-		append_html(line, head);
-		line += "<BR/><FONT POINT-SIZE=\"8\">";
-		for (std::size_t k = 0; k < p.objects.size(); k++) {
+		for (const std::string &h : heads) {
+			append_html(line, h);
+			line += "<BR/>";
+		}
+		line += "<FONT POINT-SIZE=\"8\">";
+		std::vector<std::string> objects = object_lines(p);
+		for (std::size_t k = 0; k < objects.size(); k++) {
 			if (k > 0)
 				line += "<BR/>";
-			append_html(line, p.objects[k]);
+			append_html(line, objects[k]);
 		}
 		line += "</FONT>>";
 	}
@@ -333,32 +368,77 @@ static void append_word(std::string &line, int n, const std::array<std::string, 
 	}
 }
 
-static void emit_exit(int from, const exit_item &x, const std::array<std::string, 256> &words,
-                      const std::string &ports)
-{
-	std::string line = node_start(from);
-	line += " -> L";
-	line += std::to_string(x.to);
-	line += " [label=\"";
-	append_word(line, x.word, words);
-	line += '"';
-	line += ports;
-	line += "];\n";
-	emit(line);
+// Every exit from one box to another is one edge, and so is every move:
+// parallel edges would crowd their labels, so an edge carries all its
+// words, one a line. Edges stand in the order of their first word.
+namespace {
+
+struct edge {
+	int from, to;
+	bool dotted;
+	std::string label;          // escaped for a quoted string
+	int lines, width;           // of the label, in points
+};
+
 }
 
-// Dotted, so that a move that only an action makes stands apart from the exits.
-static void emit_move(const move &m, const std::array<std::string, 256> &words, const std::string &ports)
+static void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std::size_t> &at, int from,
+                     int to, bool dotted, const std::string &words)
 {
-	std::string line = node_start(m.from);
+	auto [found, fresh] = at.insert({{from, to, dotted}, edges.size()});
+	int width = text_width(words, 8);
+	if (fresh) {
+		edges.push_back({from, to, dotted, words, 1, width});
+	} else {
+		edge &e = edges[found->second];
+		e.label += "\\n";
+		e.label += words;
+		e.lines++;
+		e.width = std::max(e.width, width);
+	}
+}
+
+static std::vector<edge> gather_edges(const std::vector<place> &places, const std::vector<move> &moves,
+                                      const std::array<std::string, 256> &words)
+{
+	std::vector<edge> edges;
+	std::map<std::tuple<int, int, bool>, std::size_t> at;
+	for (std::size_t n = 0; n < places.size(); n++)
+		for (const exit_item &x : places[n].exits) {
+			std::string label;
+			append_word(label, x.word, words);
+			add_word(edges, at, static_cast<int>(n), x.to, false, label);
+		}
+	for (const move &m : moves) {
+		std::string label;
+		append_word(label, m.verb, words);
+		label += ' ';
+		append_word(label, m.noun, words);
+		add_word(edges, at, m.from, m.to, true, label);
+	}
+	return edges;
+}
+
+// Dotted, so that a move that only an action makes stands apart from the
+// exits. Where is the line and label laid out on the grid, if they are.
+static void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
+{
+	std::string line = node_start(e.from);
 	line += " -> L";
-	line += std::to_string(m.to);
+	line += std::to_string(e.to);
 	line += " [label=\"";
-	append_word(line, m.verb, words);
-	line += ' ';
-	append_word(line, m.noun, words);
-	line += "\", style=dotted";
+	line += e.label;
+	line += '"';
+	if (e.dotted)
+		line += ", style=dotted";
 	line += ports;
+	if (where != nullptr) {
+		line += ", pos=\"";
+		line += where->pos;
+		line += "\", lp=\"";
+		line += where->lp;
+		line += '"';
+	}
 	line += "];\n";
 	emit(line);
 }
@@ -375,13 +455,24 @@ static void emit_missing(int n, const std::string &pin)
 	emit(line);
 }
 
+static std::string inches(int points)
+{
+	std::string s = std::to_string(points / 72);
+	s += '.';
+	std::string fraction = std::to_string(points % 72 * 10000 / 72);
+	s += std::string(4 - fraction.size(), '0');
+	s += fraction;
+	return s;
+}
+
 // Lays the nodes out by the compass words of the exits and gives each its
-// pinned position; false, with every pin empty, for a game without one.
-// A move that an action makes names no direction, but keeps a place that
-// only it reaches near where it starts.
+// pinned position and size; false, with every pin empty, for a game without
+// one. A move that an action makes names no direction, but keeps a place
+// that only it reaches near where it starts.
 static bool pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
                       const std::array<bool, 256> &missing, const std::array<std::string, 256> &words,
-                      std::array<cell, node_limit> &cells, std::array<std::string, node_limit> &pins)
+                      std::array<cell, node_limit> &cells, std::array<std::string, node_limit> &pins,
+                      std::array<node_box, node_limit> &placed, grid_frame &frame)
 {
 	std::array<bool, node_limit> drawn = missing;
 	std::vector<passage> passages;
@@ -396,26 +487,26 @@ static bool pin_nodes(const std::vector<place> &places, const std::vector<move> 
 		return false;
 	std::array<box_size, node_limit> boxes{};
 	for (std::size_t n = 0; n < node_limit; n++) {
-		if (n < places.size()) {
-			std::vector<std::size_t> lines;
-			for (const std::string &object : places[n].objects)
-				lines.push_back(object.size());
-			boxes[n] = estimate_box(head_text(static_cast<int>(n), places[n]).size(), lines);
-		} else if (drawn[n]) {
-			boxes[n] = estimate_box(std::to_string(n).size() + 8, {});
-		}
+		if (n < places.size())
+			boxes[n] = estimate_box(head_lines(static_cast<int>(n), places[n]), object_lines(places[n]));
+		else if (drawn[n])
+			boxes[n] = estimate_box({std::to_string(n) + " missing"}, {});
 	}
 	std::array<cell, node_limit> centres{};
-	cell_centres(drawn, cells, boxes, centres);
+	cell_centres(drawn, cells, boxes, centres, frame);
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (!drawn[n])
 			continue;
+		placed[n] = {centres[n].x, centres[n].y, boxes[n].width, boxes[n].height};
 		std::string &pin = pins[n];
 		pin = ", pos=\"";
 		pin += std::to_string(centres[n].x);
 		pin += ',';
 		pin += std::to_string(centres[n].y);
-		pin += "!\"";
+		pin += "!\", width=";
+		pin += inches(boxes[n].width);
+		pin += ", height=";
+		pin += inches(boxes[n].height);
 	}
 	return true;
 }
@@ -464,7 +555,19 @@ void draw_map(std::string *into, int linked_locations)
 				missing[static_cast<std::size_t>(end)] = true;
 	std::array<cell, node_limit> cells{};
 	std::array<std::string, node_limit> pins;
-	bool grid = pin_nodes(places, moves, missing, words, cells, pins);
+	std::array<node_box, node_limit> boxes{};
+	grid_frame frame{};
+	bool grid = pin_nodes(places, moves, missing, words, cells, pins, boxes, frame);
+	std::vector<edge> edges = gather_edges(places, moves, words);
+	std::vector<edge_path> paths;
+	if (grid) {
+		std::array<bool, node_limit> drawn = missing;
+		for (int n = 0; n < count; n++)
+			drawn[static_cast<std::size_t>(n)] = true;
+		for (const edge &e : edges)
+			paths.push_back({e.from, e.to, e.width + 4, 10 * e.lines + 2, {}, {}, false});
+		route_edges(drawn, cells, boxes, frame, paths);
+	}
 
 	emit(grid ? gridded : ranked);
 	emit(styles);
@@ -473,11 +576,12 @@ void draw_map(std::string *into, int linked_locations)
 	for (int n = count; n < 256; n++)
 		if (missing[static_cast<std::size_t>(n)])
 			emit_missing(n, pins[static_cast<std::size_t>(n)]);
-	for (int n = 0; n < count; n++)
-		for (const exit_item &x : places[static_cast<std::size_t>(n)].exits)
-			emit_exit(n, x, words, grid ? ports(cells[static_cast<std::size_t>(n)], cells[static_cast<std::size_t>(x.to)]) : "");
-	for (const move &m : moves)
-		emit_move(m, words, grid ? ports(cells[static_cast<std::size_t>(m.from)], cells[static_cast<std::size_t>(m.to)]) : "");
+	for (std::size_t k = 0; k < edges.size(); k++) {
+		const edge &e = edges[k];
+		bool facing = grid && paths[k].facing;
+		emit_edge(e, facing ? ports(cells[static_cast<std::size_t>(e.from)], cells[static_cast<std::size_t>(e.to)]) : "",
+		          grid ? &paths[k] : nullptr);
+	}
 	emit("}\n");
 }
 

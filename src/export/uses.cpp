@@ -10,12 +10,12 @@
 static std::array<uses, 256> used[3];
 
 // A user that names an item twice in a row is one use.
-static void note_use(target t, int value, user by, int index)
+static void note_use(target t, int value, user by, int index, int verb = -1, int noun = -1)
 {
 	uses &u = used[t][static_cast<std::size_t>(value)];
 	if (u.total > 0 && u.last.by == by && u.last.index == index)
 		return;
-	u.last = {by, index};
+	u.last = {by, index, verb, noun};
 	if (u.first.size() < uses_kept)
 		u.first.push_back(u.last);
 	u.total++;
@@ -165,7 +165,7 @@ std::int64_t gather_uses(const game_counts &counts)
 			for (int k = 0; k < 3; k++)
 				for (int v = 0; v < 256; v++)
 					if (named.named[static_cast<std::size_t>(k * 256 + v)])
-						note_use(static_cast<target>(k), v, by, static_cast<int>(n));
+						note_use(static_cast<target>(k), v, by, static_cast<int>(n), verb, noun);
 		}
 		reach_known = reach_known && (whole || by_exits_alone);
 	}

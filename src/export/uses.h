@@ -30,9 +30,11 @@ constexpr user_row user_rows[] = {
 
 constexpr std::size_t uses_kept = 100;
 
+// An entry's use has its verb and noun, by which a page names it.
 struct use {
 	user by;
 	int index;
+	int verb, noun;             // -1 for exits and starts
 };
 
 // The first uses of one item, each user once, and how many there are.

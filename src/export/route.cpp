@@ -1,0 +1,356 @@
+// Lines are straight pieces: a piece that crosses a box is found by
+// clipping it to the box, and the lanes are the middle of the gaps that
+// layout.h leaves between the rows and columns of cells.
+#include "route.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+struct point {
+	double x, y;
+};
+
+struct rect {
+	double left, bottom, right, top;
+};
+
+rect around(const node_box &b, double grow)
+{
+	return {b.x - b.width / 2.0 - grow, b.y - b.height / 2.0 - grow, b.x + b.width / 2.0 + grow,
+	        b.y + b.height / 2.0 + grow};
+}
+
+bool overlap(const rect &a, const rect &b)
+{
+	return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
+// The stretch of the segment from p to q inside r, as parts of its length;
+// empty when t0 >= t1.
+std::pair<double, double> clip(point p, point q, const rect &r)
+{
+	double t0 = 0, t1 = 1, dx = q.x - p.x, dy = q.y - p.y;
+	const double across[4] = {-dx, dx, -dy, dy};
+	const double room[4] = {p.x - r.left, r.right - p.x, p.y - r.bottom, r.top - p.y};
+	for (int k = 0; k < 4; k++) {
+		if (across[k] == 0) {
+			if (room[k] < 0)
+				return {1, 0};
+			continue;
+		}
+		double t = room[k] / across[k];
+		if (across[k] < 0)
+			t0 = std::max(t0, t);
+		else
+			t1 = std::min(t1, t);
+	}
+	return {t0, t1};
+}
+
+bool crosses(point p, point q, const rect &r)
+{
+	auto [t0, t1] = clip(p, q, r);
+	return t0 < t1;
+}
+
+point along(point p, point q, double t)
+{
+	return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+}
+
+// Where the segment from p, inside a box, to q leaves the box.
+point leaving(point p, point q, const node_box &b)
+{
+	return along(p, q, clip(p, q, around(b, 0)).second);
+}
+
+// Rectangles by the squares of 64 points they touch, so that a question
+// about one place looks only at what stands near it: a damaged game can
+// have thousands of edges.
+struct spatial_index {
+	std::vector<rect> rects;
+	std::vector<int> owners;
+	std::unordered_map<std::int64_t, std::vector<std::uint32_t>> squares;
+};
+
+constexpr double square_side = 64;
+
+std::int64_t square_key(std::int64_t x, std::int64_t y)
+{
+	return x * 1000003 + y;
+}
+
+template <class Visit>
+bool any_near(const spatial_index &ix, const rect &area, Visit visit)
+{
+	auto low = [](double v) { return static_cast<std::int64_t>(std::floor(v / square_side)); };
+	for (std::int64_t x = low(area.left); x <= low(area.right); x++)
+		for (std::int64_t y = low(area.bottom); y <= low(area.top); y++) {
+			auto found = ix.squares.find(square_key(x, y));
+			if (found == ix.squares.end())
+				continue;
+			for (std::uint32_t k : found->second)
+				if (visit(ix.rects[k], ix.owners[k]))
+					return true;
+		}
+	return false;
+}
+
+void add_rect(spatial_index &ix, const rect &r, int owner)
+{
+	auto low = [](double v) { return static_cast<std::int64_t>(std::floor(v / square_side)); };
+	std::uint32_t k = static_cast<std::uint32_t>(ix.rects.size());
+	ix.rects.push_back(r);
+	ix.owners.push_back(owner);
+	for (std::int64_t x = low(r.left); x <= low(r.right); x++)
+		for (std::int64_t y = low(r.bottom); y <= low(r.top); y++)
+			ix.squares[square_key(x, y)].push_back(k);
+}
+
+// Past this many looks at a rectangle, the labels still to place stand at
+// the middle of their lines without a search: the same file still gives
+// the same graph, in bounded time.
+constexpr std::int64_t look_budget = 2000000;
+
+struct router {
+	const std::array<bool, node_limit> &drawn;
+	const std::array<cell, node_limit> &cells;
+	const std::array<node_box, node_limit> &boxes;
+	const grid_frame &frame;
+	spatial_index nodes, labels;
+	std::array<int, node_limit> loops{};
+	std::int64_t looks = 0;
+};
+
+// Whether a line between two boxes runs through any box but theirs.
+bool blocked(router &r, const std::vector<point> &line, int from, int to)
+{
+	for (std::size_t k = 0; k + 1 < line.size(); k++) {
+		point p = line[k], q = line[k + 1];
+		rect span{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+		if (any_near(r.nodes, span, [&](const rect &box, int n) {
+			    r.looks++;
+			    return n != from && n != to && crosses(p, q, box);
+		    }))
+			return true;
+	}
+	return false;
+}
+
+bool free_for_label(router &r, const rect &label)
+{
+	auto hit = [&](const rect &other, int) {
+		r.looks++;
+		return overlap(label, other);
+	};
+	return !any_near(r.nodes, label, hit) && !any_near(r.labels, label, hit);
+}
+
+rect label_at(point c, int width, int height)
+{
+	return {c.x - width / 2.0 - 1, c.y - height / 2.0 - 1, c.x + width / 2.0 + 1, c.y + height / 2.0 + 1};
+}
+
+// Along the line's pieces, longest first, at the middle and then further
+// out, beside the line, to its right first, where an edge's partner the
+// other way is not, or on it; failing those, in rings around the middle
+// of the longest piece.
+point place_label(router &r, const std::vector<point> &line, int width, int height)
+{
+	std::vector<std::size_t> order;
+	for (std::size_t k = 0; k + 1 < line.size(); k++)
+		order.push_back(k);
+	auto length = [&](std::size_t k) { return std::hypot(line[k + 1].x - line[k].x, line[k + 1].y - line[k].y); };
+	std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return length(a) > length(b); });
+	for (std::size_t k : order) {
+		if (r.looks >= look_budget)
+			break;
+		point p = line[k], q = line[k + 1];
+		double len = std::max(length(k), 1.0);
+		point across{-(q.y - p.y) / len, (q.x - p.x) / len};
+		double aside = std::abs(across.x) * (width / 2.0 + 3) + std::abs(across.y) * (height / 2.0 + 3);
+		for (double t : {0.5, 0.35, 0.65, 0.2, 0.8})
+			for (int side : {-1, 1, 0}) {
+				point c = along(p, q, t);
+				c = {c.x + side * across.x * aside, c.y + side * across.y * aside};
+				rect box = label_at(c, width, height);
+				if (free_for_label(r, box)) {
+					add_rect(r.labels, box, -1);
+					return c;
+				}
+			}
+	}
+	point middle = along(line[order[0]], line[order[0] + 1], 0.5);
+	for (int ring = 1; ring <= 30 && r.looks < look_budget; ring++)
+		for (int k = 0; k < 16; k++) {
+			double angle = k * 3.14159265358979 / 8;
+			point c{middle.x + ring * 6 * std::cos(angle), middle.y + ring * 6 * std::sin(angle)};
+			rect box = label_at(c, width, height);
+			if (free_for_label(r, box)) {
+				add_rect(r.labels, box, -1);
+				return c;
+			}
+		}
+	add_rect(r.labels, label_at(middle, width, height), -1);
+	return middle;
+}
+
+// The lanes beside a cell: the one to its east or west (side 1 or -1) of
+// its column, and to its north or south of its row.
+double lane_x(const grid_frame &f, int column, int side)
+{
+	std::size_t i = static_cast<std::size_t>(column - f.left + (side > 0 ? 1 : 0));
+	return f.xs[i] - column_gap / 2.0;
+}
+
+double lane_y(const grid_frame &f, int row, int side)
+{
+	std::size_t j = static_cast<std::size_t>(row - f.bottom + (side > 0 ? 1 : 0));
+	return f.ys[j] - row_gap / 2.0;
+}
+
+int toward(int from, int to)
+{
+	return to > from ? 1 : to < from ? -1 : 1;
+}
+
+// From the tail's centre to the corner of its cell that faces the head,
+// along the lanes to the corner of the head's cell that faces the tail,
+// and into the head: lanes hold no boxes, and the way to a corner of a
+// cell runs inside that cell.
+std::vector<point> by_lanes(const router &r, int from, int to)
+{
+	cell a = r.cells[static_cast<std::size_t>(from)], b = r.cells[static_cast<std::size_t>(to)];
+	const node_box &ta = r.boxes[static_cast<std::size_t>(from)], &tb = r.boxes[static_cast<std::size_t>(to)];
+	point first{lane_x(r.frame, a.x, toward(a.x, b.x)), lane_y(r.frame, a.y, toward(a.y, b.y))};
+	point last{lane_x(r.frame, b.x, toward(b.x, a.x)), lane_y(r.frame, b.y, toward(b.y, a.y))};
+	std::vector<point> line{{static_cast<double>(ta.x), static_cast<double>(ta.y)}, first};
+	if (first.x != last.x && first.y != last.y)
+		line.push_back({last.x, first.y});
+	if (first.x != last.x || first.y != last.y)
+		line.push_back(last);
+	line.push_back({static_cast<double>(tb.x), static_cast<double>(tb.y)});
+	// Each end starts on its box's outline.
+	line[0] = leaving(line[0], line[1], ta);
+	std::size_t e = line.size() - 1;
+	line[e] = leaving(line[e], line[e - 1], tb);
+	return line;
+}
+
+// A line from a box back into it: out of its east side and in again, or
+// the west for a second loop.
+std::vector<point> loop(router &r, int n)
+{
+	const node_box &b = r.boxes[static_cast<std::size_t>(n)];
+	int side = r.loops[static_cast<std::size_t>(n)]++ % 2 == 0 ? 1 : -1;
+	double edge = b.x + side * b.width / 2.0, out = edge + side * 14, high = b.y + b.height / 4.0,
+	       low = b.y - b.height / 4.0;
+	return {{edge, high}, {out, high}, {out, low}, {edge, low}};
+}
+
+// Straight between neighbours, through the sides that face each other,
+// moved aside along those sides, to the right as it runs for a shift above
+// 0, so that edges between the same boxes stand apart. A diagonal leaves
+// by a corner: moved, it leaves by the side next to it and enters by the
+// top or bottom next to the other corner, or the other way round, so that
+// it stays parallel.
+std::vector<point> between_neighbours(const router &r, int from, int to, double shift)
+{
+	const node_box &a = r.boxes[static_cast<std::size_t>(from)], &b = r.boxes[static_cast<std::size_t>(to)];
+	cell ca = r.cells[static_cast<std::size_t>(from)], cb = r.cells[static_cast<std::size_t>(to)];
+	int dx = cb.x - ca.x, dy = cb.y - ca.y;
+	point p{a.x + dx * a.width / 2.0, a.y + dy * a.height / 2.0}, q{b.x - dx * b.width / 2.0, b.y - dy * b.height / 2.0};
+	if (dx == 0 || dy == 0) {
+		point by{dy * shift, -dx * shift};
+		return {{p.x + by.x, p.y + by.y}, {q.x + by.x, q.y + by.y}};
+	}
+	double s = std::abs(shift);
+	if (shift > 0)
+		return {{p.x, p.y - dy * s}, {q.x + dx * s, q.y}};
+	return {{p.x - dx * s, p.y}, {q.x, q.y + dy * s}};
+}
+
+std::vector<point> centre_to_centre(const router &r, int from, int to)
+{
+	const node_box &a = r.boxes[static_cast<std::size_t>(from)], &b = r.boxes[static_cast<std::size_t>(to)];
+	point p{static_cast<double>(a.x), static_cast<double>(a.y)}, q{static_cast<double>(b.x), static_cast<double>(b.y)};
+	return {leaving(p, q, a), leaving(q, p, b)};
+}
+
+long whole(double v)
+{
+	return std::lround(v);
+}
+
+void append_point(std::string &out, point p)
+{
+	out += std::to_string(whole(p.x));
+	out += ',';
+	out += std::to_string(whole(p.y));
+}
+
+// dot's form of a line: the arrow's tip, then a B-spline of straight
+// pieces, each piece's two inner points a third of the way from its ends;
+// the line stops where the arrow, 6 points long, begins.
+std::string spline(std::vector<point> line)
+{
+	point tip = line.back(), before = line[line.size() - 2];
+	double len = std::max(std::hypot(tip.x - before.x, tip.y - before.y), 1.0), arrow = std::min(6.0, len / 2);
+	line.back() = {tip.x - (tip.x - before.x) / len * arrow, tip.y - (tip.y - before.y) / len * arrow};
+	std::string pos = "e,";
+	append_point(pos, tip);
+	pos += ' ';
+	append_point(pos, line[0]);
+	for (std::size_t k = 1; k < line.size(); k++)
+		for (double t : {1.0 / 3, 2.0 / 3, 1.0}) {
+			pos += ' ';
+			append_point(pos, along(line[k - 1], line[k], t));
+		}
+	return pos;
+}
+
+}
+
+void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cell, node_limit> &cells,
+                 const std::array<node_box, node_limit> &boxes, const grid_frame &frame,
+                 std::vector<edge_path> &edges)
+{
+	router r{drawn, cells, boxes, frame, {}, {}, {}, 0};
+	for (std::size_t n = 0; n < node_limit; n++)
+		if (drawn[n])
+			add_rect(r.nodes, around(boxes[n], 2), static_cast<int>(n));
+	// The edges from one box to another, each with its place among them:
+	// with edges the other way too, each keeps to its right; else they
+	// stand about the middle.
+	std::map<std::pair<int, int>, int> ways, placed;
+	for (const edge_path &e : edges)
+		ways[{e.from, e.to}]++;
+	for (edge_path &e : edges) {
+		int k = placed[{e.from, e.to}]++, n = ways[{e.from, e.to}];
+		bool both = ways.count({e.to, e.from}) != 0;
+		double shift = both ? 4 + 8 * k : (k - (n - 1) / 2.0) * 8;
+		std::vector<point> line;
+		e.facing = false;
+		if (e.from == e.to) {
+			line = loop(r, e.from);
+		} else {
+			bool neighbours = facing_side(cells[static_cast<std::size_t>(e.from)], cells[static_cast<std::size_t>(e.to)]) != nullptr;
+			line = neighbours ? between_neighbours(r, e.from, e.to, shift) : centre_to_centre(r, e.from, e.to);
+			e.facing = neighbours;
+			if (blocked(r, line, e.from, e.to)) {
+				line = by_lanes(r, e.from, e.to);
+				e.facing = false;
+			}
+		}
+		point at = place_label(r, line, e.label_width, e.label_height);
+		e.pos = spline(line);
+		e.lp.clear();
+		append_point(e.lp, at);
+	}
+}

@@ -1,0 +1,76 @@
+// node page_check.js PAGE OUT [SHOTS]: opens a page that morvel --html
+// wrote in Debian's chromium, headless, at 1280 and 390 pixels wide, and
+// writes to OUT, as one JSON object by width, what the tests judge:
+//
+//   wider        the elements, outside the map's frame, that reach past the
+//                window's right edge
+//   scrollWidth  how wide the page scrolls, against the window's width
+//   mapTexts     how many texts the map has, and the height in CSS pixels
+//                of the lowest
+//   texts        the text of every item of the message and location tables
+//   usedBy       the text of every "used by" link
+//
+// With SHOTS, a picture of the window at each width, scrolled to the map,
+// goes to SHOTS-WIDTH.png.
+// The browser is the chromium on the PATH, with a fresh profile; no browser
+// is downloaded, and the sandbox is left off only for root, which it refuses.
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+
+async function main() {
+	const [page, out, shots] = process.argv.slice(2);
+	const chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+	const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'morvel-chromium-'));
+	const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+		'--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+	if (process.getuid() === 0)
+		args.push('--no-sandbox');
+	const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, ignoreDefaultArgs: ['--headless=new'] });
+	const found = {};
+	try {
+		const tab = await browser.newPage();
+		for (const [width, height] of [[1280, 900], [390, 844]]) {
+			await tab.setViewport({ width, height, deviceScaleFactor: 1, isMobile: width < 500, hasTouch: width < 500 });
+			await tab.goto('file://' + path.resolve(page), { waitUntil: 'load' });
+			found[width] = await tab.evaluate(() => {
+				const frame = document.querySelector('.map');
+				const wider = [];
+				for (const e of document.body.querySelectorAll('*')) {
+					if (frame && (e === frame || frame.contains(e)))
+						continue;
+					const r = e.getBoundingClientRect();
+					if (r.width > 0 && r.right > window.innerWidth + 0.5)
+						wider.push(`${e.tagName.toLowerCase()}${e.id ? '#' + e.id : ''}${e.className && typeof e.className === 'string' ? '.' + e.className : ''} to ${Math.round(r.right)}`);
+				}
+				const heights = frame ? [...frame.querySelectorAll('svg text')].map(t => t.getBoundingClientRect().height) : [];
+				const texts = {};
+				for (const e of document.querySelectorAll('#messages .item, #locations .item'))
+					texts[e.id] = e.querySelector('pre').textContent;
+				return {
+					wider,
+					scrollWidth: document.documentElement.scrollWidth,
+					innerWidth: window.innerWidth,
+					mapTexts: { count: heights.length, least: heights.length ? Math.min(...heights) : 0 },
+					texts,
+					usedBy: [...document.querySelectorAll('.uses a')].map(a => a.textContent),
+				};
+			});
+			if (shots) {
+				await tab.goto('file://' + path.resolve(page) + '#map', { waitUntil: 'load' });
+				await tab.screenshot({ path: `${shots}-${width}.png` });
+			}
+		}
+	} finally {
+		await browser.close();
+		fs.rmSync(profile, { recursive: true, force: true });
+	}
+	fs.writeFileSync(out, JSON.stringify(found));
+}
+
+main().catch(e => {
+	console.error(`page_check.js: ${e.message}`);
+	process.exit(1);
+});
