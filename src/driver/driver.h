@@ -1,7 +1,7 @@
 #pragma once
 
 // What a run does; the command line's first words choose it.
-enum run_mode { mode_list, mode_json, mode_map, mode_check, mode_html, mode_source, mode_build, mode_help, mode_version };
+enum run_mode { mode_list, mode_json, mode_map, mode_check, mode_html, mode_source, mode_build, mode_lsp, mode_help, mode_version };
 
 struct command {
 	run_mode mode;

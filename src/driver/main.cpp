@@ -7,6 +7,7 @@
 #include "../writer/output.h"
 #include "../export/views.h"
 #include "../build/place.h"
+#include "../lsp/lsp.h"
 #include "driver.h"
 
 static const char banner[] =
@@ -74,6 +75,8 @@ int main(int argc, char **argv)
 		return export_source(c.path);
 	case mode_build:
 		return builder::build_game(c.source, c.host, c.out);
+	case mode_lsp:
+		return serve_lsp();
 	case mode_help:
 		print_help();
 		out_finish();

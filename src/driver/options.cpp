@@ -24,6 +24,7 @@ constexpr option_row options[] = {
 	{"--source",  nullptr, mode_source,  "FILE", "write the database of FILE in the game language"},
 	{"--build",   nullptr, mode_build,   "SOURCE --host HOST -o OUT",
 	 "write OUT: HOST's file with the database of SOURCE"},
+	{"--lsp",     nullptr, mode_lsp,     nullptr, "serve game sources to editors: a language server on stdin and stdout"},
 	{"--help",    "-h",    mode_help,    nullptr, "show this help"},
 	{"--version", nullptr, mode_version, nullptr, "show the program's name and version"},
 };
