@@ -132,6 +132,8 @@ void handle(const std::string &body)
 	}
 	const std::string &name = method->get_ref<const std::string &>();
 	json params = message.value("params", json::object());
+	if (params.is_null())    // as some clients send for a method without params
+		params = json::object();
 	const method_row *m = find_method(name);
 	if (m == nullptr) {
 		// Notifications the server does not know, "$/" ones above all, are
