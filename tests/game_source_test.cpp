@@ -165,3 +165,80 @@ TEST(GameSource, NamesEveryProblemOnce)
 }
 
 }
+
+namespace {
+
+testing::AssertionResult at(const Field &f, int line, int column, int length)
+{
+	if (f.line == line && f.column == column && f.length == length)
+		return testing::AssertionSuccess();
+	return testing::AssertionFailure() << "at " << f.line << ":" << f.column << " (" << f.length << "), not " << line
+	                                   << ":" << column << " (" << length << ")";
+}
+
+// Every field an editor or a finding points at, with CR LF line ends and
+// tabs, each one character; a faulty line leaves nothing of itself.
+TEST(GameSource, RecordsWhereEachFieldStands)
+{
+	ParsedSource p = parse_source(
+		"portable\t2\r\n"                    // 1
+		"word GO 1\r\n"                      // 2
+		"word \\x01N 2\r\n"                  // 3
+		"word * 255\r\n"                     // 4
+		"message 0 Hello\r\n"                // 5
+		"+ there\r\n"                        // 6
+		"message 1\r\n"                      // 7
+		"location 0\t{Hut}\r\n"              // 8
+		"\texit GO 0\r\n"                    // 9
+		"\texit =9 200 # odd\r\n"            // 10
+		"\texit GO x\r\n"                    // 11
+		"object 0 carried A hat\r\n"         // 12
+		"object 2 3 A stone\r\n"             // 13
+		"status * GO\r\n"                    // 14
+		"\tif EQ 5 200\r\n"                  // 15
+		"\tdo PLUS 1\r\n"                    // 16
+		"\tdo\tMESSAGE\t7\r\n"               // 17
+		"action \\x01N *\r\n");              // 18
+	EXPECT_TRUE(at(p.places.portable, 1, 10, 1));
+	EXPECT_TRUE(at(p.places.text_color, 0, 0, 0));
+	ASSERT_EQ(p.places.vocabulary.size(), 3u);
+	EXPECT_TRUE(at(p.places.vocabulary[1].keyword, 3, 1, 4));
+	EXPECT_TRUE(at(p.places.vocabulary[1].text, 3, 6, 5));
+	EXPECT_TRUE(at(p.places.vocabulary[1].number, 3, 12, 1));
+	ASSERT_EQ(p.places.messages.size(), 2u);
+	EXPECT_TRUE(at(p.places.messages[0].number, 5, 9, 1));
+	EXPECT_TRUE(at(p.places.messages[0].text, 5, 11, 5));
+	EXPECT_EQ(p.places.messages[0].last_line, 6);
+	EXPECT_TRUE(at(p.places.messages[1].text, 0, 0, 0));
+	ASSERT_EQ(p.places.locations.size(), 1u);
+	const LocationPlace &l = p.places.locations[0];
+	EXPECT_TRUE(at(l.text, 8, 12, 5));
+	EXPECT_EQ(l.last_line, 10);
+	ASSERT_EQ(l.exits.size(), 2u);
+	EXPECT_TRUE(at(l.exits[0].keyword, 9, 2, 4));
+	EXPECT_TRUE(at(l.exits[1].word, 10, 7, 2));
+	EXPECT_TRUE(at(l.exits[1].to, 10, 10, 3));
+	ASSERT_EQ(p.places.objects.size(), 3u);
+	EXPECT_TRUE(at(p.places.objects[0].start, 12, 10, 7));
+	EXPECT_TRUE(at(p.places.objects[1].keyword, 0, 0, 0));
+	EXPECT_TRUE(at(p.places.objects[2].start, 0, 0, 0));
+	ASSERT_EQ(p.places.statuses.size(), 1u);
+	const EntryPlace &e = p.places.statuses[0];
+	EXPECT_TRUE(at(e.noun, 14, 10, 2));
+	EXPECT_EQ(e.last_line, 17);
+	ASSERT_EQ(e.conditions.size(), 1u);
+	EXPECT_TRUE(at(e.conditions[0].code, 15, 5, 2));
+	EXPECT_TRUE(at(e.conditions[0].parameters[1], 15, 10, 3));
+	ASSERT_EQ(e.actions.size(), 1u);
+	EXPECT_TRUE(at(e.actions[0].keyword, 17, 2, 2));
+	EXPECT_TRUE(at(e.actions[0].parameters[0], 17, 13, 1));
+	EXPECT_EQ(p.db.statuses[0].actions, (Bytes{18, 7}));
+	ASSERT_EQ(p.places.actions.size(), 1u);
+	EXPECT_TRUE(at(p.places.actions[0].verb, 18, 8, 5));
+	const std::pair<int, int> errors[] = {{11, 10}, {13, 8}, {16, 11}};
+	ASSERT_EQ(p.errors.size(), std::size(errors));
+	for (std::size_t k = 0; k < std::size(errors); k++)
+		EXPECT_EQ(std::pair(p.errors[k].line, p.errors[k].column), errors[k]) << p.errors[k].text;
+}
+
+}

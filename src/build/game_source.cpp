@@ -35,30 +35,94 @@ enum text_kind { message_texts, location_texts, object_texts, system_texts, text
 
 // What the parse has built so far, and where its lines attach.
 struct Source {
-	std::string name;
 	int line = 0;
 	std::string_view text_line;            // the line being read, for columns
+	std::string_view keyword;              // its first field
 	Database db;
+	SourcePlaces places;
+	std::vector<EntryPlace> *entry_places = nullptr;   // beside table
+	int *last_line = nullptr;              // of the item that attached lines belong to
 	std::unordered_map<std::uint32_t, std::uint8_t> words;   // four characters to the first number
 	std::vector<Entry> *table = nullptr;   // of the latest action or status line
 	Bytes *text = nullptr;                 // the text that a "+" line continues
 	text_kind text_table = message_texts;  // and the table it belongs to
 	bool skipping = false;                 // the item above failed: its lines go with it
 	bool zero_ended[text_kinds] = {};      // a text of the table ended with \0
-	std::vector<std::string> errors;
+	std::vector<SourceError> errors;
 };
 
 // A problem of one line; the parse notes it and goes on with the next.
 struct line_fault {
+	int column;
 	std::string message;
 };
 
+// The length of the UTF-8 sequence that starts s, with its code point;
+// 0 when s starts with no valid one (a stray byte, an overlong form, a
+// surrogate, a code point past U+10FFFF, a sequence cut short).
+std::size_t utf8_sequence(std::string_view s, char32_t &code_point)
+{
+	unsigned lead = static_cast<unsigned char>(s[0]);
+	std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+	                   : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+	if (length == 0 || length > s.size())
+		return 0;
+	char32_t c = length == 1 ? lead : lead & (0x7f >> length);
+	for (std::size_t k = 1; k < length; k++) {
+		unsigned next = static_cast<unsigned char>(s[k]);
+		if ((next & 0xc0) != 0x80)
+			return 0;
+		c = c << 6 | (next & 0x3f);
+	}
+	constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+	if (c < least[length] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+		return 0;
+	code_point = c;
+	return length;
+}
+
+// Characters in a run of a line: what a column counts.
+int characters_in(std::string_view s)
+{
+	unsigned char any = 0;
+	for (char c : s)
+		any |= static_cast<unsigned char>(c);
+	if (any < 0x80)
+		return static_cast<int>(s.size());
+	int n = 0;
+	for (std::size_t k = 0; k < s.size(); n++) {
+		char32_t c;
+		std::size_t length = static_cast<unsigned char>(s[k]) < 0x80 ? 1 : utf8_sequence(s.substr(k), c);
+		k += length == 0 ? 1 : length;
+	}
+	return n;
+}
+
+// The column of a field of the line being read; 1 for one that is not.
+int column_of(const Source &s, std::string_view at)
+{
+	if (at.data() < s.text_line.data() || at.data() > s.text_line.data() + s.text_line.size())
+		return 1;
+	return characters_in(s.text_line.substr(0, static_cast<std::size_t>(at.data() - s.text_line.data()))) + 1;
+}
+
+Field place(const Source &s, std::string_view at)
+{
+	return {s.line, column_of(s, at), characters_in(at)};
+}
+
 [[noreturn]] void fail(const Source &s, std::string_view at, const std::string &message)
 {
-	std::size_t column = 1;
-	if (at.data() >= s.text_line.data() && at.data() <= s.text_line.data() + s.text_line.size())
-		column = static_cast<std::size_t>(at.data() - s.text_line.data()) + 1;
-	throw line_fault{s.name + ":" + std::to_string(s.line) + ":" + std::to_string(column) + ": " + message};
+	throw line_fault{column_of(s, at), message};
+}
+
+// Makes a places vector as long as its items, for the items that only a
+// faulty line counted.
+template <typename T>
+void pad(std::vector<T> &places, std::size_t items)
+{
+	if (places.size() < items)
+		places.resize(items);
 }
 
 bool blank(char c)
@@ -193,9 +257,9 @@ bool plain_word(std::string_view f)
 
 // A word by its text, the first word of that text deciding, or by its
 // number as "=N".
-std::uint8_t word(const Source &s, std::string_view &rest)
+std::uint8_t word(const Source &s, std::string_view &rest, std::string_view &f)
 {
-	std::string_view f = field(rest);
+	f = field(rest);
 	if (f.empty())
 		fail(s, f, "missing word");
 	if (f.size() > 1 && f[0] == '=' && all_digits(f.substr(1)))
@@ -307,7 +371,7 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 // After a wrong number the count goes on from it, so that one slip gives
 // one message.
 template <typename T>
-void next_number(const Source &s, std::string_view &rest, std::vector<T> &items, const std::string &what)
+std::string_view next_number(const Source &s, std::string_view &rest, std::vector<T> &items, const std::string &what)
 {
 	std::string_view f = field(rest);
 	std::uint8_t n = number(s, f, what + " number");
@@ -319,6 +383,7 @@ void next_number(const Source &s, std::string_view &rest, std::vector<T> &items,
 			items.resize(n + std::size_t{1});
 		fail(s, f, "expected " + what + " " + std::to_string(expected) + ", not " + std::to_string(n));
 	}
+	return f;
 }
 
 void first_item(Source &s, int table)
@@ -344,62 +409,84 @@ void set_text(Source &s, text_kind kind, std::string_view rest, Bytes &text, con
 	s.text_table = kind;
 }
 
+// A text's field for its place: line 0 for a line without one.
+Field text_place(const Source &s, std::string_view rest)
+{
+	std::string_view t = trimmed(rest);
+	return t.empty() ? Field{} : place(s, t);
+}
+
 void parse_word(Source &s, std::string_view rest)
 {
 	std::string_view f = field(rest);
 	std::string text = word_text(s, f);
-	std::uint8_t n = number(s, field(rest), "word number");
+	std::string_view n_field = field(rest);
+	std::uint8_t n = number(s, n_field, "word number");
 	no_more(s, rest);
 	if (!s.db.vocabulary.empty() && s.db.vocabulary.back().number == 255)
 		fail(s, f, "the vocabulary has already ended with its word numbered 255");
 	first_item(s, vocabulary_table);
 	s.db.vocabulary.push_back({text, n});
+	s.places.vocabulary.push_back({place(s, s.keyword), place(s, f), place(s, n_field)});
 	s.words.emplace(word_key(text), n);
+}
+
+// A message or a system message.
+void parse_text_item(Source &s, std::string_view rest, std::vector<Bytes> &items, std::vector<TextPlace> &places,
+                     text_kind kind, int table, const std::string &what)
+{
+	std::string_view n = next_number(s, rest, items, what);
+	first_item(s, table);
+	items.emplace_back();
+	pad(places, items.size() - 1);
+	places.push_back({place(s, s.keyword), place(s, n), text_place(s, rest), s.line});
+	s.last_line = &places.back().last_line;
+	set_text(s, kind, rest, items.back(), what + " " + std::to_string(items.size() - 1));
 }
 
 void parse_message(Source &s, std::string_view rest)
 {
-	next_number(s, rest, s.db.messages, "message");
-	first_item(s, message_table);
-	s.db.messages.emplace_back();
-	set_text(s, message_texts, rest, s.db.messages.back(), "message " + std::to_string(s.db.messages.size() - 1));
+	parse_text_item(s, rest, s.db.messages, s.places.messages, message_texts, message_table, "message");
 }
 
 void parse_system(Source &s, std::string_view rest)
 {
-	next_number(s, rest, s.db.system_messages, "system message");
-	first_item(s, system_table);
-	s.db.system_messages.emplace_back();
-	set_text(s, system_texts, rest, s.db.system_messages.back(),
-	         "system message " + std::to_string(s.db.system_messages.size() - 1));
+	parse_text_item(s, rest, s.db.system_messages, s.places.system_messages, system_texts, system_table,
+	                "system message");
 }
 
 void parse_location(Source &s, std::string_view rest)
 {
-	next_number(s, rest, s.db.locations, "location");
+	std::string_view n = next_number(s, rest, s.db.locations, "location");
 	first_item(s, location_text_table);
 	first_item(s, movement_table);
 	s.db.locations.emplace_back();
+	pad(s.places.locations, s.db.locations.size() - 1);
+	s.places.locations.push_back({place(s, s.keyword), place(s, n), text_place(s, rest), s.line, {}});
+	s.last_line = &s.places.locations.back().last_line;
 	set_text(s, location_texts, rest, s.db.locations.back().description,
 	         "location " + std::to_string(s.db.locations.size() - 1));
 }
 
 void parse_exit(Source &s, std::string_view rest)
 {
-	std::string_view line = rest;
+	std::string_view line = rest, word_field;
 	if (s.db.locations.empty())
 		fail(s, trimmed(line), "an exit needs a location line above it");
-	std::uint8_t w = word(s, rest);
+	std::uint8_t w = word(s, rest, word_field);
 	if (w == 255)
 		fail(s, trimmed(line), "word 255 ends an exit list and cannot be an exit's word");
-	std::uint8_t to = number(s, field(rest), "destination");
+	std::string_view to_field = field(rest);
+	std::uint8_t to = number(s, to_field, "destination");
 	no_more(s, rest);
 	s.db.locations.back().exits.push_back({w, to});
+	pad(s.places.locations, s.db.locations.size());
+	s.places.locations.back().exits.push_back({place(s, s.keyword), place(s, word_field), place(s, to_field)});
 }
 
 void parse_object(Source &s, std::string_view rest)
 {
-	next_number(s, rest, s.db.objects, "object");
+	std::string_view n = next_number(s, rest, s.db.objects, "object");
 	std::string_view f = field(rest);
 	std::uint8_t start = 0;
 	bool named = false;
@@ -416,25 +503,39 @@ void parse_object(Source &s, std::string_view rest)
 	first_item(s, object_text_table);
 	first_item(s, object_start_table);
 	s.db.objects.push_back({{}, start});
+	pad(s.places.objects, s.db.objects.size() - 1);
+	s.places.objects.push_back({place(s, s.keyword), place(s, n), place(s, f), text_place(s, rest), s.line});
+	s.last_line = &s.places.objects.back().last_line;
 	set_text(s, object_texts, rest, s.db.objects.back().description,
 	         "object " + std::to_string(s.db.objects.size() - 1));
 }
 
-void start_entry(Source &s, std::string_view rest, std::vector<Entry> &table, int which)
+void start_entry(Source &s, std::string_view rest, std::vector<Entry> &table, std::vector<EntryPlace> &places,
+                 int which)
 {
-	std::string_view at = trimmed(rest);
-	std::uint8_t verb = word(s, rest);
-	std::uint8_t noun = word(s, rest);
+	std::string_view at = trimmed(rest), verb_field, noun_field;
+	std::uint8_t verb = word(s, rest, verb_field);
+	std::uint8_t noun = word(s, rest, noun_field);
 	no_more(s, rest);
 	if (verb == 0)
 		fail(s, at, "a verb numbered 0 would end the table");
 	first_item(s, which);
 	table.push_back({verb, noun, {}, {}});
+	places.push_back({place(s, s.keyword), place(s, verb_field), place(s, noun_field), s.line, {}, {}});
 	s.table = &table;
+	s.entry_places = &places;
+	s.last_line = &places.back().last_line;
 }
 
-void parse_action(Source &s, std::string_view rest) { start_entry(s, rest, s.db.actions, action_table); }
-void parse_status(Source &s, std::string_view rest) { start_entry(s, rest, s.db.statuses, status_table); }
+void parse_action(Source &s, std::string_view rest)
+{
+	start_entry(s, rest, s.db.actions, s.places.actions, action_table);
+}
+
+void parse_status(Source &s, std::string_view rest)
+{
+	start_entry(s, rest, s.db.statuses, s.places.statuses, status_table);
+}
 
 // A condition or an action, by name or by number, with its parameters.
 struct token_kind {
@@ -446,7 +547,10 @@ struct token_kind {
 constexpr token_kind condition_kind {condition_code, condition_parameters, "condition", "a condition", "if", "condition code"};
 constexpr token_kind action_kind {action_code, action_parameters, "action", "an action", "do", "action code"};
 
-void add_token(const Source &s, std::string_view rest, Bytes &list, const token_kind &k, const token_kind &other)
+// The code and its parameters go on the list only when the line is sound,
+// so that a faulty line leaves the list as it was.
+void add_token(const Source &s, std::string_view rest, Bytes &list, std::vector<TokenPlace> &places,
+               const token_kind &k, const token_kind &other)
 {
 	std::string_view name = field(rest);
 	std::optional<TokenCode> t;
@@ -463,16 +567,21 @@ void add_token(const Source &s, std::string_view rest, Bytes &list, const token_
 		fail(s, name, std::string("unknown ") + k.kind + " '" + std::string(name) + "'");
 	}
 	int given = 0;
-	list.push_back(t->code);
+	std::uint8_t codes[3] = {t->code};
+	TokenPlace p{place(s, s.keyword), place(s, name), {}};
 	std::string_view f = field(rest), extra;
 	for (; !f.empty() && f[0] != '#'; f = field(rest), given++)
-		if (given < t->parameters)
-			list.push_back(number(s, f, "parameter"));
-		else if (extra.data() == nullptr)
+		if (given < t->parameters) {
+			codes[given + 1] = number(s, f, "parameter");
+			p.parameters[given] = place(s, f);
+		} else if (extra.data() == nullptr) {
 			extra = f;
+		}
 	if (given != t->parameters)
 		fail(s, given < t->parameters ? f : extra, std::string(name) + " takes " + std::to_string(t->parameters) +
 		        " parameter" + (t->parameters == 1 ? "" : "s") + ", not " + std::to_string(given));
+	list.insert(list.end(), codes, codes + 1 + given);
+	places.push_back(p);
 }
 
 Entry &current_entry(const Source &s, std::string_view rest, const char *keyword)
@@ -487,12 +596,13 @@ void parse_if(Source &s, std::string_view rest)
 	Entry &e = current_entry(s, rest, "if");
 	if (!e.actions.empty())
 		fail(s, trimmed(rest), "an entry's conditions come before its actions");
-	add_token(s, rest, e.conditions, condition_kind, action_kind);
+	add_token(s, rest, e.conditions, s.entry_places->back().conditions, condition_kind, action_kind);
 }
 
 void parse_do(Source &s, std::string_view rest)
 {
-	add_token(s, rest, current_entry(s, rest, "do").actions, action_kind, condition_kind);
+	Entry &e = current_entry(s, rest, "do");
+	add_token(s, rest, e.actions, s.entry_places->back().actions, action_kind, condition_kind);
 }
 
 struct line_kind {
@@ -517,13 +627,14 @@ constexpr line_kind line_kinds[] = {
 struct setting {
 	std::string_view keyword;
 	std::uint8_t Database::*value;
+	Field SourcePlaces::*place;
 };
 
 constexpr setting settings[] = {
-	{"portable",     &Database::portable},
-	{"text-color",   &Database::text_color},
-	{"screen-color", &Database::screen_color},
-	{"border-color", &Database::border_color},
+	{"portable",     &Database::portable,     &SourcePlaces::portable},
+	{"text-color",   &Database::text_color,   &SourcePlaces::text_color},
+	{"screen-color", &Database::screen_color, &SourcePlaces::screen_color},
+	{"border-color", &Database::border_color, &SourcePlaces::border_color},
 };
 
 void continue_text(Source &s, std::string_view line, std::string_view keyword)
@@ -541,6 +652,8 @@ void continue_text(Source &s, std::string_view line, std::string_view keyword)
 		s.zero_ended[s.text_table] = true;
 	if (end != end_mark)
 		s.text = nullptr;
+	if (s.last_line != nullptr)
+		*s.last_line = s.line;
 }
 
 void parse_line(Source &s, std::string_view line)
@@ -549,6 +662,7 @@ void parse_line(Source &s, std::string_view line)
 	std::string_view keyword = field(rest);
 	if (keyword.empty() || keyword[0] == '#')
 		return;
+	s.keyword = keyword;
 	if (keyword[0] == '+') {
 		continue_text(s, line, keyword);
 		return;
@@ -559,19 +673,25 @@ void parse_line(Source &s, std::string_view line)
 				return;
 			if (!k.attached) {
 				s.text = nullptr;
+				s.last_line = nullptr;
 				s.skipping = true;    // until the line is read whole
 			}
 			k.parse(s, rest);
 			s.skipping = false;
+			if (k.attached && s.last_line != nullptr)
+				*s.last_line = s.line;
 			return;
 		}
 	s.text = nullptr;
+	s.last_line = nullptr;
 	s.skipping = true;
 	for (const setting &o : settings)
 		if (keyword == o.keyword) {
-			std::uint8_t n = number(s, field(rest), o.keyword);
+			std::string_view f = field(rest);
+			std::uint8_t n = number(s, f, o.keyword);
 			no_more(s, rest);
 			s.db.*o.value = n;
+			s.places.*o.place = place(s, f);
 			s.skipping = false;
 			return;
 		}
@@ -580,10 +700,9 @@ void parse_line(Source &s, std::string_view line)
 
 }
 
-Database parse_game(std::string_view text, const std::string &name)
+ParsedSource parse_source(std::string_view text)
 {
 	Source s;
-	s.name = name;
 	s.db.vocabulary.clear();
 	while (!text.empty()) {
 		std::size_t end = text.find('\n');
@@ -596,19 +715,34 @@ Database parse_game(std::string_view text, const std::string &name)
 		try {
 			parse_line(s, line);
 		} catch (const line_fault &f) {
-			s.errors.push_back(f.message);
+			s.errors.push_back({s.line, f.column, f.message});
 		}
 	}
 	if (s.db.vocabulary.empty() || s.db.vocabulary.back().number != 255)
-		s.errors.push_back(name + ":" + std::to_string(s.line > 0 ? s.line : 1) +
-		                   ":1: the vocabulary does not end with a word numbered 255");
-	if (!s.errors.empty()) {
-		std::string all;
-		for (const std::string &e : s.errors)
-			all += (all.empty() ? "" : "\n") + e;
-		throw std::runtime_error(all);
-	}
-	return std::move(s.db);
+		s.errors.push_back({s.line > 0 ? s.line : 1, 1, "the vocabulary does not end with a word numbered 255"});
+	SourcePlaces &p = s.places;
+	pad(p.messages, s.db.messages.size());
+	pad(p.system_messages, s.db.system_messages.size());
+	pad(p.locations, s.db.locations.size());
+	pad(p.objects, s.db.objects.size());
+	return {std::move(s.db), std::move(s.places), std::move(s.errors)};
+}
+
+std::string error_lines(const std::vector<SourceError> &errors, const std::string &name)
+{
+	std::string all;
+	for (const SourceError &e : errors)
+		all += (all.empty() ? "" : "\n") + name + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) +
+		       ": " + e.text;
+	return all;
+}
+
+Database parse_game(std::string_view text, const std::string &name)
+{
+	ParsedSource parsed = parse_source(text);
+	if (!parsed.errors.empty())
+		throw std::runtime_error(error_lines(parsed.errors, name));
+	return std::move(parsed.db);
 }
 
 Database parse_game(std::istream &in, const std::string &name)

@@ -6,15 +6,98 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "builder.h"
 
 namespace builder {
 
-// Malformed source throws std::runtime_error with one line per problem,
-// each "NAME:LINE:COLUMN: message".
+// Where a field stands in its source. Lines and columns count from 1, a
+// column in characters: a tab is one, a UTF-8 sequence one, a byte that
+// is no part of one also one; a line's CR before its LF is not part of it.
+// length is the field's width in the same characters. line 0: the source
+// has no such field (an item it never defined, a setting left as it was).
+struct Field {
+	int line = 0, column = 0, length = 0;
+};
+
+// The fields of each item, beside the item in the Database. keyword is
+// the line's first field ("message", "exit"...), the item's defining line;
+// last_line the last line that belongs to the item ("+", "exit", "if",
+// "do" lines included).
+struct WordPlace {
+	Field keyword, text, number;     // text: the word as written, escapes and all
+};
+
+struct TextPlace {                 // a message or a system message
+	Field keyword, number, text;     // text: its first line's part; line 0 for a line without one
+	int last_line = 0;
+};
+
+struct ExitPlace {
+	Field keyword, word, to;         // word: the word's field ("NORT", "=40"); to: the destination
+};
+
+struct LocationPlace {
+	Field keyword, number, text;
+	int last_line = 0;
+	std::vector<ExitPlace> exits;    // one for each exit of Location::exits, in order
+};
+
+struct ObjectPlace {
+	Field keyword, number, start, text;   // start: "carried" or the location's number
+	int last_line = 0;
+};
+
+struct TokenPlace {                // one condition or action: its "if" or "do" line
+	Field keyword, code;             // code: its name or number
+	Field parameters[2];             // as many as the code takes
+};
+
+struct EntryPlace {
+	Field keyword, verb, noun;
+	int last_line = 0;
+	std::vector<TokenPlace> conditions, actions;   // one for each code of the lists, in order
+};
+
+// Every vector is as long as the Database's own of the same name, index
+// by index; an item that only a faulty line counted (the numbering goes
+// on from a wrong number) has all its fields at line 0.
+struct SourcePlaces {
+	std::vector<WordPlace> vocabulary;
+	std::vector<TextPlace> messages, system_messages;
+	std::vector<LocationPlace> locations;
+	std::vector<ObjectPlace> objects;
+	std::vector<EntryPlace> actions, statuses;
+	Field text_color, screen_color, border_color, portable;   // each setting's number
+};
+
+// A mistake of the source, at the character where it lies; text is the
+// message alone ("unknown word 'N'"), free of control characters.
+struct SourceError {
+	int line, column;
+	std::string text;
+};
+
+// What a whole source says, its mistakes included. The parse goes on past
+// a faulty line, skipping the lines that belong to it, so errors holds
+// every mistake once, in line order, and db and places what the other
+// lines say. The database is sound for a build only when errors is empty.
+struct ParsedSource {
+	Database db;
+	SourcePlaces places;
+	std::vector<SourceError> errors;
+};
+
+ParsedSource parse_source(std::string_view text);
+
+// The same for a build: malformed source throws std::runtime_error with
+// one line per problem, each "NAME:LINE:COLUMN: message".
 Database parse_game(std::string_view text, const std::string &name);
 Database parse_game(std::istream &in, const std::string &name);
 Database read_game(const std::string &path);
+
+// The errors of a parse, one "NAME:LINE:COLUMN: message" line each.
+std::string error_lines(const std::vector<SourceError> &errors, const std::string &name);
 
 }
