@@ -23,9 +23,12 @@ std::int64_t units_of(unsigned char lead)
 	return position_encoding == encoding::utf16 && lead >= 0xf0 ? 2 : 1;
 }
 
-// The line's bytes without its end.
+}
+
 std::string_view line_text(const document &d, std::size_t line)
 {
+	if (line >= d.line_starts.size())
+		return {};
 	std::size_t start = d.line_starts[line];
 	std::size_t end = line + 1 < d.line_starts.size() ? d.line_starts[line + 1] - 1 : d.text.size();
 	if (end > start && d.text[end - 1] == '\r')
@@ -33,6 +36,18 @@ std::string_view line_text(const document &d, std::size_t line)
 	return std::string_view(d.text).substr(start, end - start);
 }
 
+std::size_t char_offset(std::string_view line, std::int64_t chars)
+{
+	std::size_t k = 0;
+	for (; chars > 0 && k < line.size(); chars--)
+		k = std::min(line.size(), k + sequence_length(static_cast<unsigned char>(line[k])));
+	return k;
+}
+
+std::int64_t char_units(const document &d, std::size_t line, std::int64_t chars)
+{
+	std::string_view text = line_text(d, line);
+	return units(text.substr(0, char_offset(text, chars)));
 }
 
 void index_lines(document &d)
