@@ -117,3 +117,162 @@ TEST(LspSession, AnswersMalformedInputAndGoesOn)
 }
 
 }
+
+namespace {
+
+const std::string uri = "file:///tmp/little.game";
+
+// A small game with a reference to a missing message on line 15.
+const std::string little =
+	"word NORT 1\n"                        // 0
+	"word N 1\n"                           // 1
+	"word GET 7\n"                         // 2
+	"word LAMP 30\n"                       // 3
+	"word * 255\n"                         // 4
+	"message 0 Hello {there} world.\n"     // 5
+	"message 1 The wind cuts straight through you.\n"   // 6
+	"location 0 A cliff.\n"                // 7
+	"  exit N 1\n"                         // 8
+	"location 1 The tower.\n"              // 9
+	"  exit NORT 0\n"                      // 10
+	"object 0 1 A brass lamp\n"            // 11
+	"+ with a handle.\n"                   // 12
+	"action GET LAMP\n"                    // 13
+	"  if PRESENT 0\n"                     // 14
+	"  do MESSAGE 1\n"                     // 15
+	"  do GET 0\n"                         // 16
+	"border-color 9\n";                    // 17
+
+json range(int line, int from, int to)
+{
+	return {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}};
+}
+
+json location(int line, int from, int to)
+{
+	return {{"uri", uri}, {"range", range(line, from, to)}};
+}
+
+void open(lsp_client &c, const std::string &text, const std::string &u = uri)
+{
+	c.notify("textDocument/didOpen", {{"textDocument", {{"uri", u}, {"languageId", "game"}, {"version", 1}, {"text", text}}}});
+}
+
+struct Opened : testing::Test {
+	lsp_client c;
+	void SetUp() override
+	{
+		c.initialize();
+		open(c, little);
+		ASSERT_EQ(c.diagnostics(uri)["diagnostics"], json::array());
+	}
+	json ask(const char *method, int line, int character, bool declaration = false)
+	{
+		json params = at(uri, line, character);
+		params["context"] = {{"includeDeclaration", declaration}};
+		json answer = c.request(method, params);
+		EXPECT_TRUE(answer.contains("result")) << answer;
+		return answer["result"];
+	}
+};
+
+TEST_F(Opened, HoverTellsWhatANumberOrWordNames)
+{
+	const struct {
+		int line, character;
+		const char *text;
+	} cases[] = {
+		{15, 13, "message 1: The wind cuts straight through you."},
+		{15, 14, "message 1: The wind cuts straight through you."},    // just after the number
+		{8, 9, "location 1: The tower."},
+		{8, 7, "word 1: NORT, N"},
+		{13, 8, "word 7: GET"},
+		{16, 9, "object 0: A brass lamp with a handle."},
+		{11, 9, "location 1: The tower."},                             // an object's start
+		{17, 13, "colour 9: light blue"},
+		{5, 8, "message 0: Hello [there] world."},                     // its own number
+		{14, 5, "condition 4: PRESENT object\nobject 0: A brass lamp with a handle."},
+		{16, 5, "action 20: GET object\nobject 0: A brass lamp with a handle."},
+	};
+	for (const auto &k : cases) {
+		json h = ask("textDocument/hover", k.line, k.character);
+		ASSERT_TRUE(h.is_object()) << k.line << ":" << k.character << " " << h;
+		EXPECT_EQ(h["contents"]["kind"], "plaintext");
+		EXPECT_EQ(h["contents"]["value"], k.text) << k.line << ":" << k.character;
+	}
+	EXPECT_EQ(ask("textDocument/hover", 6, 20), nullptr);    // inside a text
+	EXPECT_EQ(ask("textDocument/hover", 40, 0), nullptr);    // past the end
+}
+
+TEST_F(Opened, DefinitionLeadsToTheLineOfTheItem)
+{
+	EXPECT_EQ(ask("textDocument/definition", 15, 13), location(6, 0, 7));
+	EXPECT_EQ(ask("textDocument/definition", 8, 9), location(9, 0, 8));
+	EXPECT_EQ(ask("textDocument/definition", 8, 7), location(1, 0, 4));     // N: its own word line
+	EXPECT_EQ(ask("textDocument/definition", 10, 8), location(0, 0, 4));    // NORT
+	EXPECT_EQ(ask("textDocument/definition", 16, 9), location(11, 0, 6));
+	EXPECT_EQ(ask("textDocument/definition", 17, 13), nullptr);            // a colour has no line
+}
+
+TEST_F(Opened, ReferencesListEveryUseAndTheDeclarationWhenAsked)
+{
+	json uses = {location(8, 7, 8), location(10, 7, 11)};
+	EXPECT_EQ(ask("textDocument/references", 8, 7), uses);
+	EXPECT_EQ(ask("textDocument/references", 0, 6, true),
+	          json({location(0, 5, 9), location(1, 5, 6), location(8, 7, 8), location(10, 7, 11)}));
+	EXPECT_EQ(ask("textDocument/references", 11, 7, true),
+	          json({location(11, 7, 8), location(14, 13, 14), location(16, 9, 10)}));
+	EXPECT_EQ(ask("textDocument/references", 9, 9), json({location(8, 9, 10), location(11, 9, 10)}));
+}
+
+TEST_F(Opened, OutlineHasTheTablesAndTheirItems)
+{
+	json answer = c.request("textDocument/documentSymbol", text_document(uri));
+	json names = json::array();
+	for (const json &section : answer["result"]) {
+		json items = json::array();
+		for (const json &item : section["children"])
+			items.push_back(item["name"]);
+		names.push_back({section["name"], items});
+	}
+	EXPECT_EQ(names, json::parse(R"([
+		["vocabulary", ["word 1: NORT", "word 1: N", "word 7: GET", "word 30: LAMP", "word 255: *"]],
+		["messages", ["message 0: Hello [there] world.", "message 1: The wind cuts straight"]],
+		["locations", ["location 0: A cliff.", "location 1: The tower."]],
+		["objects", ["object 0: A brass lamp with"]],
+		["action table", ["action 0: GET LAMP"]]
+	])"));
+	const json &lamp = answer["result"][3]["children"][0];
+	EXPECT_EQ(lamp["range"], json({{"start", {{"line", 11}, {"character", 0}}}, {"end", {{"line", 12}, {"character", 16}}}}));
+	EXPECT_EQ(answer["result"][4]["children"][0]["range"]["end"], json({{"line", 16}, {"character", 10}}));
+}
+
+json labels(const json &items)
+{
+	json out = json::array();
+	for (const json &i : items)
+		out.push_back(i["label"]);
+	return out;
+}
+
+TEST_F(Opened, CompletionOffersWhatTheFieldCanHold)
+{
+	c.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+	                                    {"contentChanges", {{{"text", little + "  do \n  if AT \n  exit \nobject 1 \n"}}}}});
+	c.diagnostics(uri);
+	json actions = ask("textDocument/completion", 18, 5);
+	ASSERT_EQ(actions.size(), 33u);
+	EXPECT_EQ(actions[18]["label"], "MESSAGE");
+	EXPECT_EQ(actions[18]["detail"], "parameters: message");
+	EXPECT_EQ(actions[0]["detail"], "no parameters");
+	EXPECT_EQ(ask("textDocument/completion", 19, 5).size(), 16u);    // the conditions
+	EXPECT_EQ(ask("textDocument/completion", 19, 1).size(), 14u);    // the line kinds
+	EXPECT_EQ(labels(ask("textDocument/completion", 19, 8)), json({"0", "1"}));
+	EXPECT_EQ(ask("textDocument/completion", 19, 8)[1]["detail"], "location 1: The tower.");
+	EXPECT_EQ(labels(ask("textDocument/completion", 20, 7)), json({"NORT", "N", "GET", "LAMP", "*"}));
+	EXPECT_EQ(labels(ask("textDocument/completion", 21, 9)), json({"0", "1", "carried", "worn", "not-created"}));
+	EXPECT_EQ(ask("textDocument/completion", 6, 20), json::array());    // inside a text
+	EXPECT_EQ(ask("textDocument/completion", 17, 13).size(), 16u);       // the colours
+}
+
+}
