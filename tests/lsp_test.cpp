@@ -3,6 +3,9 @@
 // documents as they are edited, and what each method says of a game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "game_source.h"
 #include "lsp_client.h"
 
 namespace {
@@ -273,6 +276,172 @@ TEST_F(Opened, CompletionOffersWhatTheFieldCanHold)
 	EXPECT_EQ(labels(ask("textDocument/completion", 21, 9)), json({"0", "1", "carried", "worn", "not-created"}));
 	EXPECT_EQ(ask("textDocument/completion", 6, 20), json::array());    // inside a text
 	EXPECT_EQ(ask("textDocument/completion", 17, 13).size(), 16u);       // the colours
+}
+
+}
+
+namespace {
+
+// The client's own count of a position: UTF-16 units, or bytes for UTF-8.
+json position_in(const std::string &text, std::size_t offset, bool utf8 = false)
+{
+	std::size_t start = text.rfind('\n', offset == 0 ? std::string::npos : offset - 1);
+	start = start == std::string::npos || offset == 0 ? 0 : start + 1;
+	int line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+	int character = 0;
+	for (std::size_t k = start; k < offset; k++) {
+		unsigned char b = static_cast<unsigned char>(text[k]);
+		if (utf8)
+			character++;
+		else if ((b & 0xc0) != 0x80)
+			character += b >= 0xf0 ? 2 : 1;
+	}
+	return {{"line", line}, {"character", character}};
+}
+
+json change(const std::string &text, std::size_t from, std::size_t to, const std::string &with, bool utf8 = false)
+{
+	return {{"range", {{"start", position_in(text, from, utf8)}, {"end", position_in(text, to, utf8)}}}, {"text", with}};
+}
+
+// The findings of a source as a client shows them: line and UTF-16
+// character from 0, and the text.
+std::vector<std::string> expected_findings(const std::string &text)
+{
+	std::vector<std::string> out;
+	for (const builder::SourceError &e : builder::parse_source(text).errors) {
+		std::size_t start = 0;
+		for (int l = 1; l < e.line; l++)
+			start = text.find('\n', start) + 1;
+		std::size_t k = start;
+		for (int chars = 1; chars < e.column && k < text.size() && text[k] != '\n'; chars++)
+			for (k++; k < text.size() && (static_cast<unsigned char>(text[k]) & 0xc0) == 0x80; k++) {
+			}
+		json p = position_in(text, k);
+		out.push_back(std::to_string(p["line"].get<int>()) + ":" + std::to_string(p["character"].get<int>()) + ": " + e.text);
+	}
+	return out;
+}
+
+std::vector<std::string> shown(const json &published)
+{
+	std::vector<std::string> out;
+	for (const json &d : published["diagnostics"])
+		out.push_back(std::to_string(d["range"]["start"]["line"].get<int>()) + ":" +
+		              std::to_string(d["range"]["start"]["character"].get<int>()) + ": " + d["message"].get<std::string>());
+	return out;
+}
+
+TEST(LspDocuments, RangedChangesCountInTheNegotiatedEncoding)
+{
+	const std::string text = "# \xc3\xa9\xf0\x9d\x84\x9e after\nword * 255\n";
+	for (bool utf8 : {false, true}) {
+		lsp_client c;
+		c.initialize({{"general", {{"positionEncodings", utf8 ? json::array({"utf-8"}) : json::array({"utf-16"})}}}});
+		open(c, text);
+		EXPECT_EQ(c.diagnostics(uri)["diagnostics"], json::array());
+		// A line of its own after the clef, then one word more.
+		std::size_t clef_end = text.find(" after");
+		std::string edited = text.substr(0, clef_end) + "\nmessage 4 X" + text.substr(clef_end);
+		c.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+		                                    {"contentChanges", {change(text, clef_end, clef_end, "\nmessage 4 X", utf8)}}});
+		json d = c.diagnostics(uri);
+		EXPECT_EQ(d["version"], 2);
+		EXPECT_EQ(shown(d), std::vector<std::string>({"1:8: expected message 0, not 4"}));
+		EXPECT_EQ(shown(d), expected_findings(edited));
+		ASSERT_EQ(d["diagnostics"].size(), 1u);
+		EXPECT_EQ(d["diagnostics"][0]["severity"], 1);
+		EXPECT_EQ(d["diagnostics"][0]["range"]["end"], json({{"line", 1}, {"character", 9}}));
+		// An error after the clef on its line is counted in the same units.
+		std::string last = edited + "word \xf0\x9d\x84\x9e 3\n";
+		c.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 3}}},
+		                                    {"contentChanges", {{{"text", "word * 255\n# \xf0\x9d\x84\x9e\x09x y\n"}}}}});
+		EXPECT_EQ(shown(c.diagnostics(uri)), std::vector<std::string>());
+		c.request("shutdown", nullptr);
+		c.notify("exit", nullptr);
+		EXPECT_EQ(c.finish(), 0);
+	}
+}
+
+// Many documents at once, each with its own text and diagnostics; a
+// closed one's are cleared.
+TEST(LspDocuments, KeepsEachOpenDocumentApart)
+{
+	lsp_client c;
+	c.initialize();
+	for (int k = 0; k < 5; k++)
+		open(c, "word * 255\nmessage " + std::to_string(k) + " M\n", "file:///d" + std::to_string(k) + ".game");
+	for (int k = 0; k < 5; k++)
+		EXPECT_EQ(c.diagnostics("file:///d" + std::to_string(k) + ".game")["diagnostics"].size(), k == 0 ? 0u : 1u);
+	c.notify("textDocument/didClose", text_document("file:///d3.game"));
+	EXPECT_EQ(c.diagnostics("file:///d3.game")["diagnostics"], json::array());
+	EXPECT_EQ(c.request("textDocument/hover", at("file:///d3.game", 1, 8))["error"]["code"], -32803);
+	json h = c.request("textDocument/hover", at("file:///d0.game", 1, 8));
+	EXPECT_EQ(h["result"]["contents"]["value"], "message 0: M") << h;
+}
+
+// A long session of random edits, each state's diagnostics those of the
+// parse of the text the client holds.
+TEST(LspDocuments, ARandomSessionAgreesWithTheParseOfEachState)
+{
+	const std::string pieces[] = {
+		"word * 255\n", "word NORT 1\n", "message 0 Hi {there}\n", "message 3 skip\n", "location 0 Cliff\n",
+		"  exit NORT 0\n", "  exit \xc3\x96ST 1\n", "object 0 0 lamp\n", "action NORT *\n", "  if PRESENT 0\n",
+		"  do MESSAGE 9\n", "+ more\n", "# \xf0\x9d\x84\x9e note\n", "do ", "MESS", "\n", " 7", "\xc3\xa9", "{", "\t",
+	};
+	std::uint32_t seed = 2026;
+	auto random = [&seed](std::size_t n) {
+		seed = seed * 1664525u + 1013904223u;
+		return static_cast<std::size_t>(seed >> 8) % n;
+	};
+	const int documents = 3;
+	std::string texts[documents];
+	bool opened[documents] = {};
+	lsp_client c;
+	c.initialize();
+	for (int step = 0; step < 400; step++) {
+		int k = static_cast<int>(random(documents));
+		std::string u = "file:///r" + std::to_string(k) + ".game";
+		std::string &t = texts[k];
+		std::size_t what = random(20);
+		if (!opened[k] || what == 0) {
+			if (opened[k])
+				c.notify("textDocument/didClose", text_document(u));
+			else
+				t = pieces[random(std::size(pieces))] + pieces[0];
+			if (opened[k]) {
+				EXPECT_EQ(c.diagnostics(u)["diagnostics"], json::array());
+			}
+			opened[k] = !opened[k];
+			if (!opened[k])
+				continue;
+			open(c, t, u);
+		} else {
+			// A change at code point boundaries: a few ranged ones in one
+			// message, sometimes the whole text.
+			json changes = json::array();
+			for (std::size_t n = 1 + random(3); n > 0; n--) {
+				auto boundary = [&](std::size_t at) {
+					while (at < t.size() && (static_cast<unsigned char>(t[at]) & 0xc0) == 0x80)
+						at++;
+					return at;
+				};
+				std::size_t from = boundary(random(t.size() + 1));
+				std::size_t to = boundary(std::min(t.size(), from + random(12)));
+				std::string with = random(3) == 0 ? "" : pieces[random(std::size(pieces))];
+				if (what == 1) {
+					t = t.substr(0, from) + with;
+					changes.push_back({{"text", t}});
+				} else {
+					changes.push_back(change(t, from, to, with));
+					t = t.substr(0, from) + with + t.substr(to);
+				}
+			}
+			c.notify("textDocument/didChange", {{"textDocument", {{"uri", u}, {"version", step}}}, {"contentChanges", changes}});
+		}
+		json d = c.diagnostics(u);
+		ASSERT_EQ(shown(d), expected_findings(t)) << "step " << step << ", document " << k << ":\n" << t;
+	}
 }
 
 }
