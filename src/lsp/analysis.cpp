@@ -170,7 +170,7 @@ std::string name_of(name_kind kind, int number)
 	return std::string(names[static_cast<int>(kind)]) + " " + std::to_string(number);
 }
 
-std::string shown_text(const builder::Bytes &stored, std::size_t limit)
+std::string shown_text(const builder::Bytes &stored, std::size_t limit, bool ellipsis)
 {
 	std::string out;
 	bool inverse = false;
@@ -178,7 +178,7 @@ std::string shown_text(const builder::Bytes &stored, std::size_t limit)
 	// The last byte ends the text.
 	for (std::size_t k = 0; k + 1 < stored.size(); k++, shown++) {
 		if (shown == limit)
-			return out + (inverse ? "]..." : "...");
+			return out + (inverse ? "]" : "") + (ellipsis ? "..." : "");
 		bool marked = is_inverse(stored[k]);
 		if (marked != inverse)
 			out += marked ? "[" : "]";
@@ -197,11 +197,17 @@ std::string shown_text(const builder::Bytes &stored, std::size_t limit)
 
 std::string first_words(const builder::Bytes &stored)
 {
-	std::string shown = shown_text(stored, 60);
-	std::size_t end = 0;
-	for (int words = 0; words < 4 && end != std::string::npos; words++)
-		end = shown.find(' ', shown.find_first_not_of(' ', end));
-	return shown.substr(0, end);
+	// Up to the blank after the fourth word, inverse stretches closed.
+	std::size_t chars = 0;
+	for (int words = 0; chars + 1 < stored.size(); chars++) {
+		bool blank = text_char(stored[chars]) == ' ';
+		bool word_ends = !blank && (chars + 2 == stored.size() || text_char(stored[chars + 1]) == ' ');
+		if (word_ends && ++words == 4) {
+			chars++;
+			break;
+		}
+	}
+	return shown_text(stored, chars, false);
 }
 
 std::string field_text(const document &d, const Field &f)

@@ -47,8 +47,8 @@ json item_range(const document &d, const builder::Field &keyword, int last_line)
 // "message 12", "word 1"...
 std::string name_of(name_kind kind, int number);
 // The decoded text of a stored one, inverse stretches in [ and ], at most
-// limit characters ("..." after a longer one).
-std::string shown_text(const builder::Bytes &stored, std::size_t limit);
+// limit characters (with "..." after a longer one if asked).
+std::string shown_text(const builder::Bytes &stored, std::size_t limit, bool ellipsis = true);
 // The first words of a text, for an outline or a list.
 std::string first_words(const builder::Bytes &stored);
 // A field's characters as written in the document.
