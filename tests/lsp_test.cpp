@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "../fuzz/seed.h"
 #include "game_source.h"
 #include "lsp_client.h"
 
@@ -156,8 +157,11 @@ json location(int line, int from, int to)
 	return {{"uri", uri}, {"range", range(line, from, to)}};
 }
 
+// Each text opened is also a fuzz seed of a session about it.
 void open(lsp_client &c, const std::string &text, const std::string &u = uri)
 {
+	using builder::operator+;
+	seed::keep_bytes(builder::Bytes{seed::lsp_document} + builder::Bytes(text.begin(), text.end()));
 	c.notify("textDocument/didOpen", {{"textDocument", {{"uri", u}, {"languageId", "game"}, {"version", 1}, {"text", text}}}});
 }
 
