@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "../export/reader.h"
+#include "../export/source_check.h"
 #include "../image/image.h"
 #include "../listing/decode.h"
 #include "../writer/output.h"
@@ -358,13 +359,7 @@ int build_game(const char *source, const char *host, const char *out)
 	source_text text;
 	if (!read_source(source, text))
 		fatal("Unable to load source file");
-	Database db;
-	try {
-		db = parse_game(text.view, source);
-	} catch (const std::exception &e) {
-		std::fprintf(stderr, "%s\n", e.what());
-		end_run(1);
-	}
+	Database db = source_for_build(text.view, source);
 	placement p;
 	if (!place_database(db, host, p)) {
 		std::fprintf(stderr, "%s:%d:1: %s\n", source, p.line, p.error.c_str());

@@ -7,6 +7,7 @@ struct command {
 	run_mode mode;
 	const char *path;    // the input file, for the modes that read one
 	const char *source, *host, *out;   // a build's three files
+	bool salvage = false;              // --source ends with status 0 whenever it wrote a source
 };
 
 command parse_command(int argc, char **argv);

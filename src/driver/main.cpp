@@ -72,7 +72,7 @@ int main(int argc, char **argv)
 	case mode_html:
 		return export_html(c.path);
 	case mode_source:
-		return export_source(c.path);
+		return export_source(c.path) != 0 && !c.salvage ? 1 : 0;
 	case mode_build:
 		return builder::build_game(c.source, c.host, c.out);
 	case mode_lsp:
