@@ -7,6 +7,7 @@
 
 #include "../fuzz/seed.h"
 #include "game_source.h"
+#include "support.h"
 #include "lsp_client.h"
 
 namespace {
@@ -308,21 +309,33 @@ json change(const std::string &text, std::size_t from, std::size_t to, const std
 	return {{"range", {{"start", position_in(text, from, utf8)}, {"end", position_in(text, to, utf8)}}}, {"text", with}};
 }
 
-// The findings of a source as a client shows them: line and UTF-16
-// character from 0, and the text.
+// What morvel --check says of a source, as a client shows it: line and
+// UTF-16 character from 0, and the text.
 std::vector<std::string> expected_findings(const std::string &text)
 {
+	Scratch s;
+	write_file(s.path("state.game"), Bytes(text.begin(), text.end()));
+	Result r = run_morvel(s, {"--check", "state.game"});
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, r.out.empty() ? 0 : 1);
 	std::vector<std::string> out;
-	for (const builder::SourceError &e : builder::parse_source(text).errors) {
+	for (std::size_t at = 0; at < r.out.size();) {
+		std::size_t end = r.out.find('\n', at);
+		std::string finding = r.out.substr(at, end - at);
+		at = end + 1;
+		// state.game:LINE:COLUMN: TEXT
+		std::size_t a = finding.find(':'), b = finding.find(':', a + 1), c = finding.find(':', b + 1);
+		int line = std::stoi(finding.substr(a + 1, b - a - 1)), column = std::stoi(finding.substr(b + 1, c - b - 1));
 		std::size_t start = 0;
-		for (int l = 1; l < e.line; l++)
+		for (int l = 1; l < line; l++)
 			start = text.find('\n', start) + 1;
 		std::size_t k = start;
-		for (int chars = 1; chars < e.column && k < text.size() && text[k] != '\n'; chars++)
+		for (int chars = 1; chars < column && k < text.size() && text[k] != '\n'; chars++)
 			for (k++; k < text.size() && (static_cast<unsigned char>(text[k]) & 0xc0) == 0x80; k++) {
 			}
 		json p = position_in(text, k);
-		out.push_back(std::to_string(p["line"].get<int>()) + ":" + std::to_string(p["character"].get<int>()) + ": " + e.text);
+		out.push_back(std::to_string(p["line"].get<int>()) + ":" + std::to_string(p["character"].get<int>()) +
+		              finding.substr(c));
 	}
 	return out;
 }
@@ -384,9 +397,9 @@ TEST(LspDocuments, KeepsEachOpenDocumentApart)
 	EXPECT_EQ(h["result"]["contents"]["value"], "message 0: M") << h;
 }
 
-// A long session of random edits, each state's diagnostics those of the
-// parse of the text the client holds.
-TEST(LspDocuments, ARandomSessionAgreesWithTheParseOfEachState)
+// A long session of random edits, each state's diagnostics what --check
+// says of the text the client holds.
+TEST(LspDocuments, ARandomSessionAgreesWithTheCheckOfEachState)
 {
 	const std::string pieces[] = {
 		"word * 255\n", "word NORT 1\n", "message 0 Hi {there}\n", "message 3 skip\n", "location 0 Cliff\n",

@@ -45,10 +45,10 @@ TEST(Neovim, ShowsDiagnosticsHoverDefinitionReferencesAndOutline)
 	}
 	Scratch s;
 	std::string sample = read_file(SAMPLE_SOURCE);
-	std::string game = replaced(sample, "  do MESSAGE 12\n", "  do MESAGE 12\n");
+	std::string game = replaced(replaced(sample, "  do MESSAGE 12\n", "  do MESAGE 12\n"), "  exit UP 1\n", "  exit UP 77\n");
 	write_file(s.path("gullrock.game"), Bytes(game.begin(), game.end()));
 	int fault = line_of(game, "  do MESAGE 12");
-	int exit_line = line_of(game, "  exit NORT 1");
+	int exit_line = line_of(game, "  exit NORT 1"), far = line_of(game, "  exit UP 77");
 	int message_3 = line_of(game, "message 3 ");
 	int uses_3 = line_of(game, "  do MESSAGE 3");
 	std::string ask = "diagnostics\n"
@@ -58,6 +58,7 @@ TEST(Neovim, ShowsDiagnosticsHoverDefinitionReferencesAndOutline)
 	                  "hover " + std::to_string(exit_line) + " 8\n"
 	                  "symbols\n"
 	                  "set " + std::to_string(fault) + "   do MESSAGE 12\n"
+	                  "set " + std::to_string(far) + "   exit UP 1\n"
 	                  "diagnostics\n";
 	std::ofstream(s.path("ask")) << ask;
 	std::string command = "cd '" + s.dir + "' && HOME='" + s.dir + "' XDG_CONFIG_HOME='" + s.dir + "' XDG_STATE_HOME='" +
@@ -68,6 +69,7 @@ TEST(Neovim, ShowsDiagnosticsHoverDefinitionReferencesAndOutline)
 	std::string result = read_file(s.path("result"));
 
 	std::string expected =
+		"diagnostic " + std::to_string(far) + ":11 2 exit 1 (word 5 UP to 77): location 77 does not exist (the game has 6 locations)\n"
 		"diagnostic " + std::to_string(fault) + ":6 1 unknown action 'MESAGE'\n"
 		"hover message 3: At the back of the drawer you find a box of matches.\n"
 		"definition -> " + std::to_string(message_3) + ":1\n"

@@ -92,7 +92,7 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
 const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --html FILE"
-                          " | --source [--salvage] FILE | --build SOURCE --host HOST -o OUT | --help | --version\n";
+                          " | --source [--salvage] FILE | --build SOURCE --host HOST -o OUT | --lsp | --help | --version\n";
 const std::string help =
 	usage + "\n"
 	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
@@ -105,6 +105,7 @@ const std::string help =
 	"                 write FILE in the game language; --salvage: status 0 if it wrote one\n"
 	"  --build SOURCE --host HOST -o OUT\n"
 	"                 write OUT: HOST's file with the database of SOURCE\n"
+	"  --lsp          serve game sources to editors: a language server on stdin and stdout\n"
 	"  -h, --help     show this help\n"
 	"  --version      show the program's name and version\n"
 	"  -- FILE        list FILE, whatever its name\n";

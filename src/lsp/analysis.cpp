@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "../build/token_names.h"
+#include "../export/source_check.h"
 #include "../listing/listing.h"
 
 namespace lsp {
@@ -125,9 +126,11 @@ void publish_diagnostics(const std::string &uri, document &d)
 	auto g = std::make_shared<game_index>();
 	g->parsed = builder::parse_source(d.text);
 	index_uses(*g);
+	// The source's mistakes are errors; a reference that names nothing, a
+	// warning, as a build gives it.
 	json list = json::array();
-	for (const builder::SourceError &e : g->parsed.errors)
-		list.push_back(diagnostic(d, e.line, e.column, e.text, severity_error));
+	for (const source_finding &f : check_source(g->parsed))
+		list.push_back(diagnostic(d, f.line, f.column, f.text, f.error ? severity_error : severity_warning));
 	d.index = g;
 	notify("textDocument/publishDiagnostics", {{"uri", uri}, {"version", d.version}, {"diagnostics", std::move(list)}});
 }
