@@ -79,6 +79,7 @@ TEST(LspSession, AnswersMalformedInputAndGoesOn)
 		{"not JSON", framed("{\"jsonrpc\":"), -32700},
 		{"bytes outside a message", "hello\r\n", -32700},
 		{"a header without Content-Length", "Content-Type: x\r\n\r\n{}", -32700},
+		{"a header in lower case", "content-length: 3\r\n\r\n[1]", -32600},
 		{"a length that is no number", "Content-Length: twelve\r\n\r\n", -32700},
 		{"a header line without a colon", "Content-Length: 2\r\nnonsense\r\n\r\n{}", -32700},
 		{"a JSON array", framed("[]"), -32600},

@@ -47,12 +47,24 @@ bool pass_refused(stream_in &in)
 	return true;
 }
 
+bool same_char(char x, char y)
+{
+	return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+}
+
+// Where the next header starts, its names in any case.
+std::size_t header_at(const std::string &s)
+{
+	auto at = std::search(s.begin(), s.end(), header_start.begin(), header_start.end(), same_char);
+	return at == s.end() ? std::string::npos : static_cast<std::size_t>(at - s.begin());
+}
+
 // Drops what stands before the next header; false at the end of the input
 // with none. Bytes other than blanks there are reported once.
 bool find_header(stream_in &in, bool &junk)
 {
 	for (;;) {
-		std::size_t k = in.pending.find(header_start);
+		std::size_t k = header_at(in.pending);
 		std::size_t drop = k != std::string::npos ? k : in.pending.size() - std::min(in.pending.size(), header_start.size() - 1);
 		junk = junk || !blank_only(std::string_view(in.pending).substr(0, drop));
 		in.pending.erase(0, drop);
@@ -68,9 +80,7 @@ bool find_header(stream_in &in, bool &junk)
 
 bool same_name(std::string_view a, std::string_view b)
 {
-	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-		       return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-	       });
+	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_char);
 }
 
 std::string_view trimmed(std::string_view s)

@@ -23,7 +23,7 @@ std::string titled(const std::string &name, const std::string &words)
 }
 
 // A section from its first item to its last; none for an empty table.
-void add_section(json &sections, const document &d, const char *name, json items)
+void add_section(json &sections, const char *name, json items)
 {
 	if (items.empty())
 		return;
@@ -31,7 +31,6 @@ void add_section(json &sections, const document &d, const char *name, json items
 	json s = symbol(name, sym_namespace, range, items.front()["selectionRange"]);
 	s["children"] = std::move(items);
 	sections.push_back(std::move(s));
-	(void)d;
 }
 
 template <class Place>
@@ -72,19 +71,19 @@ json document_symbols(const json &params)
 			items.push_back(symbol(name_of(name_kind::word, parsed.db.vocabulary[i].number) + ": " + field_text(d, w.text),
 			                       sym_constant, item_range(d, w.keyword, w.keyword.line), range_of(d, w.text)));
 	}
-	add_section(sections, d, "vocabulary", std::move(items));
+	add_section(sections, "vocabulary", std::move(items));
 	add_text_items(items = json::array(), d, p.messages, name_kind::message, sym_string);
-	add_section(sections, d, "messages", std::move(items));
+	add_section(sections, "messages", std::move(items));
 	add_text_items(items = json::array(), d, p.locations, name_kind::location, sym_object);
-	add_section(sections, d, "locations", std::move(items));
+	add_section(sections, "locations", std::move(items));
 	add_text_items(items = json::array(), d, p.objects, name_kind::object, sym_variable);
-	add_section(sections, d, "objects", std::move(items));
+	add_section(sections, "objects", std::move(items));
 	add_entries(items = json::array(), d, p.actions, "action");
-	add_section(sections, d, "action table", std::move(items));
+	add_section(sections, "action table", std::move(items));
 	add_entries(items = json::array(), d, p.statuses, "status");
-	add_section(sections, d, "status table", std::move(items));
+	add_section(sections, "status table", std::move(items));
 	add_text_items(items = json::array(), d, p.system_messages, name_kind::system_message, sym_string);
-	add_section(sections, d, "system messages", std::move(items));
+	add_section(sections, "system messages", std::move(items));
 	return sections;
 }
 
