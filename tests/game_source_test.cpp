@@ -156,12 +156,15 @@ TEST(GameSource, NamesEveryProblemOnce)
 	                   "message 2 Follows on\n"
 	                   "location 0 Hut\n"
 	                   "  exit NOWHERE 1\n"
+	                   "object 0 lost A hat\n"
+	                   "object 1 carried A coat\n"
 	                   "action GO *\n"
 	                   "  if AT 1\n"
 	                   "  do MESSAGE\n"),
 	          "game:2:9: expected message 0, not 1\n"
 	          "game:5:8: unknown word 'NOWHERE'\n"
-	          "game:6:8: unknown word 'GO'");
+	          "game:6:10: start location 'lost' is not a number from 0 to 255\n"
+	          "game:8:8: unknown word 'GO'");
 }
 
 }

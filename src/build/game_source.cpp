@@ -487,6 +487,13 @@ void parse_exit(Source &s, std::string_view rest)
 void parse_object(Source &s, std::string_view rest)
 {
 	std::string_view n = next_number(s, rest, s.db.objects, "object");
+	// Counted before its start is read, so that a wrong start is one slip.
+	first_item(s, object_text_table);
+	first_item(s, object_start_table);
+	s.db.objects.push_back({{}, 0});
+	pad(s.places.objects, s.db.objects.size() - 1);
+	s.places.objects.push_back({place(s, s.keyword), place(s, n), {}, {}, s.line});
+	s.last_line = &s.places.objects.back().last_line;
 	std::string_view f = field(rest);
 	std::uint8_t start = 0;
 	bool named = false;
@@ -500,12 +507,9 @@ void parse_object(Source &s, std::string_view rest)
 		if (start >= 252 && start <= 254)
 			fail(s, f, "start location " + std::string(f) + " would read as a state: write carried, worn or not-created");
 	}
-	first_item(s, object_text_table);
-	first_item(s, object_start_table);
-	s.db.objects.push_back({{}, start});
-	pad(s.places.objects, s.db.objects.size() - 1);
-	s.places.objects.push_back({place(s, s.keyword), place(s, n), place(s, f), text_place(s, rest), s.line});
-	s.last_line = &s.places.objects.back().last_line;
+	s.db.objects.back().start = start;
+	s.places.objects.back().start = place(s, f);
+	s.places.objects.back().text = text_place(s, rest);
 	set_text(s, object_texts, rest, s.db.objects.back().description,
 	         "object " + std::to_string(s.db.objects.size() - 1));
 }
