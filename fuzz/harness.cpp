@@ -746,8 +746,66 @@ std::size_t count_of(const std::string &text, const std::string &part)
 	return n;
 }
 
+// A text shown on a terminal as it stands: valid UTF-8 without a control
+// character, C1 (U+0080 to U+009F) included.
+bool shows_safely(std::string_view text)
+{
+	for (std::size_t k = 0; k < text.size();) {
+		unsigned c = static_cast<unsigned char>(text[k]);
+		std::size_t length = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3
+		                   : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+		if (length == 0 || k + length > text.size() || c < 0x20 || c == 0x7f)
+			return false;
+		for (std::size_t j = 1; j < length; j++)
+			if ((static_cast<unsigned char>(text[k + j]) & 0xc0) != 0x80)
+				return false;
+		if (c == 0xc2 && static_cast<unsigned char>(text[k + 1]) < 0xa0)
+			return false;
+		k += length;
+	}
+	return true;
+}
+
+// A finding of a source: "PATH:LINE:COLUMN: TEXT", both numbers from 1.
+bool source_finding_line(const std::string &line)
+{
+	std::string head = std::string(input_path) + ":";
+	if (!line.starts_with(head))
+		return false;
+	std::size_t at = head.size();
+	for (int k = 0; k < 2; k++) {
+		std::size_t end = line.find(':', at);
+		if (end == std::string::npos || end == at || end - at > 10 || line[at] == '0' ||
+		    !std::all_of(line.begin() + static_cast<std::ptrdiff_t>(at), line.begin() + static_cast<std::ptrdiff_t>(end),
+		                 [](char c) { return c >= '0' && c <= '9'; }))
+			return false;
+		at = end + 1;
+	}
+	return line.size() > at + 1 && line[at] == ' ' && shows_safely(std::string_view(line).substr(at + 1));
+}
+
+// The check of a source: only findings on standard output, status 0 only
+// without any.
+bool source_check_promised(int status, const sink &out, bool refused, const std::string &err)
+{
+	if (refused)
+		return status == 1 && err.ends_with("Cannot write listing\n");
+	std::size_t at = 0;
+	while (at < out.text.size()) {
+		std::size_t end = out.text.find('\n', at);
+		if (end == std::string::npos || !source_finding_line(out.text.substr(at, end - at)))
+			return false;
+		at = end + 1;
+	}
+	return err.empty() && status == (out.text.empty() ? 0 : 1);
+}
+
 bool check_promised(int status, const sink &out, bool refused, const std::string &err)
 {
+	// A file without a NUL byte is read as a source.
+	if (std::find(input_file.begin(), input_file.end(), 0) == input_file.end() &&
+	    source_check_promised(status, out, refused, err))
+		return true;
 	bool found = !out.text.empty();
 	if (status == 1 && found && err.empty() && !refused)
 		return findings_parse(out.text);
@@ -870,6 +928,16 @@ bool source_promised(int status, const sink &out, bool refused, const std::strin
 // own source parses back to the same tables.
 bool parser_promised(const builder::Bytes &text, const builder::Variant &v)
 {
+	if (std::find(text.begin(), text.end(), 0) == text.end()) {
+		write_input(text);
+		outcome checked = run_caught(view_rows[5], false, true);
+		if (!source_check_promised(checked.status, checked.out, checked.out.refused, checked.err.text)) {
+			std::fprintf(stderr, "morvel_fuzz: the check of a source ended with status %d, its output:\n%s\n"
+			             "its standard error:\n%s\n", checked.status, checked.out.text.c_str(),
+			             checked.err.text.c_str());
+			return false;
+		}
+	}
 	builder::Database db, again;
 	builder::Bytes image;
 	try {
