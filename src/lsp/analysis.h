@@ -28,7 +28,9 @@ struct game_index {
 	std::vector<name_use> uses;    // by line and column
 };
 
-// The open document a request names; a request for another fails.
+// The document a request names, and the open one; a request for another
+// fails.
+const std::string &uri_of(const json &params);
 document &open_document(const json &params);
 // The byte offset of a request's "position", and its line and character
 // in characters as the parser counts them.

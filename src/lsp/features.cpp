@@ -127,11 +127,6 @@ Field word_definition(const document &d, const name_use &u)
 	return defining_field(g, name_kind::word, u.number);
 }
 
-const std::string &uri_of(const json &params)
-{
-	return params.at("textDocument").at("uri").get_ref<const std::string &>();
-}
-
 }
 
 json hover(const json &params)

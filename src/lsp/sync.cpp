@@ -8,16 +8,16 @@ namespace lsp {
 
 namespace {
 
-const std::string &uri_of(const json &params)
-{
-	return params.at("textDocument").at("uri").get_ref<const std::string &>();
-}
-
 position read_position(const json &p)
 {
 	return {p.at("line").get<std::int64_t>(), p.at("character").get<std::int64_t>()};
 }
 
+}
+
+const std::string &uri_of(const json &params)
+{
+	return params.at("textDocument").at("uri").get_ref<const std::string &>();
 }
 
 document &open_document(const json &params)
