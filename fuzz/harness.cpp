@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +29,8 @@
 #include "../src/export/reader.h"
 #include "../src/image/image.h"
 #include "../src/listing/listing.h"
+#include "../src/lsp/lsp.h"
+#include "../src/writer/output.h"
 #include "run_ended.h"
 #include "seed.h"
 
@@ -771,8 +775,66 @@ std::size_t count_of(const std::string &text, const std::string &part)
 	return n;
 }
 
+// A text shown on a terminal as it stands: valid UTF-8 without a control
+// character, C1 (U+0080 to U+009F) included.
+bool shows_safely(std::string_view text)
+{
+	for (std::size_t k = 0; k < text.size();) {
+		unsigned c = static_cast<unsigned char>(text[k]);
+		std::size_t length = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3
+		                   : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+		if (length == 0 || k + length > text.size() || c < 0x20 || c == 0x7f)
+			return false;
+		for (std::size_t j = 1; j < length; j++)
+			if ((static_cast<unsigned char>(text[k + j]) & 0xc0) != 0x80)
+				return false;
+		if (c == 0xc2 && static_cast<unsigned char>(text[k + 1]) < 0xa0)
+			return false;
+		k += length;
+	}
+	return true;
+}
+
+// A finding of a source: "PATH:LINE:COLUMN: TEXT", both numbers from 1.
+bool source_finding_line(const std::string &line)
+{
+	std::string head = std::string(input_path) + ":";
+	if (!line.starts_with(head))
+		return false;
+	std::size_t at = head.size();
+	for (int k = 0; k < 2; k++) {
+		std::size_t end = line.find(':', at);
+		if (end == std::string::npos || end == at || end - at > 10 || line[at] == '0' ||
+		    !std::all_of(line.begin() + static_cast<std::ptrdiff_t>(at), line.begin() + static_cast<std::ptrdiff_t>(end),
+		                 [](char c) { return c >= '0' && c <= '9'; }))
+			return false;
+		at = end + 1;
+	}
+	return line.size() > at + 1 && line[at] == ' ' && shows_safely(std::string_view(line).substr(at + 1));
+}
+
+// The check of a source: only findings on standard output, status 0 only
+// without any.
+bool source_check_promised(int status, const sink &out, bool refused, const std::string &err)
+{
+	if (refused)
+		return status == 1 && err.ends_with("Cannot write listing\n");
+	std::size_t at = 0;
+	while (at < out.text.size()) {
+		std::size_t end = out.text.find('\n', at);
+		if (end == std::string::npos || !source_finding_line(out.text.substr(at, end - at)))
+			return false;
+		at = end + 1;
+	}
+	return err.empty() && status == (out.text.empty() ? 0 : 1);
+}
+
 bool check_promised(int status, const sink &out, bool refused, const std::string &err)
 {
+	// A file without a NUL byte is read as a source.
+	if (std::find(input_file.begin(), input_file.end(), 0) == input_file.end() &&
+	    source_check_promised(status, out, refused, err))
+		return true;
 	bool found = !out.text.empty();
 	if (status == 1 && found && err.empty() && !refused)
 		return findings_parse(out.text);
@@ -944,6 +1006,16 @@ bool source_promised(int status, const sink &out, bool refused, const std::strin
 // own source parses back to the same tables.
 bool parser_promised(const builder::Bytes &text, const builder::Variant &v)
 {
+	if (std::find(text.begin(), text.end(), 0) == text.end()) {
+		write_input(text);
+		outcome checked = run_caught(view_rows[5], false, true);
+		if (!source_check_promised(checked.status, checked.out, checked.out.refused, checked.err.text)) {
+			std::fprintf(stderr, "morvel_fuzz: the check of a source ended with status %d, its output:\n%s\n"
+			             "its standard error:\n%s\n", checked.status, checked.out.text.c_str(),
+			             checked.err.text.c_str());
+			return false;
+		}
+	}
 	builder::Database db, again;
 	builder::Bytes image;
 	try {
@@ -970,6 +1042,104 @@ bool parser_promised(const builder::Bytes &text, const builder::Variant &v)
 	return o.status == 0 && o.err.text.empty();
 }
 
+// The language server on a client's bytes: whatever they are, it writes
+// nothing but framed JSON-RPC 2.0 messages, nothing on standard error, and
+// ends with 0 or 1 (or at the output bound, as a full pipe would end it).
+std::size_t read_memory(void *context, char *into, std::size_t most)
+{
+	auto &left = *static_cast<std::string_view *>(context);
+	std::size_t n = std::min(most, left.size());
+	std::memcpy(into, left.data(), n);
+	left.remove_prefix(n);
+	return n;
+}
+
+bool frames_parse(const std::string &out)
+{
+	std::string_view rest = out;
+	while (!rest.empty()) {
+		const std::string_view prefix = "Content-Length: ";
+		std::size_t end = rest.find("\r\n\r\n");
+		if (!rest.starts_with(prefix) || end == std::string_view::npos)
+			return false;
+		std::size_t length = 0;
+		auto [at, error] = std::from_chars(rest.data() + prefix.size(), rest.data() + end, length);
+		if (error != std::errc() || at != rest.data() + end || rest.size() - end - 4 < length)
+			return false;
+		nlohmann::json m = nlohmann::json::parse(rest.substr(end + 4, length), nullptr, false);
+		if (!m.is_object() || m.value("jsonrpc", "") != "2.0")
+			return false;
+		rest.remove_prefix(end + 4 + length);
+	}
+	return true;
+}
+
+bool lsp_promised(const std::string &input)
+{
+	std::string_view left = input;
+	lsp::stream_in in{read_memory, &left, {}, 0, false, false};
+	sink out{output_bound, true, 0, false, {}}, err{0, true, 0, false, {}};
+	std::FILE *real_out = stdout, *real_err = stderr;
+	stdout = open_sink(out);
+	stderr = open_sink(err);
+	int status;
+	try {
+		status = serve_lsp(in);
+	} catch (const run_ended &end) {
+		status = end.status;
+	}
+	out_drain();
+	std::fclose(stdout);
+	std::fclose(stderr);
+	stdout = real_out;
+	stderr = real_err;
+	if (out.refused)
+		return true;
+	if ((status != 0 && status != 1) || !err.text.empty() || !frames_parse(out.text)) {
+		std::fprintf(stderr, "morvel_fuzz: the server ended with status %d; its standard error:\n%s\n", status,
+		             err.text.c_str());
+		return false;
+	}
+	return true;
+}
+
+// A session about one document: opened, asked about at positions all
+// through it, changed by a range, asked again, closed.
+std::string document_session(const builder::Bytes &text)
+{
+	std::string session;
+	int id = 1;
+	auto add = [&](const char *method, nlohmann::json params) {
+		nlohmann::json m = {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
+		if (std::strncmp(method, "textDocument/did", 16) != 0)
+			m["id"] = id++;
+		std::string body = m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+		session += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+	};
+	const nlohmann::json doc = {{"uri", "file:///f.game"}};
+	add("initialize", {{"capabilities", nlohmann::json::object()}});
+	add("textDocument/didOpen", {{"textDocument", {{"uri", "file:///f.game"}, {"version", 1},
+	                                               {"text", std::string(text.begin(), text.end())}}}});
+	std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+	const char *asks[] = {"textDocument/hover", "textDocument/definition", "textDocument/references", "textDocument/completion"};
+	for (int round = 0; round < 2; round++) {
+		for (std::size_t k = 0; k < 16; k++) {
+			nlohmann::json at = {{"textDocument", doc},
+			                     {"position", {{"line", k * lines / 16}, {"character", k % 8 * 2}}},
+			                     {"context", {{"includeDeclaration", true}}}};
+			add(asks[k % 4], at);
+		}
+		add("textDocument/documentSymbol", {{"textDocument", doc}});
+		nlohmann::json from = {{"line", lines / 3}, {"character", 1}}, to = {{"line", lines / 2}, {"character", 3}};
+		add("textDocument/didChange", {{"textDocument", {{"uri", "file:///f.game"}, {"version", 2}}},
+		                               {"contentChanges", {{{"range", {{"start", from}, {"end", to}}}, {"text", "do x\n"}}}}});
+	}
+	add("textDocument/didClose", {{"textDocument", doc}});
+	add("shutdown", nullptr);
+	add("exit", nullptr);
+	return session;
+}
+
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -989,6 +1159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	builder::Bytes rest(data + (size > 0 ? 1 : 0), data + size);
 	const builder::Variant &v = options & seed::edt40_bit ? builder::edt40 : builder::edt80;
 	bool raw = options & seed::raw_bit;
+	if (options == seed::lsp_bit || options == seed::lsp_document) {
+		if (!lsp_promised(options == seed::lsp_bit ? std::string(rest.begin(), rest.end()) : document_session(rest)))
+			std::abort();
+		return 0;
+	}
 	if ((options & seed::parser_view) == seed::parser_view) {
 		if (!parser_promised(rest, v))
 			std::abort();

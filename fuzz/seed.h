@@ -34,6 +34,11 @@ inline constexpr std::uint8_t source_view = 4 << view_shift; // written with "--
 // With every view bit set the rest is no database but a game's source,
 // for the parser on its own.
 inline constexpr std::uint8_t parser_view = 7 << view_shift;
+// With the top bit alone the rest is what a client sends the language
+// server, from its first header on; with the top bit and the lowest, the
+// rest is a document that the harness opens and asks about.
+inline constexpr std::uint8_t lsp_bit = 1 << 7;
+inline constexpr std::uint8_t lsp_document = lsp_bit | 1;
 
 // The options are inverse_bit and a view; the variant's bits are
 // added here.

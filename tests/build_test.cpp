@@ -141,7 +141,7 @@ TEST(Build, EditShowsExactlyItsChange)
 			ASSERT_NE(at, std::string::npos) << from;
 			source.replace(at, from.size(), to);
 		}
-		ASSERT_EQ(build(s, source, "EDT80.EXE", "rebuilt.exe"), (Result{"", "", 0}));
+		ASSERT_EQ(without_warnings(build(s, source, "EDT80.EXE", "rebuilt.exe")), (Result{"", "", 0}));
 		std::string got = read_file(s.path("rebuilt.exe"));
 		Bytes rebuilt(got.begin(), got.end());
 		Database want = base;
@@ -169,7 +169,7 @@ TEST(Build, SampleRoundTripsAndPorts)
 	Database other;
 	other.messages = {text("Another game.")};
 	write_file(s.path("other40.exe"), edt_file(lay_out(other, edt40), edt40));
-	ASSERT_EQ(build(s, source, "other40.exe", "ported.exe"), (Result{"", "", 0}));
+	ASSERT_EQ(without_warnings(build(s, source, "other40.exe", "ported.exe")), (Result{"", "", 0}));
 	Export ported = export_file(s, "ported.exe"), sample = export_file(s, "EDT80.EXE");
 	EXPECT_EQ(ported.doc["variant"], "EDT40");
 	EXPECT_EQ(ported.doc["screen_width"], 40);
@@ -252,7 +252,7 @@ TEST(Build, RepairsADamagedFile)
 		Result source = run_morvel(s, {"--source", "EDT80.EXE"});
 		EXPECT_EQ(source.status, 1);
 		EXPECT_EQ(lines_of(source.err), lines_of(damaged.run.err));
-		ASSERT_EQ(build(s, source.out, "EDT80.EXE", "repaired.exe"), (Result{"", "", 0}));
+		ASSERT_EQ(without_warnings(build(s, source.out, "EDT80.EXE", "repaired.exe")), (Result{"", "", 0}));
 		Export repaired = export_file(s, "repaired.exe");
 		EXPECT_EQ(repaired.run.status, 0);
 		EXPECT_EQ(repaired.doc["errors"], nlohmann::json::array());
@@ -291,7 +291,7 @@ TEST(Build, LaysOutAfreshWhenAppendingPassesTheAddresses)
 	write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
 	std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
 	source.replace(source.find("You take it."), 12, "You take the lamp from its hook.");
-	ASSERT_EQ(build(s, source, "EDT80.EXE", "rebuilt.exe"), (Result{"", "", 0}));
+	ASSERT_EQ(without_warnings(build(s, source, "EDT80.EXE", "rebuilt.exe")), (Result{"", "", 0}));
 	db.messages[1] = text("You take the lamp from its hook.");
 	Bytes want = edt_file(lay_out(db, edt80), edt80);
 	EXPECT_TRUE(read_file(s.path("rebuilt.exe")) == std::string(want.begin(), want.end()));
@@ -310,7 +310,7 @@ TEST(Build, TableInTheHeaderMovesWithIt)
 	ASSERT_GT(before.doc["status_table"].size(), 0u);
 	std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
 	source.replace(source.find("A coin"), 6, "A gold coin");
-	ASSERT_EQ(build(s, source, "EDT80.EXE", "rebuilt.exe"), (Result{"", "", 0}));
+	ASSERT_EQ(without_warnings(build(s, source, "EDT80.EXE", "rebuilt.exe")), (Result{"", "", 0}));
 	Export after = export_file(s, "rebuilt.exe");
 	EXPECT_EQ(after.doc["status_table"], before.doc["status_table"]);
 	EXPECT_EQ(after.doc["objects"][1]["text"], "A gold coin");

@@ -40,10 +40,10 @@ TEST(Check, EachPlantedFaultIsFoundWithItsLine)
 		{"nothing planted", [](Database &) {}, ""},
 		{"exit to no location",
 		 [](Database &db) { db.locations[1].exits[1].to = 2; },
-		 "movement:1: exit 1 (word 1 to 2): location 2" + two_locations},
+		 "movement:1: exit 1 (word 1 NORT to 2): location 2" + two_locations},
 		{"exit to location 255",
 		 [](Database &db) { db.locations[0].exits.push_back({1, 255}); },
-		 "movement:0: exit 1 (word 1 to 255): location 255" + two_locations},
+		 "movement:0: exit 1 (word 1 NORT to 255): location 255" + two_locations},
 		{"exit by a word number no word has",
 		 [](Database &db) { db.locations[0].exits[0].word = 7; },
 		 "movement:0: exit 0 (word 7 to 1): word 7" + unknown_word},
@@ -130,7 +130,7 @@ TEST(Check, FindingsComeInTheOrderOfTablesAndItems)
 	          (Result{f + "locations:1: no exit and no GOTO leads here\n" +
 	                  f + "locations:2: Out-of-range pointer offset at image offset 59291\n" +
 	                  f + "locations:2: no exit and no GOTO leads here\n" +
-	                  f + "movement:0: exit 0 (word 1 to 5): location 5 does not exist (the game has 4 locations)\n" +
+	                  f + "movement:0: exit 0 (word 1 NORT to 5): location 5 does not exist (the game has 4 locations)\n" +
 	                  f + "movement:3: exit 0 (word 9 to 0): word 9" + unknown_word + "\n" +
 	                  f + "object_starts:0: start: location 4 does not exist (the game has 4 locations)\n" +
 	                  f + "action_table:0: verb: word 3" + unknown_word + "\n" +

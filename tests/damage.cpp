@@ -11,7 +11,7 @@ Database whole_game()
 	db.actions = {{1, 20, {4, 0}, {20, 0, 5}}, {2, 255, {}, {17, 0}}};
 	db.statuses = {{255, 255, {10, 50}, {18, 0}}, {255, 255, {}, {5}}};
 	db.system_messages = {text("Dark."), text("What now?")};
-	db.portable = 3;
+	db.portable = 2;
 	return db;
 }
 

@@ -96,8 +96,10 @@ TEST(GameSource, SaysWhatATableCanHold)
 }
 
 struct ErrorCase {
-	const char *source, *message;
+	std::string source, message;
 };
+
+const std::string text_holds = "a text holds characters 1 to 127, \\x01 to \\x7f; the top bit marks inverse video";
 
 const ErrorCase error_cases[] = {
 	{"word * 255\nroom 0 Hut\n",                   "game:2:1: unknown line kind 'room'"},
@@ -111,20 +113,39 @@ const ErrorCase error_cases[] = {
 	{"word N 1\n",                                 "game:1:1: the vocabulary does not end with a word numbered 255"},
 	{"word * 255\nmessage 1 Hello\n",              "game:2:9: expected message 0, not 1"},
 	{"word * 255\nmessage 255 Hello\n",            "game:2:9: no room for message 255: they are numbered 0 to 254"},
-	{"word * 255\nmessage 0 {Hello\n",             "game:2:17: '{' is not closed on its line"},
+	{"word * 255\nmessage 0 {Hello\n",             "game:2:11: '{' is not closed on its line"},
+	{"word * 255\nmessage 0 {a} b {c\n",           "game:2:17: '{' is not closed on its line"},
 	{"word * 255\nmessage 0 Hel}lo\n",             "game:2:14: '}' outside an inverse stretch"},
 	{"word * 255\nmessage 0 {He{llo}\n",           "game:2:14: '{' inside an inverse stretch"},
-	{"word * 255\nmessage 0 Caf\xc3\xa9\n",        "game:2:14: character 195 is not printable ASCII: write it \\xc3"},
+	{"word * 255\nmessage 0 Caf\xc3\xa9\n",        "game:2:14: U+00E9 '\xc3\xa9' is not ASCII: " + text_holds},
+	{"word * 255\nmessage 0 \xe2\x80\x9cHi\n",      "game:2:11: U+201C '\xe2\x80\x9c' is not ASCII: " + text_holds},
+	{"word * 255\nmessage 0 a\xc2\xa0" "b\n",      "game:2:12: U+00A0 '\xc2\xa0' is not ASCII: " + text_holds},
+	{"word * 255\nmessage 0 a\xc2\x9b" "1m\n",     "game:2:12: U+009B is not ASCII: " + text_holds},
+	{"word * 255\nmessage 0 \xe9t\xe9\n",          "game:2:11: byte \\xe9 is neither ASCII nor part of a UTF-8 character: " + text_holds},
+	{"word * 255\nmessage 0 ab\xc3\n",             "game:2:13: byte \\xc3 is neither ASCII nor part of a UTF-8 character: " + text_holds},
+	{"word * 255\nmessage 0 a\x1b[2Jb\n",          "game:2:12: character 27 is not printable ASCII: write it \\x1b"},
+	{"word \xc3\xbc 1\nword * 255\n",               "game:1:6: U+00FC '\xc3\xbc' is not ASCII: a word's characters are bytes, those outside printable ASCII written \\xHH"},
+	{"word \xff 1\nword * 255\n",                   "game:1:6: character 255 is not printable ASCII: write it \\xff"},
+	{"\x1b]0;pwned\x07 x\nword * 255\n",            "game:1:1: unknown line kind '\\x1b]0;pwned\\x07'"},
+	{std::string("ro\0om 0\nword * 255\n", 19),    "game:1:1: unknown line kind 'ro\\x00om'"},
+	{"\xc2\x9b" "31m\nword * 255\n",                "game:1:1: unknown line kind 'U+009B31m'"},
+	{"word\xe2\x80\xae x\nword * 255\n",           "game:1:1: unknown line kind 'wordU+202E'"},
+	{"\xef\xbb\xbfroom 0\nword * 255\n",            "game:1:1: unknown line kind 'room'"},
+	{"\xef\xbb\xbfword * 255\nmessage 0 \xef\xbb\xbf\n", "game:2:11: U+FEFF is not ASCII: " + text_holds},
 	{"word * 255\nmessage 0 a\\qb\n",              "game:2:12: unknown escape in a text: write \\\\, \\{, \\}, \\xHH, \\0 or \\i"},
 	{"word * 255\nmessage 0 a\\x4\n",              "game:2:12: '\\x' takes two hexadecimal digits"},
-	{"word * 255\nmessage 0 a\\x80\n",             "game:2:12: a text's characters run from \\x01 to \\x7f"},
+	{"word * 255\nmessage 0 a\\x80\n",             "game:2:12: \\x80 is no character of a text: " + text_holds},
+	{"word * 255\nmessage 0 a\\xC3\\xA9\n",         "game:2:12: \\xC3 is no character of a text: " + text_holds},
 	{"word * 255\nmessage 0 a\\0b\n",              "game:2:12: '\\0' ends a text: it stands last, outside braces"},
 	{"word * 255\nmessage 0 a\\0\nmessage 1 b\n",  "game:3:11: the texts of its table ended with '\\0' above: message 1 can hold none"},
 	{"word * 255\nmessage 0 a\\i\n+ b\n",          "game:3:1: a '+' line continues a text, and there is none above it"},
 	{"word * 255\n+ more\n",                       "game:2:1: a '+' line continues a text, and there is none above it"},
 	{"word * 255\nexit * 0\n",                     "game:2:6: an exit needs a location line above it"},
 	{"word * 255\nlocation 0 Hut\nexit N 0\n",     "game:3:6: unknown word 'N'"},
-	{"word \\x01N 1\nword * 255\nlocation 0 Hut\nexit \x01N 0\n", "game:4:6: unknown word '\x01N'"},
+	{"word \\x01N 1\nword * 255\nlocation 0 Hut\nexit \x01N 0\n", "game:4:6: unknown word '\\x01N'"},
+	{"word * 255\nlocation 0 Hut\nexit N\x9b 0\n",  "game:3:6: unknown word 'N\\x9b'"},
+	{"word * 255\nstatus * *\ndo SOUND 1 \x07\n", "game:3:12: parameter '\\x07' is not a number from 0 to 255"},
+	{"word * 255\nstatus * *\ndo OK \x07\n",     "game:3:7: OK takes 0 parameters, not 1"},
 	{"word * 255\nlocation 0 Hut\nexit * 0\n",     "game:3:6: word 255 ends an exit list and cannot be an exit's word"},
 	{"word * 255\nobject 0 lost A hat\n",          "game:2:10: start location 'lost' is not a number from 0 to 255"},
 	{"word * 255\nobject 0 253 A hat\n",           "game:2:10: start location 253 would read as a state: write carried, worn or not-created"},
@@ -139,12 +160,37 @@ const ErrorCase error_cases[] = {
 	{"word * 255\nstatus * *\nif 255\n",           "game:3:4: code 255 ends a list and names no condition"},
 	{"word * 255\nstatus * *\ndo OK\nif AT 1\n",   "game:4:4: an entry's conditions come before its actions"},
 	{"word * 255\ntext-color 256\n",               "game:2:12: text-color '256' is not a number from 0 to 255"},
+	{"portable 1\nword * 255\n\n  portable 2\n",   "game:4:3: a second 'portable' line: the first is line 1"},
+	{"border-color 1\nscreen-color 1\nborder-color 1\nword * 255\n", "game:3:1: a second 'border-color' line: the first is line 1"},
 };
 
+// Valid UTF-8 without a control character: C0, DEL or C1.
+bool shows_as_text(const std::string &line)
+{
+	for (std::size_t k = 0; k < line.size();) {
+		unsigned c = static_cast<unsigned char>(line[k]);
+		std::size_t length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+		if (length == 0 || k + length > line.size() || c < 0x20 || c == 0x7f || c == 0xc1 || c == 0xc0)
+			return false;
+		for (std::size_t j = 1; j < length; j++)
+			if ((static_cast<unsigned char>(line[k + j]) & 0xc0) != 0x80)
+				return false;
+		if (c == 0xc2 && static_cast<unsigned char>(line[k + 1]) < 0xa0)
+			return false;
+		k += length;
+	}
+	return true;
+}
+
+// Each mistake by its exact message, none of which carries a control
+// character or a byte that is not UTF-8, whatever the source holds.
 TEST(GameSource, MalformedSourceNamesItsLine)
 {
-	for (const ErrorCase &c : error_cases)
-		EXPECT_EQ(error_of(c.source), c.message) << c.source;
+	for (const ErrorCase &c : error_cases) {
+		std::string message = error_of(c.source);
+		EXPECT_EQ(message, c.message) << c.source;
+		EXPECT_TRUE(shows_as_text(message)) << message;
+	}
 }
 
 // After a faulty line the parse goes on, the lines that belong to it
@@ -156,12 +202,15 @@ TEST(GameSource, NamesEveryProblemOnce)
 	                   "message 2 Follows on\n"
 	                   "location 0 Hut\n"
 	                   "  exit NOWHERE 1\n"
+	                   "object 0 lost A hat\n"
+	                   "object 1 carried A coat\n"
 	                   "action GO *\n"
 	                   "  if AT 1\n"
 	                   "  do MESSAGE\n"),
 	          "game:2:9: expected message 0, not 1\n"
 	          "game:5:8: unknown word 'NOWHERE'\n"
-	          "game:6:8: unknown word 'GO'");
+	          "game:6:10: start location 'lost' is not a number from 0 to 255\n"
+	          "game:8:8: unknown word 'GO'");
 }
 
 }

@@ -92,20 +92,22 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
 const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --html FILE"
-                          " | --source FILE | --build SOURCE --host HOST -o OUT [--compact] | --help | --version\n";
+                          " | --source [--salvage] FILE | --build SOURCE --host HOST -o OUT [--compact] | --lsp | --help | --version\n";
 const std::string help =
 	usage + "\n"
 	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
 	"  -i FILE        list FILE, inverse-video text marked with [ and ]\n"
 	"  --json FILE    write the database of FILE as one JSON document\n"
 	"  --map FILE     write the map of FILE as a Graphviz graph\n"
-	"  --check FILE   report every number in FILE that names nothing\n"
+	"  --check FILE   report every number in FILE or a SOURCE that names nothing\n"
 	"  --html FILE    write FILE as one HTML page, its tables cross-linked\n"
-	"  --source FILE  write the database of FILE in the game language\n"
+	"  --source [--salvage] FILE\n"
+	"                 write FILE in the game language; --salvage: status 0 if it wrote one\n"
 	"  --build SOURCE --host HOST -o OUT [--compact]\n"
 	"                 write OUT: HOST's file with the database of SOURCE; OUT - is\n"
 	"                 standard output, a link's file is replaced, a pipe or device\n"
 	"                 gets the bytes; --compact lays the whole database out afresh\n"
+	"  --lsp          serve game sources to editors: a language server on stdin and stdout\n"
 	"  -h, --help     show this help\n"
 	"  --version      show the program's name and version\n"
 	"  --compass WORD=DIR,...\n"

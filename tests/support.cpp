@@ -2,6 +2,7 @@
 
 #include "../fuzz/seed.h"
 #include "json_render.h"
+#include "game_source.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -134,6 +136,77 @@ Result list_image(const Bytes &image, const Variant &v, bool inverse)
 	return r;
 }
 
+std::vector<std::string> text_lines(const std::string &text)
+{
+	std::vector<std::string> lines;
+	for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+		end = text.find('\n', at);
+		end = end == std::string::npos ? text.size() : end;
+		lines.push_back(text.substr(at, end - at));
+	}
+	return lines;
+}
+
+Result without_warnings(Result r)
+{
+	std::string err;
+	for (const std::string &line : text_lines(r.err))
+		if (line.find(": warning: ") == std::string::npos)
+			err += line + "\n";
+	r.err = err;
+	return r;
+}
+
+// The item each line of a source belongs to, named as the database check
+// names it: "movement:3" for an exit of location 3.
+static std::map<int, std::string> items_by_line(const ParsedSource &p)
+{
+	std::map<int, std::string> items;
+	const std::pair<const char *, const Field *> settings[] = {
+		{"colors:text", &p.places.text_color}, {"colors:screen", &p.places.screen_color},
+		{"colors:border", &p.places.border_color}, {"portable_objects:0", &p.places.portable},
+	};
+	for (const auto &[item, at] : settings)
+		items[at->line] = item;
+	for (std::size_t n = 0; n < p.places.locations.size(); n++) {
+		items[p.places.locations[n].keyword.line] = "locations:" + std::to_string(n);
+		for (const ExitPlace &x : p.places.locations[n].exits)
+			items[x.keyword.line] = "movement:" + std::to_string(n);
+	}
+	for (std::size_t n = 0; n < p.places.objects.size(); n++)
+		items[p.places.objects[n].keyword.line] = "object_starts:" + std::to_string(n);
+	const std::pair<const char *, const std::vector<EntryPlace> *> tables[] = {
+		{"action_table:", &p.places.actions}, {"status_table:", &p.places.statuses},
+	};
+	for (const auto &[table, entries] : tables)
+		for (std::size_t n = 0; n < entries->size(); n++) {
+			const EntryPlace &e = (*entries)[n];
+			items[e.keyword.line] = table + std::to_string(n);
+			for (const std::vector<TokenPlace> *list : {&e.conditions, &e.actions})
+				for (const TokenPlace &t : *list)
+					items[t.keyword.line] = table + std::to_string(n);
+		}
+	return items;
+}
+
+void expect_checks_agree(const std::string &source, const std::string &of_file, const std::string &of_source)
+{
+	std::map<int, std::string> items = items_by_line(parse_source(source));
+	std::vector<std::string> file_findings, source_findings;
+	for (const std::string &line : text_lines(of_file))
+		file_findings.push_back(line.substr(line.find(':') + 1));
+	for (const std::string &line : text_lines(of_source)) {
+		// "game.txt:LINE:COLUMN: TEXT"
+		std::size_t line_at = line.find(':') + 1, text_at = line.find(": ");
+		int n = std::stoi(line.substr(line_at));
+		source_findings.push_back((items.count(n) ? items[n] : "(line " + std::to_string(n) + ")") +
+		                          line.substr(text_at));
+	}
+	std::sort(file_findings.begin(), file_findings.end());
+	std::sort(source_findings.begin(), source_findings.end());
+	EXPECT_EQ(source_findings, file_findings) << "the checks of the file and of its source disagree";
+}
+
 std::string expect_identity(const Scratch &where, const std::string &name)
 {
 	Result source = run_morvel(where, {"--source", name});
@@ -142,7 +215,12 @@ std::string expect_identity(const Scratch &where, const std::string &name)
 	EXPECT_EQ(source.status, 0);
 	write_file(where.path("game.txt"), Bytes(source.out.begin(), source.out.end()));
 	Result build = run_morvel(where, {"--build", "game.txt", "--host", name, "-o", "rebuilt.exe"});
-	EXPECT_EQ(build, (Result{"", "", 0})) << "the source does not build";
+	Result checked = run_morvel(where, {"--check", "game.txt"});
+	expect_checks_agree(source.out, run_morvel(where, {"--check", name}).out, checked.out);
+	std::string warnings;
+	for (const std::string &line : text_lines(checked.out))
+		warnings += line.substr(0, line.find(": ")) + ": warning: " + line.substr(line.find(": ") + 2) + "\n";
+	EXPECT_EQ(build, (Result{"", warnings, 0})) << "the source does not build, or not with its findings as warnings";
 	if (build.status != 0)
 		return source.out;
 	EXPECT_TRUE(read_file(where.path("rebuilt.exe")) == read_file(where.path(name)))

@@ -52,9 +52,21 @@ struct Export {
 };
 Export export_file(const Scratch &where, const std::string &name);
 
+// The lines of a text, each without its newline.
+std::vector<std::string> text_lines(const std::string &text);
+
+// A build's run with the warnings taken off its standard error, for the
+// tests of other things than the warnings.
+Result without_warnings(Result r);
+
+// The findings of "--check FILE" and of "--check" on FILE's source are the
+// same judgements about the same items, one for one.
+void expect_checks_agree(const std::string &source, const std::string &of_file, const std::string &of_source);
+
 // Checks that the source of a file that reads without a fault builds back
-// onto it byte for byte, and that the rebuilt file gives the same source;
-// returns that source.
+// onto it byte for byte, with the findings of its check as the build's
+// warnings, and that the rebuilt file gives the same source; returns that
+// source.
 std::string expect_identity(const Scratch &where, const std::string &name);
 
 // Writes the image as the variant's EDT file and lists it by its bare

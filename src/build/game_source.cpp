@@ -125,6 +125,76 @@ void pad(std::vector<T> &places, std::size_t items)
 		places.resize(items);
 }
 
+std::string hex_byte(unsigned byte)
+{
+	char hex[8];
+	std::snprintf(hex, sizeof hex, "\\x%02x", byte & 255);
+	return hex;
+}
+
+// Code points that a terminal takes as commands or shows as nothing: C1,
+// the invisible format characters, the byte order mark.
+bool invisible(char32_t c)
+{
+	return (c >= 0x80 && c <= 0x9f) || (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e) ||
+	       (c >= 0x2060 && c <= 0x206f) || c == 0xfeff;
+}
+
+// "U+00E9 'é'": the code point, and the character itself where it shows.
+std::string code_point_name(char32_t c, std::string_view utf8)
+{
+	char name[16];
+	std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+	return invisible(c) ? std::string(name) : name + (" '" + std::string(utf8) + "'");
+}
+
+// A field of the source as a message quotes it: printable ASCII and
+// UTF-8 characters that show as they are; control characters, DEL and
+// bytes that are not UTF-8 as "\xHH"; C1 and invisible characters as
+// "U+XXXX". No message can drive a terminal.
+std::string shown(std::string_view f)
+{
+	std::string out;
+	for (std::size_t k = 0; k < f.size();) {
+		unsigned c = static_cast<unsigned char>(f[k]);
+		char32_t code_point = 0;
+		std::size_t length = c >= 0x80 ? utf8_sequence(f.substr(k), code_point) : 1;
+		if (c < 0x20 || c == 0x7f || length == 0) {
+			out += hex_byte(c);
+			k++;
+			continue;
+		}
+		std::string_view character = f.substr(k, length);
+		if (length > 1 && invisible(code_point))
+			out += code_point_name(code_point, character);
+		else
+			out += character;
+		k += length;
+	}
+	return out;
+}
+
+// What a text holds, said where it holds something else.
+constexpr const char *text_holds = "a text holds characters 1 to 127, \\x01 to \\x7f; the top bit marks inverse video";
+
+// A character outside printable ASCII at at[0], where a line does not
+// take it as it stands: in a text, or in a word (whose bytes may be any,
+// written as escapes).
+[[noreturn]] void not_printable(const Source &s, std::string_view at, bool in_text)
+{
+	unsigned c = static_cast<unsigned char>(at[0]);
+	char32_t code_point = 0;
+	std::size_t length = c >= 0x80 ? utf8_sequence(at, code_point) : 0;
+	if (c < 0x80 || (length == 0 && !in_text))
+		fail(s, at, "character " + std::to_string(c) + " is not printable ASCII: write it " + hex_byte(c));
+	if (length == 0)
+		fail(s, at, "byte " + hex_byte(c) + " is neither ASCII nor part of a UTF-8 character: " + text_holds);
+	std::string name = code_point_name(code_point, at.substr(0, length));
+	if (in_text)
+		fail(s, at, name + " is not ASCII: " + text_holds);
+	fail(s, at, name + " is not ASCII: a word's characters are bytes, those outside printable ASCII written \\xHH");
+}
+
 bool blank(char c)
 {
 	return c == ' ' || c == '\t';
@@ -170,7 +240,7 @@ std::uint8_t number(const Source &s, std::string_view f, std::string_view what)
 	unsigned value = 256;
 	auto [end, error] = std::from_chars(f.data(), f.data() + f.size(), value);
 	if (error != std::errc() || end != f.data() + f.size() || value > 255)
-		fail(s, f, std::string(what) + " '" + std::string(f) + "' is not a number from 0 to 255");
+		fail(s, f, std::string(what) + " '" + shown(f) + "' is not a number from 0 to 255");
 	return static_cast<std::uint8_t>(value);
 }
 
@@ -179,7 +249,7 @@ void no_more(const Source &s, std::string_view rest)
 {
 	std::string_view f = field(rest);
 	if (!f.empty() && f[0] != '#')
-		fail(s, f, "unexpected '" + std::string(f) + "'");
+		fail(s, f, "unexpected '" + shown(f) + "'");
 }
 
 int hex_digit(char c)
@@ -205,14 +275,6 @@ std::uint8_t hex_escape(const Source &s, std::string_view in, std::size_t &k)
 	return static_cast<std::uint8_t>(high * 16 + low);
 }
 
-[[noreturn]] void not_printable(const Source &s, std::string_view at)
-{
-	unsigned c = static_cast<unsigned char>(at[0]);
-	char hex[8];
-	std::snprintf(hex, sizeof hex, "\\x%02x", c);
-	fail(s, at, "character " + std::to_string(c) + " is not printable ASCII: write it " + hex);
-}
-
 // A word's characters as written: printable ASCII, "\\" and "\xHH".
 std::string word_text(const Source &s, std::string_view f)
 {
@@ -227,13 +289,13 @@ std::string word_text(const Source &s, std::string_view f)
 			else
 				fail(s, f.substr(k), "a word knows only the escapes '\\\\' and '\\xHH'");
 		} else if (c <= ' ' || c > '~') {
-			not_printable(s, f.substr(k));
+			not_printable(s, f.substr(k), false);
 		} else {
 			out.push_back(c);
 		}
 	}
 	if (out.size() > 4)
-		fail(s, f, "word '" + std::string(f) + "' is longer than four characters");
+		fail(s, f, "word '" + shown(f) + "' is longer than four characters");
 	out.resize(4, ' ');
 	return out;
 }
@@ -277,7 +339,7 @@ std::uint8_t word(const Source &s, std::string_view &rest, std::string_view &f)
 	}
 	auto found = text.empty() ? s.words.end() : s.words.find(word_key(text));
 	if (found == s.words.end())
-		fail(s, f, "unknown word '" + std::string(f) + "'");
+		fail(s, f, "unknown word '" + shown(f) + "'");
 	return found->second;
 }
 
@@ -330,6 +392,7 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 {
 	std::string_view in = trimmed(rest);
 	bool marked = false;
+	std::size_t opened = 0;    // where the open stretch's brace stands
 	for (std::size_t k = 0; k < in.size(); k++) {
 		char c = in[k];
 		if (plain_chars[static_cast<unsigned char>(c)]) {
@@ -338,6 +401,7 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 			if (marked == (c == '{'))
 				fail(s, in.substr(k), std::string(c == '{' ? "'{' inside" : "'}' outside") + " an inverse stretch");
 			marked = c == '{';
+			opened = k;
 		} else if (c == '\\') {
 			char e = k + 1 < in.size() ? in[k + 1] : '\0';
 			if (e == '\\' || e == '{' || e == '}') {
@@ -347,7 +411,7 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 				std::string_view at = in.substr(k);
 				std::uint8_t b = hex_escape(s, in, k);
 				if (b == 0 || b > 127)
-					fail(s, at, "a text's characters run from \\x01 to \\x7f");
+					fail(s, at.substr(0, 4), shown(at.substr(0, 4)) + " is no character of a text: " + text_holds);
 				out.push_back(stored(b, marked));
 			} else if (e == '0' || e == 'i') {
 				if (k + 2 != in.size() || marked)
@@ -357,13 +421,13 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 				fail(s, in.substr(k), "unknown escape in a text: write \\\\, \\{, \\}, \\xHH, \\0 or \\i");
 			}
 		} else if (c < ' ' || c > '~') {
-			not_printable(s, in.substr(k));
+			not_printable(s, in.substr(k), true);
 		} else {
 			out.push_back(stored(static_cast<std::uint8_t>(c), marked));
 		}
 	}
 	if (marked)
-		fail(s, in.substr(in.size()), "'{' is not closed on its line");
+		fail(s, in.substr(opened), "'{' is not closed on its line");
 	return end_mark;
 }
 
@@ -487,6 +551,13 @@ void parse_exit(Source &s, std::string_view rest)
 void parse_object(Source &s, std::string_view rest)
 {
 	std::string_view n = next_number(s, rest, s.db.objects, "object");
+	// Counted before its start is read, so that a wrong start is one slip.
+	first_item(s, object_text_table);
+	first_item(s, object_start_table);
+	s.db.objects.push_back({{}, 0});
+	pad(s.places.objects, s.db.objects.size() - 1);
+	s.places.objects.push_back({place(s, s.keyword), place(s, n), {}, {}, s.line});
+	s.last_line = &s.places.objects.back().last_line;
 	std::string_view f = field(rest);
 	std::uint8_t start = 0;
 	bool named = false;
@@ -500,12 +571,9 @@ void parse_object(Source &s, std::string_view rest)
 		if (start >= 252 && start <= 254)
 			fail(s, f, "start location " + std::string(f) + " would read as a state: write carried, worn or not-created");
 	}
-	first_item(s, object_text_table);
-	first_item(s, object_start_table);
-	s.db.objects.push_back({{}, start});
-	pad(s.places.objects, s.db.objects.size() - 1);
-	s.places.objects.push_back({place(s, s.keyword), place(s, n), place(s, f), text_place(s, rest), s.line});
-	s.last_line = &s.places.objects.back().last_line;
+	s.db.objects.back().start = start;
+	s.places.objects.back().start = place(s, f);
+	s.places.objects.back().text = text_place(s, rest);
 	set_text(s, object_texts, rest, s.db.objects.back().description,
 	         "object " + std::to_string(s.db.objects.size() - 1));
 }
@@ -564,7 +632,7 @@ void add_token(const Source &s, std::string_view rest, Bytes &list, std::vector<
 	} else if (t = k.find(name); !t && other.find(name)) {
 		fail(s, name, std::string(name) + " is " + other.a_kind + ": write it with '" + other.keyword + "'");
 	} else if (!t) {
-		fail(s, name, std::string("unknown ") + k.kind + " '" + std::string(name) + "'");
+		fail(s, name, std::string("unknown ") + k.kind + " '" + shown(name) + "'");
 	}
 	int given = 0;
 	std::uint8_t codes[3] = {t->code};
@@ -687,6 +755,9 @@ void parse_line(Source &s, std::string_view line)
 	s.skipping = true;
 	for (const setting &o : settings)
 		if (keyword == o.keyword) {
+			if (int first = (s.places.*o.place).line; first != 0)
+				fail(s, keyword, "a second '" + std::string(o.keyword) + "' line: the first is line " +
+				                 std::to_string(first));
 			std::string_view f = field(rest);
 			std::uint8_t n = number(s, f, o.keyword);
 			no_more(s, rest);
@@ -695,7 +766,7 @@ void parse_line(Source &s, std::string_view line)
 			s.skipping = false;
 			return;
 		}
-	fail(s, keyword, "unknown line kind '" + std::string(keyword) + "'");
+	fail(s, keyword, "unknown line kind '" + shown(keyword) + "'");
 }
 
 }
@@ -704,6 +775,9 @@ ParsedSource parse_source(std::string_view text)
 {
 	Source s;
 	s.db.vocabulary.clear();
+	// The byte order mark some editors write first.
+	if (text.starts_with("\xef\xbb\xbf"))
+		text.remove_prefix(3);
 	while (!text.empty()) {
 		std::size_t end = text.find('\n');
 		std::string_view line = text.substr(0, end);

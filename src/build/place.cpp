@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "../export/reader.h"
+#include "../export/source_check.h"
 #include "../image/image.h"
 #include "../listing/decode.h"
 #include "../writer/output.h"
@@ -352,11 +353,7 @@ int build_game(const char *source, const char *host, const char *out, bool compa
 	source_text text;
 	if (!read_source(source, text))
 		fatal("Unable to load source file");
-	ParsedSource parsed = parse_source(text.view);
-	if (!parsed.errors.empty()) {
-		std::fprintf(stderr, "%s\n", error_lines(parsed.errors, source).c_str());
-		end_run(1);
-	}
+	ParsedSource parsed = source_for_build(text.view, source);
 	placement p;
 	if (!place_database(parsed.db, host, p, &parsed.places, compact)) {
 		std::fprintf(stderr, "%s:%d:%d: %s\n", source, p.line, p.column, p.error.c_str());

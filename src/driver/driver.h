@@ -1,13 +1,14 @@
 #pragma once
 
 // What a run does; the command line's first words choose it.
-enum run_mode { mode_list, mode_json, mode_map, mode_check, mode_html, mode_source, mode_build, mode_help, mode_version };
+enum run_mode { mode_list, mode_json, mode_map, mode_check, mode_html, mode_source, mode_build, mode_lsp, mode_help, mode_version };
 
 struct command {
 	run_mode mode;
 	const char *path;    // the input file, for the modes that read one
 	const char *source, *host, *out;   // a build's three files
 	bool compact = false;              // the build lays the whole database out afresh
+	bool salvage = false;              // --source ends with status 0 whenever it wrote a source
 };
 
 command parse_command(int argc, char **argv);

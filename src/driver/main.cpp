@@ -7,6 +7,7 @@
 #include "../writer/output.h"
 #include "../export/views.h"
 #include "../build/place.h"
+#include "../lsp/lsp.h"
 #include "driver.h"
 
 static const char banner[] =
@@ -71,9 +72,11 @@ int main(int argc, char **argv)
 	case mode_html:
 		return export_html(c.path);
 	case mode_source:
-		return export_source(c.path);
+		return export_source(c.path) != 0 && !c.salvage ? 1 : 0;
 	case mode_build:
 		return builder::build_game(c.source, c.host, c.out, c.compact);
+	case mode_lsp:
+		return serve_lsp();
 	case mode_help:
 		print_help();
 		out_finish();

@@ -20,13 +20,15 @@ struct option_row {
 constexpr option_row options[] = {
 	{"--json",    nullptr, mode_json,    "FILE", "write the database of FILE as one JSON document"},
 	{"--map",     nullptr, mode_map,     "FILE", "write the map of FILE as a Graphviz graph"},
-	{"--check",   nullptr, mode_check,   "FILE", "report every number in FILE that names nothing"},
+	{"--check",   nullptr, mode_check,   "FILE", "report every number in FILE or a SOURCE that names nothing"},
 	{"--html",    nullptr, mode_html,    "FILE", "write FILE as one HTML page, its tables cross-linked"},
-	{"--source",  nullptr, mode_source,  "FILE", "write the database of FILE in the game language"},
+	{"--source",  nullptr, mode_source,  "[--salvage] FILE",
+	 "write FILE in the game language; --salvage: status 0 if it wrote one"},
 	{"--build",   nullptr, mode_build,   "SOURCE --host HOST -o OUT [--compact]",
 	 "write OUT: HOST's file with the database of SOURCE; OUT - is\n"
 	 "                 standard output, a link's file is replaced, a pipe or device\n"
 	 "                 gets the bytes; --compact lays the whole database out afresh"},
+	{"--lsp",     nullptr, mode_lsp,     nullptr, "serve game sources to editors: a language server on stdin and stdout"},
 	{"--help",    "-h",    mode_help,    nullptr, "show this help"},
 	{"--version", nullptr, mode_version, nullptr, "show the program's name and version"},
 };
@@ -167,6 +169,16 @@ command parse_command(int argc, char **argv)
 	if (std::strncmp(first, "--", 2) == 0) {
 		compass = take_compass(argc, argv);
 		first = argc > 1 ? argv[1] : "";
+	}
+	// "--source --salvage FILE", in either order: a damaged file's source
+	// as a success, for tools that stop at a failure (git's textconv).
+	auto is = [](const char *word, const char *option) { return std::strcmp(word, option) == 0; };
+	if (argc == 4 && ((is(first, "--source") && is(argv[2], "--salvage")) ||
+	                  (is(first, "--salvage") && is(argv[2], "--source")))) {
+		set_compass_words(compass, mode_source);
+		command salvaged{mode_source, argv[3], nullptr, nullptr, nullptr};
+		salvaged.salvage = true;
+		return salvaged;
 	}
 	if (std::strncmp(first, "--", 2) == 0 || (argc == 2 && first[0] == '-')) {
 		const option_row *o = find_option(first, argc == 2);

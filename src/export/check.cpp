@@ -2,7 +2,8 @@
 // line a finding, "FILE:TABLE:ITEM: what is wrong", in the JSON document's
 // order of tables and then by item. A table that cannot be read to its end
 // is a finding of its own, at the item where reading stopped, and is told
-// on standard error as every view tells it.
+// on standard error as every view tells it. A FILE that is text is a
+// source, checked at its lines and columns.
 #include "views.h"
 
 #include <array>
@@ -12,6 +13,7 @@
 #include "../writer/output.h"
 #include "reader.h"
 #include "refs.h"
+#include "source_check.h"
 
 static const char *file_name;
 static int findings;
@@ -52,11 +54,10 @@ static bool words_known;                  // the vocabulary was read to its end
 static std::array<bool, 256> reached;     // by some exit or GOTO
 static bool reach_known;                  // every table that leads somewhere was read to its end
 
-static void check_word(const char *table, int item, const char *where, int number)
+static void report(const char *table, int item, const std::vector<judgement> &found)
 {
-	std::string what = words_known ? word_fault(number, counts) : "";
-	if (!what.empty())
-		finding(table, item, where + (": " + what));
+	for (const judgement &j : found)
+		finding(table, item, j.text);
 }
 
 // The movement lists from the first location's on, each handed to
@@ -137,7 +138,7 @@ static void check_texts(const text_table &table)
 		if (n == stopped)
 			fault(table.key, stopped);
 		if (n > 0 && !reached[static_cast<std::size_t>(n)])
-			finding(table.key, n, "no exit and no GOTO leads here");
+			finding(table.key, n, unreached_fault());
 	}
 	if (stopped >= end)
 		fault(table.key, stopped);
@@ -146,16 +147,12 @@ static void check_texts(const text_table &table)
 static void check_movement()
 {
 	int stopped;
-	bool whole = walk_movement(stopped, [](int j, const std::vector<exit_item> &exits) {
-		for (std::size_t k = 0; k < exits.size(); k++) {
-			const exit_item &x = exits[k];
-			std::string where = "exit " + std::to_string(k) + " (word " + std::to_string(x.word) + " to " +
-			                    std::to_string(x.to) + ")";
-			check_word("movement", j, where.c_str(), x.word);
-			std::string what = reference_fault(param_kind::location, x.to, counts);
-			if (!what.empty())
-				finding("movement", j, where + ": " + what);
-		}
+	std::vector<judgement> found;
+	bool whole = walk_movement(stopped, [&found](int j, const std::vector<exit_item> &exits) {
+		found.clear();
+		for (std::size_t k = 0; k < exits.size(); k++)
+			judge_exit(k, exits[k], counts, words_known, found);
+		report("movement", j, found);
 	});
 	if (!whole)
 		fault("movement", stopped);
@@ -168,59 +165,15 @@ static void check_object_starts()
 		fault("object_starts", 0);
 		return;
 	}
+	std::vector<judgement> found;
 	for (int j = 0; j < counts.objects; j++) {
 		if (!fetch_object_start(j, address - offset_data, start)) {
 			fault("object_starts", j);
 			return;
 		}
-		std::string what = start_fault(start, counts);
-		if (!what.empty())
-			finding("object_starts", j, "start: " + what);
-	}
-}
-
-// A code as the listing shows it, with its parameters: "SWAP 0 9".
-static std::string shown(const token_item &t)
-{
-	std::string s = t.row->name;
-	for (int p = 0; p < t.row->parameters; p++)
-		s += ' ' + std::to_string(t.parameters[p]);
-	return s;
-}
-
-// "condition 2": built by appending, which g++ 12's optimizer takes
-// without a false alarm (-Wrestrict) that concatenating temporaries sets off.
-static std::string token_place(const char *list, std::size_t k)
-{
-	std::string where = list;
-	where += ' ';
-	where += std::to_string(k);
-	return where;
-}
-
-// What is wrong in one list, each as "condition 2 (AT 9): ...".
-static void check_list(const char *list, int base, const std::vector<token_item> &tokens,
-                       std::vector<std::string> &found)
-{
-	for (std::size_t k = 0; k < tokens.size(); k++) {
-		const token_item &t = tokens[k];
-		std::string what = code_fault(t.code, base);
-		if (!what.empty()) {
-			found.push_back(token_place(list, k) + ": " + what);
-			continue;
-		}
-		for (int p = 0; p < t.row->parameters; p++) {
-			what = reference_fault(parameter_kind(t.row, p), t.parameters[p], counts);
-			if (what.empty())
-				continue;
-			std::string where = token_place(list, k);
-			where += " (";
-			where += shown(t);
-			where += ')';
-			if (t.row->parameters > 1)
-				where += " parameter " + std::to_string(p);
-			found.push_back(where + ": " + what);
-		}
+		found.clear();
+		judge_start(start, counts, found);
+		report("object_starts", j, found);
 	}
 }
 
@@ -230,18 +183,18 @@ static void check_entries(const entry_table &table)
 {
 	const char *key = table.key;
 	int stopped, last = -1;
-	std::vector<std::string> found;
-	bool whole = walk_entries(table, stopped, [key, &last, &found](int n, const entry_item &entry) {
-		check_word(key, n, "verb", entry.verb);
-		check_word(key, n, "noun", entry.noun);
+	std::vector<judgement> words, found;
+	bool whole = walk_entries(table, stopped, [key, &last, &words, &found](int n, const entry_item &entry) {
+		words.clear();
+		judge_entry_words(entry.verb, entry.noun, counts, words_known, words);
+		report(key, n, words);
 		if (entry.lists != last) {
 			last = entry.lists;
 			found.clear();
-			check_list("condition", condition_base, entry.conditions, found);
-			check_list("action", action_base, entry.actions, found);
+			judge_list("condition", condition_base, entry.conditions, counts, found);
+			judge_list("action", action_base, entry.actions, counts, found);
 		}
-		for (const std::string &what : found)
-			finding(key, n, what);
+		report(key, n, found);
 	});
 	if (!whole)
 		fault(table.key, stopped);
@@ -249,9 +202,13 @@ static void check_entries(const entry_table &table)
 
 static void check_portable()
 {
-	int portable;
+	int portable, objects;
 	if (!fetch_byte(hdr_portable, portable))
 		fault("portable_objects", 0);
+	else if (!fetch_byte(hdr_objects, objects))
+		return;    // the objects' own fault
+	else if (std::string what = portable_fault(portable, counts); !what.empty())
+		finding("portable_objects", 0, what);
 }
 
 // Read in the listing's order, text colour first; found in the document's,
@@ -272,7 +229,7 @@ static void check_colors()
 			return;
 		}
 	for (int k = 2; k >= 0; k--) {
-		std::string what = reference_fault(param_kind::colour, values[k], counts);
+		std::string what = colour_fault(values[k]);
 		if (!what.empty())
 			finding("colors", read_order[k].key, what);
 	}
@@ -281,7 +238,9 @@ static void check_colors()
 int check_database(const char *path)
 {
 	faults.clear();
-	open_database(path);
+	std::string_view source;
+	if (!open_database_or_text(path, source))
+		return check_source_text(source, path);
 	file_name = last_component(path);
 	findings = 0;
 

@@ -27,8 +27,12 @@ game_counts count_items(const std::vector<word_item> &words)
 	for (std::size_t k = 0; k < std::size(fields); k++)
 		if (!fetch_byte(positions[k], *fields[k]))
 			*fields[k] = 0;
-	for (const word_item &w : words)
-		counts.words[static_cast<std::size_t>(w.number)] = true;
+	for (const word_item &w : words) {
+		std::size_t n = static_cast<std::size_t>(w.number);
+		if (!counts.words[n])
+			counts.word_texts[n] = word_field(w.text);
+		counts.words[n] = true;
+	}
 	return counts;
 }
 
@@ -91,4 +95,122 @@ bool entry_move(const entry_item &entry, int &from, int &to)
 			break;
 		}
 	return from >= 0 && to >= 0;
+}
+
+std::string word_field(const std::uint8_t text[4])
+{
+	static constexpr char digits[] = "0123456789abcdef";
+	int length = 4;
+	while (length > 0 && text[length - 1] == ' ')
+		length--;
+	std::string out = length == 0 ? "\\x20" : "";
+	for (int k = 0; k < length; k++) {
+		int c = text[k];
+		if (c == '\\') {
+			out += "\\\\";
+		} else if (c > ' ' && c < 127) {
+			out.push_back(static_cast<char>(c));
+		} else {
+			out += "\\x";
+			out.push_back(digits[c >> 4]);
+			out.push_back(digits[c & 15]);
+		}
+	}
+	return out;
+}
+
+void judge_exit(std::size_t k, const exit_item &x, const game_counts &counts, bool words_known,
+                std::vector<judgement> &found)
+{
+	std::string where = "exit " + std::to_string(k) + " (word " + std::to_string(x.word);
+	if (counts.words[static_cast<std::size_t>(x.word)])
+		where += " " + counts.word_texts[static_cast<std::size_t>(x.word)];
+	where += " to " + std::to_string(x.to) + "): ";
+	std::string what = words_known ? word_fault(x.word, counts) : "";
+	if (!what.empty())
+		found.push_back({0, where + what});
+	what = reference_fault(param_kind::location, x.to, counts);
+	if (!what.empty())
+		found.push_back({1, where + what});
+}
+
+void judge_start(int start, const game_counts &counts, std::vector<judgement> &found)
+{
+	std::string what = start_fault(start, counts);
+	if (!what.empty())
+		found.push_back({0, "start: " + what});
+}
+
+void judge_entry_words(int verb, int noun, const game_counts &counts, bool words_known, std::vector<judgement> &found)
+{
+	const char *names[] = {"verb: ", "noun: "};
+	const int numbers[] = {verb, noun};
+	for (int f = 0; f < 2 && words_known; f++) {
+		std::string what = word_fault(numbers[f], counts);
+		if (!what.empty())
+			found.push_back({f, names[f] + what});
+	}
+}
+
+// A code as the listing shows it, with its parameters: "SWAP 0 9".
+static std::string shown(const token_item &t)
+{
+	std::string s = t.row->name;
+	for (int p = 0; p < t.row->parameters; p++)
+		s += ' ' + std::to_string(t.parameters[p]);
+	return s;
+}
+
+// "condition 2": built by appending, which g++ 12's optimizer takes
+// without a false alarm (-Wrestrict) that concatenating temporaries sets off.
+static std::string token_place(const char *list, std::size_t k)
+{
+	std::string where = list;
+	where += ' ';
+	where += std::to_string(k);
+	return where;
+}
+
+void judge_list(const char *list, int base, const std::vector<token_item> &tokens, const game_counts &counts,
+                std::vector<judgement> &found)
+{
+	for (std::size_t k = 0; k < tokens.size(); k++) {
+		const token_item &t = tokens[k];
+		int field = static_cast<int>(3 * k);
+		std::string what = code_fault(t.code, base);
+		if (!what.empty()) {
+			found.push_back({field, token_place(list, k) + ": " + what});
+			continue;
+		}
+		for (int p = 0; p < t.row->parameters; p++) {
+			what = reference_fault(parameter_kind(t.row, p), t.parameters[p], counts);
+			if (what.empty())
+				continue;
+			std::string where = token_place(list, k);
+			where += " (";
+			where += shown(t);
+			where += ')';
+			if (t.row->parameters > 1)
+				where += " parameter " + std::to_string(p);
+			found.push_back({field + 1 + p, where + ": " + what});
+		}
+	}
+}
+
+std::string unreached_fault()
+{
+	return "no exit and no GOTO leads here";
+}
+
+std::string colour_fault(int value)
+{
+	return reference_fault(param_kind::colour, value, game_counts{});
+}
+
+std::string portable_fault(int portable, const game_counts &counts)
+{
+	if (portable <= counts.objects)
+		return "";
+	return "the portable count " + std::to_string(portable) + " is more than the objects (the game has " +
+	       std::to_string(counts.objects) + " objects)";
 }

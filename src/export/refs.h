@@ -15,6 +15,7 @@
 struct game_counts {
 	int locations = 0, objects = 0, messages = 0;
 	std::array<bool, 256> words{};    // word numbers that some vocabulary entry carries
+	std::array<std::string, 256> word_texts;   // the first word of each number, as word_field writes it
 };
 
 // A count that cannot be read counts 0; the table that needs it meets the
@@ -30,6 +31,36 @@ std::string word_fault(int number, const game_counts &counts);
 std::string start_fault(int start, const game_counts &counts);
 // A code of a list read with this base (conditions or actions).
 std::string code_fault(int code, int base);
+
+// A word's four characters as the game language writes them: blanks at
+// the end left out, what is not printable ASCII as "\xHH", "\\" for a
+// backslash, "\x20" for a word of blanks; no byte of it can break a line.
+std::string word_field(const std::uint8_t text[4]);
+
+// The findings of one item, each at the field of the item it lies in:
+// the judgements both checks give, the database's and the source's.
+struct judgement {
+	int field;
+	std::string text;
+};
+
+// Exit k of a location: field 0 its word, 1 its destination. Word numbers
+// are judged only when the vocabulary is known.
+void judge_exit(std::size_t k, const exit_item &x, const game_counts &counts, bool words_known,
+                std::vector<judgement> &found);
+// An object's start, field 0.
+void judge_start(int start, const game_counts &counts, std::vector<judgement> &found);
+// An entry's verb (field 0) and noun (field 1).
+void judge_entry_words(int verb, int noun, const game_counts &counts, bool words_known, std::vector<judgement> &found);
+// A list of conditions (base condition_base, "condition") or actions: code
+// k's own finding at field 3k, its parameter p's at 3k + 1 + p.
+void judge_list(const char *list, int base, const std::vector<token_item> &tokens, const game_counts &counts,
+                std::vector<judgement> &found);
+// A location other than the first that no exit and no GOTO leads to.
+std::string unreached_fault();
+// A colour of the header, and the number of portable objects.
+std::string colour_fault(int value);
+std::string portable_fault(int portable, const game_counts &counts);
 
 // The move an entry makes: from the location of its first AT to that of its
 // first GOTO. False when it lacks either.

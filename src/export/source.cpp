@@ -15,6 +15,7 @@
 #include "../listing/decode.h"
 #include "../writer/output.h"
 #include "reader.h"
+#include "refs.h"
 #include "views.h"
 
 // Text lines stay within this many columns where a blank allows a break.
@@ -80,26 +81,6 @@ static void write_settings()
 }
 
 // Words: how each is written, and how a number is named where it is used.
-static std::string word_field(const std::uint8_t text[4])
-{
-	int length = 4;
-	while (length > 0 && text[length - 1] == ' ')
-		length--;
-	std::string out;
-	if (length == 0)
-		append_hex(out, ' ');
-	for (int k = 0; k < length; k++) {
-		int c = text[k];
-		if (c == '\\')
-			out += "\\\\";
-		else if (c > ' ' && c < 127)
-			out.push_back(static_cast<char>(c));
-		else
-			append_hex(out, c);
-	}
-	return out;
-}
-
 static std::string word_refs[256];   // by number: the field that names it
 static std::string exit_openings[256];   // "  exit " and the word
 

@@ -36,15 +36,29 @@ static bool read_probe(std::uint8_t *block, long offset)
 	return std::fread(block, 1, security_length, fp) == security_length;
 }
 
+static bool signed_block(const std::uint8_t *block)
+{
+	for (int k = 0; k < security_length; k++)
+		if ((block[k] ^ 255) != static_cast<std::uint8_t>(security[k]))
+			return false;
+	return true;
+}
+
 int check_file(long offset)
 {
 	std::uint8_t block[security_length];
 	if (!read_probe(block, offset))
 		fatal("Cannot read block in file");
-	for (int k = 0; k < security_length; k++)
-		if ((block[k] ^ 255) != static_cast<std::uint8_t>(security[k]))
-			return 0;
-	return 1;
+	return signed_block(block) ? 1 : 0;
+}
+
+bool has_signature()
+{
+	std::uint8_t block[security_length];
+	for (const edt_variant &v : variants)
+		if (read_probe(block, v.signature_at) && signed_block(block))
+			return true;
+	return false;
 }
 
 void identify_variant()

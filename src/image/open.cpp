@@ -55,6 +55,22 @@ void open_database(const char *path)
 	load_image();
 }
 
+bool open_database_or_text(const char *path, std::string_view &text)
+{
+	fp = std::fopen(path, "rb");
+	if (fp == nullptr)
+		fatal("Unable to load file");
+	read_stream();
+	std::size_t size = static_cast<std::size_t>(stream_size);
+	if (std::memchr(stream_bytes, 0, size) == nullptr && !has_signature()) {
+		text = std::string_view(reinterpret_cast<const char *>(stream_bytes), size);
+		return false;
+	}
+	identify_variant();
+	load_image();
+	return true;
+}
+
 // The text after the last slash, or failing any slash, after the last
 // backslash, so that DOS paths show their file name too.
 const char *last_component(const char *path)

@@ -1,0 +1,165 @@
+// Completion, from the fields before the cursor on its line: the line
+// kinds first, a list's codes after "if" and "do", the game's words where
+// a word stands, and the items a field names with their first words.
+#include <string_view>
+#include <vector>
+
+#include "../build/token_names.h"
+#include "../listing/listing.h"
+#include "analysis.h"
+#include "handlers.h"
+
+namespace lsp {
+
+namespace {
+
+// The protocol's completion item kinds that the server uses.
+enum item_kind { item_plain = 1, item_function = 3, item_value = 12, item_keyword = 14, item_reference = 18, item_enum_member = 20 };
+
+constexpr std::string_view line_keywords[] = {
+	"word", "message", "location", "exit", "object", "action", "status", "if", "do", "system",
+	"portable", "text-color", "screen-color", "border-color",
+};
+
+constexpr std::string_view start_names[] = {"carried", "worn", "not-created"};
+
+// What a field of a line names, by the line's keyword and the field's
+// place after it.
+struct field_row {
+	std::string_view keyword;
+	int field;
+	name_kind names;
+};
+
+constexpr field_row field_rows[] = {
+	{"exit",         1, name_kind::word},
+	{"exit",         2, name_kind::location},
+	{"action",       1, name_kind::word},
+	{"action",       2, name_kind::word},
+	{"status",       1, name_kind::word},
+	{"status",       2, name_kind::word},
+	{"object",       2, name_kind::location},
+	{"text-color",   1, name_kind::colour},
+	{"screen-color", 1, name_kind::colour},
+	{"border-color", 1, name_kind::colour},
+};
+
+json item(const std::string &label, item_kind kind, const std::string &detail)
+{
+	json i = {{"label", label}, {"kind", kind}};
+	if (!detail.empty())
+		i["detail"] = detail;
+	return i;
+}
+
+void add_codes(json &list, int base, int count)
+{
+	for (int row = base; row < base + count; row++) {
+		std::string detail = Token[row].parameters == 0 ? "no parameters" : "parameters:";
+		for (int p = 0; p < Token[row].parameters; p++)
+			detail += std::string(" ") + param_kind_names[static_cast<int>(parameter_kind(&Token[row], p))];
+		list.push_back(item(Token[row].name, item_function, detail));
+	}
+}
+
+void add_names(json &list, const document &d, name_kind kind)
+{
+	const game_index &g = *d.index;
+	const builder::Database &db = g.parsed.db;
+	std::size_t counts[] = {0, db.locations.size(), db.objects.size(), db.messages.size()};
+	if (kind == name_kind::word) {
+		for (std::size_t i = 0; i < db.vocabulary.size() && i < g.parsed.places.vocabulary.size(); i++)
+			list.push_back(item(field_text(d, g.parsed.places.vocabulary[i].text), item_plain, name_of(kind, db.vocabulary[i].number)));
+	} else if (kind == name_kind::colour) {
+		for (int c = 0; c < 16; c++)
+			list.push_back(item(std::to_string(c), item_enum_member, color_name(c)));
+	} else if (kind == name_kind::location || kind == name_kind::object || kind == name_kind::message) {
+		for (std::size_t i = 0; i < counts[static_cast<int>(kind)]; i++) {
+			const builder::Bytes *text = item_text(g, kind, static_cast<int>(i));
+			std::string words = text != nullptr ? first_words(*text) : "";
+			std::string detail = name_of(kind, static_cast<int>(i)) + (words.empty() ? "" : ": " + words);
+			list.push_back(item(std::to_string(i), item_reference, detail));
+		}
+	}
+}
+
+// The kind a parameter of a code names, the code as written on the line.
+bool parameter_names(std::string_view keyword, std::string_view code, int p, name_kind &names)
+{
+	bool condition = keyword == "if";
+	std::optional<builder::TokenCode> t = condition ? builder::condition_code(code) : builder::action_code(code);
+	if (!t)
+		return false;
+	const token_entry *row = token_row(t->code, condition ? condition_base : action_base);
+	if (row == nullptr || p >= row->parameters)
+		return false;
+	constexpr struct {
+		param_kind kind;
+		name_kind names;
+	} named[] = {
+		{param_kind::location, name_kind::location},
+		{param_kind::object,   name_kind::object},
+		{param_kind::message,  name_kind::message},
+		{param_kind::colour,   name_kind::colour},
+	};
+	for (const auto &n : named)
+		if (parameter_kind(row, p) == n.kind) {
+			names = n.names;
+			return true;
+		}
+	return false;
+}
+
+}
+
+json completion(const json &params)
+{
+	const document &d = open_document(params);
+	std::size_t at = offset_at(d, params);
+	position p = position_of(d, at);
+	std::string_view line = line_text(d, static_cast<std::size_t>(p.line));
+	line = line.substr(0, at - d.line_starts[static_cast<std::size_t>(p.line)]);
+	// The fields before the cursor; the last is the one being written
+	// unless a blank follows it.
+	std::vector<std::string_view> fields;
+	for (std::size_t k = 0; k < line.size();) {
+		std::size_t end = line.find_first_of(" \t", k);
+		end = end == std::string_view::npos ? line.size() : end;
+		if (end > k)
+			fields.push_back(line.substr(k, end - k));
+		k = end + 1;
+	}
+	int field = static_cast<int>(fields.size()) - ((line.empty() || line.back() == ' ' || line.back() == '\t') ? 0 : 1);
+	json list = json::array();
+	for (int f = 0; f < field; f++)
+		if (fields[static_cast<std::size_t>(f)].starts_with("#"))
+			return list;
+	if (field == 0) {
+		for (std::string_view k : line_keywords)
+			list.push_back(item(std::string(k), item_keyword, ""));
+		return list;
+	}
+	std::string_view keyword = fields[0];
+	if ((keyword == "if" || keyword == "do") && field == 1) {
+		if (keyword == "if")
+			add_codes(list, condition_base, action_base - condition_base);
+		else
+			add_codes(list, action_base, token_rows - action_base);
+		return list;
+	}
+	name_kind names;
+	if ((keyword == "if" || keyword == "do") && parameter_names(keyword, fields[1], field - 2, names)) {
+		add_names(list, d, names);
+		return list;
+	}
+	for (const field_row &r : field_rows)
+		if (r.keyword == keyword && r.field == field) {
+			add_names(list, d, r.names);
+			if (keyword == "object")
+				for (std::string_view s : start_names)
+					list.push_back(item(std::string(s), item_keyword, ""));
+		}
+	return list;
+}
+
+}

@@ -1,0 +1,178 @@
+// The checker on a source: each planted fault at the line and column of
+// the field that names nothing, with the database check's own words; the
+// source's mistakes among them in line order; the same faults as warnings
+// of a build that still writes its file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support.h"
+
+namespace {
+
+// A clean game of two of everything, a line each, numbered for the cases.
+const std::vector<std::string> base_lines = {
+	"text-color 7",          // 1
+	"portable 2",            // 2
+	"word NORT 1",           // 3
+	"word SOUT 2",           // 4
+	"word LAMP 20",          // 5
+	"word \\x01N 3",         // 6
+	"word * 255",            // 7
+	"message 0 Hello.",      // 8
+	"message 1 Bye.",        // 9
+	"location 0 A cave.",    // 10
+	"  exit NORT 1",         // 11
+	"location 1 A hall.",    // 12
+	"  exit SOUT 0",         // 13
+	"object 0 carried A lamp",   // 14
+	"object 1 1 A key",      // 15
+	"action NORT LAMP",      // 16
+	"  if PRESENT 0",        // 17
+	"  do GET 0",            // 18
+	"status * *",            // 19
+	"  if CHANCE 50",        // 20
+	"  do MESSAGE 0",        // 21
+};
+
+std::string source_with(const std::vector<std::pair<int, std::string>> &changes, const char *end = "\n")
+{
+	std::vector<std::string> lines = base_lines;
+	for (const auto &[line, text] : changes)
+		lines[static_cast<std::size_t>(line - 1)] = text;
+	std::string all;
+	for (const std::string &l : lines)
+		all += l + end;
+	return all;
+}
+
+Result check_text(const std::string &source)
+{
+	Scratch s;
+	std::ofstream(s.path("game.src"), std::ios::binary) << source;
+	return run_morvel(s, {"--check", "game.src"});
+}
+
+const std::string two_locations = " does not exist (the game has 2 locations)";
+const std::string unknown_word = " does not exist (no vocabulary entry has that number)";
+
+struct Planted {
+	const char *name;
+	std::vector<std::pair<int, std::string>> changes;
+	std::string lines;        // each "LINE:COLUMN: TEXT", without the file name
+};
+
+const Planted planted[] = {
+	{"nothing planted", {}, ""},
+	{"exit to a missing location, which leaves one unreached",
+	 {{11, "  exit NORT 2"}},
+	 "11:13: exit 0 (word 1 NORT to 2): location 2" + two_locations + "\n"
+	 "12:1: no exit and no GOTO leads here"},
+	{"exit by a number no word has", {{11, "  exit =7 1"}}, "11:8: exit 0 (word 7 to 1): word 7" + unknown_word},
+	{"exit by an escaped word, named as the source writes it",
+	 {{13, "  exit \\x01N 5"}},
+	 "13:14: exit 0 (word 3 \\x01N to 5): location 5 does not exist (the game has 2 locations)"},
+	{"object starting past the locations", {{15, "object 1 77 A key"}},
+	 "15:10: start: location 77" + two_locations},
+	{"verb no word has", {{16, "action =9 LAMP"}}, "16:8: verb: word 9" + unknown_word},
+	{"noun no word has", {{19, "status * =21"}}, "19:10: noun: word 21" + unknown_word},
+	{"condition code that names nothing", {{17, "  if 49"}}, "17:6: condition 0: code 49 names no condition"},
+	{"message parameter", {{21, "  do MESSAGE 42"}},
+	 "21:14: action 0 (MESSAGE 42): message 42 does not exist (the game has 2 messages)"},
+	{"second parameter", {{18, "  do SWAP 0 9"}},
+	 "18:13: action 0 (SWAP 0 9) parameter 1: object 9 does not exist (the game has 2 objects)"},
+	{"colour parameter", {{18, "  do BORDER 30"}}, "18:13: action 0 (BORDER 30): colour 30 is not one of the 16 colours"},
+	{"colour setting", {{1, "text-color 16"}}, "1:12: colour 16 is not one of the 16 colours"},
+	{"more portable objects than objects", {{2, "portable 3"}},
+	 "2:10: the portable count 3 is more than the objects (the game has 2 objects)"},
+	{"location only a GOTO leads to", {{11, "  exit SOUT 0"}, {21, "  do GOTO 1"}}, ""},
+};
+
+TEST(SourceCheck, EachPlantedFaultIsFoundAtItsField)
+{
+	for (const Planted &c : planted) {
+		SCOPED_TRACE(c.name);
+		std::string out;
+		for (std::size_t at = 0, end; at < c.lines.size(); at = end + 1) {
+			end = c.lines.find('\n', at);
+			end = end == std::string::npos ? c.lines.size() : end;
+			out += "game.src:" + c.lines.substr(at, end - at) + "\n";
+		}
+		EXPECT_EQ(check_text(source_with(c.changes)), (Result{out, "", out.empty() ? 0 : 1}));
+	}
+}
+
+// Columns count characters: a tab is one, and a CR before the LF is no
+// part of the line.
+TEST(SourceCheck, CountsColumnsInCharactersWithTabsAndCrLf)
+{
+	std::string source = source_with({{11, "\texit\tNORT\t2\t# tabs"}, {15, "object\t1 77\tA key"}}, "\r\n");
+	EXPECT_EQ(check_text(source),
+	          (Result{"game.src:11:12: exit 0 (word 1 NORT to 2): location 2" + two_locations + "\n"
+	                  "game.src:12:1: no exit and no GOTO leads here\n"
+	                  "game.src:15:10: start: location 77" + two_locations + "\n",
+	                  "", 1}));
+}
+
+// The source's own mistakes are in the same list, and the check goes on
+// past each faulty line.
+TEST(SourceCheck, ErrorsAndFindingsComeTogetherInLineOrder)
+{
+	std::string source = source_with({{1, "text-color 99"},
+	                                  {9, "message 2 Bye."},
+	                                  {15, "object 1 77 A key"},
+	                                  {18, "  do GET"},
+	                                  {21, "  do MESSAGE 9"}});
+	EXPECT_EQ(check_text(source),
+	          (Result{"game.src:1:12: colour 99 is not one of the 16 colours\n"
+	                  "game.src:9:9: expected message 1, not 2\n"
+	                  "game.src:15:10: start: location 77" + two_locations + "\n"
+	                  "game.src:18:9: GET takes 1 parameter, not 0\n"
+	                  "game.src:21:14: action 0 (MESSAGE 9): message 9 does not exist (the game has 3 messages)\n",
+	                  "", 1}));
+}
+
+// A file with a NUL byte, or an EDT file, is a database; anything else a
+// source, however little of one.
+TEST(SourceCheck, TellsASourceFromADatabase)
+{
+	Scratch s;
+	std::ofstream(s.path("empty.src"));
+	std::ofstream(s.path("nul.src"), std::ios::binary) << std::string("word * 255\n\0", 12);
+	EXPECT_EQ(run_morvel(s, {"--check", "empty.src"}),
+	          (Result{"empty.src:1:1: the vocabulary does not end with a word numbered 255\n", "", 1}));
+	EXPECT_EQ(run_morvel(s, {"--check", "nul.src"}), (Result{"", "Cannot read block in file\n", 1}));
+}
+
+// A build tells every finding as a warning, in the compiler's form, and
+// writes its file all the same; a source with mistakes stops the build
+// with the mistakes alone, as it always did.
+TEST(SourceCheck, BuildWarnsOfEachFindingAndStillBuilds)
+{
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
+	for (const Planted &c : planted) {
+		SCOPED_TRACE(c.name);
+		std::ofstream(s.path("game.src"), std::ios::binary) << source_with(c.changes);
+		std::filesystem::remove(s.path("OUT.EXE"));
+		std::string err;
+		for (std::size_t at = 0, end; at < c.lines.size(); at = end + 1) {
+			end = c.lines.find('\n', at);
+			end = end == std::string::npos ? c.lines.size() : end;
+			std::string line = c.lines.substr(at, end - at);
+			std::size_t text = line.find(": ");
+			err += "game.src:" + line.substr(0, text) + ": warning: " + line.substr(text + 2) + "\n";
+		}
+		EXPECT_EQ(run_morvel(s, {"--build", "game.src", "--host", "EDT80.EXE", "-o", "OUT.EXE"}),
+		          (Result{"", err, 0}));
+		EXPECT_TRUE(std::filesystem::exists(s.path("OUT.EXE")));
+	}
+	std::ofstream(s.path("game.src"), std::ios::binary) << source_with({{9, "message 2 Bye."}, {15, "object 1 77 A key"}});
+	std::filesystem::remove(s.path("OUT.EXE"));
+	EXPECT_EQ(run_morvel(s, {"--build", "game.src", "--host", "EDT80.EXE", "-o", "OUT.EXE"}),
+	          (Result{"", "game.src:9:9: expected message 1, not 2\n", 1}));
+	EXPECT_FALSE(std::filesystem::exists(s.path("OUT.EXE")));
+}
+
+}
