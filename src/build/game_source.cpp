@@ -37,6 +37,7 @@ enum text_kind { message_texts, location_texts, object_texts, system_texts, text
 struct Source {
 	int line = 0;
 	std::string_view text_line;            // the line being read, for columns
+	bool ascii_line = true;                // it holds ASCII alone: a column is a byte
 	std::string_view keyword;              // its first field
 	Database db;
 	SourcePlaces places;
@@ -82,12 +83,17 @@ std::size_t utf8_sequence(std::string_view s, char32_t &code_point)
 }
 
 // Characters in a run of a line: what a column counts.
-int characters_in(std::string_view s)
+bool all_ascii(std::string_view s)
 {
 	unsigned char any = 0;
 	for (char c : s)
 		any |= static_cast<unsigned char>(c);
-	if (any < 0x80)
+	return any < 0x80;
+}
+
+int characters_in(std::string_view s)
+{
+	if (all_ascii(s))
 		return static_cast<int>(s.size());
 	int n = 0;
 	for (std::size_t k = 0; k < s.size(); n++) {
@@ -103,12 +109,14 @@ int column_of(const Source &s, std::string_view at)
 {
 	if (at.data() < s.text_line.data() || at.data() > s.text_line.data() + s.text_line.size())
 		return 1;
+	if (s.ascii_line)
+		return static_cast<int>(at.data() - s.text_line.data()) + 1;
 	return characters_in(s.text_line.substr(0, static_cast<std::size_t>(at.data() - s.text_line.data()))) + 1;
 }
 
 Field place(const Source &s, std::string_view at)
 {
-	return {s.line, column_of(s, at), characters_in(at)};
+	return {s.line, column_of(s, at), s.ascii_line ? static_cast<int>(at.size()) : characters_in(at)};
 }
 
 [[noreturn]] void fail(const Source &s, std::string_view at, const std::string &message)
@@ -635,11 +643,11 @@ void add_token(const Source &s, std::string_view rest, Bytes &list, std::vector<
 		fail(s, name, std::string("unknown ") + k.kind + " '" + shown(name) + "'");
 	}
 	int given = 0;
-	std::uint8_t codes[3] = {t->code};
+	std::uint8_t codes[3] = {t->code};    // no code takes more than two parameters
 	TokenPlace p{place(s, s.keyword), place(s, name), {}};
 	std::string_view f = field(rest), extra;
 	for (; !f.empty() && f[0] != '#'; f = field(rest), given++)
-		if (given < t->parameters) {
+		if (given < t->parameters && given < 2) {
 			codes[given + 1] = number(s, f, "parameter");
 			p.parameters[given] = place(s, f);
 		} else if (extra.data() == nullptr) {
@@ -786,6 +794,7 @@ ParsedSource parse_source(std::string_view text)
 		if (!line.empty() && line.back() == '\r')
 			line.remove_suffix(1);
 		s.text_line = line;
+		s.ascii_line = all_ascii(line);
 		try {
 			parse_line(s, line);
 		} catch (const line_fault &f) {
