@@ -206,7 +206,8 @@ std::string unreached_fault()
 
 std::string colour_fault(int value)
 {
-	return reference_fault(param_kind::colour, value, game_counts{});
+	static const game_counts no_counts;    // a colour needs none
+	return reference_fault(param_kind::colour, value, no_counts);
 }
 
 std::string portable_fault(int portable, const game_counts &counts)
