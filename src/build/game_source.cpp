@@ -3,6 +3,7 @@
 // reported and skipped with the lines that belong to it, so that one run
 // names every problem of a source.
 #include "game_source.h"
+#include "source_chars.h"
 #include "token_names.h"
 
 #include <array>
@@ -37,6 +38,7 @@ enum text_kind { message_texts, location_texts, object_texts, system_texts, text
 struct Source {
 	int line = 0;
 	std::string_view text_line;            // the line being read, for columns
+	bool ascii_line = true;                // it holds ASCII alone: a column is a byte
 	std::string_view keyword;              // its first field
 	Database db;
 	SourcePlaces places;
@@ -57,58 +59,19 @@ struct line_fault {
 	std::string message;
 };
 
-// The length of the UTF-8 sequence that starts s, with its code point;
-// 0 when s starts with no valid one (a stray byte, an overlong form, a
-// surrogate, a code point past U+10FFFF, a sequence cut short).
-std::size_t utf8_sequence(std::string_view s, char32_t &code_point)
-{
-	unsigned lead = static_cast<unsigned char>(s[0]);
-	std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-	                   : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
-	if (length == 0 || length > s.size())
-		return 0;
-	char32_t c = length == 1 ? lead : lead & (0x7f >> length);
-	for (std::size_t k = 1; k < length; k++) {
-		unsigned next = static_cast<unsigned char>(s[k]);
-		if ((next & 0xc0) != 0x80)
-			return 0;
-		c = c << 6 | (next & 0x3f);
-	}
-	constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-	if (c < least[length] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
-		return 0;
-	code_point = c;
-	return length;
-}
-
-// Characters in a run of a line: what a column counts.
-int characters_in(std::string_view s)
-{
-	unsigned char any = 0;
-	for (char c : s)
-		any |= static_cast<unsigned char>(c);
-	if (any < 0x80)
-		return static_cast<int>(s.size());
-	int n = 0;
-	for (std::size_t k = 0; k < s.size(); n++) {
-		char32_t c;
-		std::size_t length = static_cast<unsigned char>(s[k]) < 0x80 ? 1 : utf8_sequence(s.substr(k), c);
-		k += length == 0 ? 1 : length;
-	}
-	return n;
-}
-
 // The column of a field of the line being read; 1 for one that is not.
 int column_of(const Source &s, std::string_view at)
 {
 	if (at.data() < s.text_line.data() || at.data() > s.text_line.data() + s.text_line.size())
 		return 1;
+	if (s.ascii_line)
+		return static_cast<int>(at.data() - s.text_line.data()) + 1;
 	return characters_in(s.text_line.substr(0, static_cast<std::size_t>(at.data() - s.text_line.data()))) + 1;
 }
 
 Field place(const Source &s, std::string_view at)
 {
-	return {s.line, column_of(s, at), characters_in(at)};
+	return {s.line, column_of(s, at), s.ascii_line ? static_cast<int>(at.size()) : characters_in(at)};
 }
 
 [[noreturn]] void fail(const Source &s, std::string_view at, const std::string &message)
@@ -123,55 +86,6 @@ void pad(std::vector<T> &places, std::size_t items)
 {
 	if (places.size() < items)
 		places.resize(items);
-}
-
-std::string hex_byte(unsigned byte)
-{
-	char hex[8];
-	std::snprintf(hex, sizeof hex, "\\x%02x", byte & 255);
-	return hex;
-}
-
-// Code points that a terminal takes as commands or shows as nothing: C1,
-// the invisible format characters, the byte order mark.
-bool invisible(char32_t c)
-{
-	return (c >= 0x80 && c <= 0x9f) || (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e) ||
-	       (c >= 0x2060 && c <= 0x206f) || c == 0xfeff;
-}
-
-// "U+00E9 'é'": the code point, and the character itself where it shows.
-std::string code_point_name(char32_t c, std::string_view utf8)
-{
-	char name[16];
-	std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-	return invisible(c) ? std::string(name) : name + (" '" + std::string(utf8) + "'");
-}
-
-// A field of the source as a message quotes it: printable ASCII and
-// UTF-8 characters that show as they are; control characters, DEL and
-// bytes that are not UTF-8 as "\xHH"; C1 and invisible characters as
-// "U+XXXX". No message can drive a terminal.
-std::string shown(std::string_view f)
-{
-	std::string out;
-	for (std::size_t k = 0; k < f.size();) {
-		unsigned c = static_cast<unsigned char>(f[k]);
-		char32_t code_point = 0;
-		std::size_t length = c >= 0x80 ? utf8_sequence(f.substr(k), code_point) : 1;
-		if (c < 0x20 || c == 0x7f || length == 0) {
-			out += hex_byte(c);
-			k++;
-			continue;
-		}
-		std::string_view character = f.substr(k, length);
-		if (length > 1 && invisible(code_point))
-			out += code_point_name(code_point, character);
-		else
-			out += character;
-		k += length;
-	}
-	return out;
 }
 
 // What a text holds, said where it holds something else.
@@ -635,11 +549,11 @@ void add_token(const Source &s, std::string_view rest, Bytes &list, std::vector<
 		fail(s, name, std::string("unknown ") + k.kind + " '" + shown(name) + "'");
 	}
 	int given = 0;
-	std::uint8_t codes[3] = {t->code};
+	std::uint8_t codes[3] = {t->code};    // no code takes more than two parameters
 	TokenPlace p{place(s, s.keyword), place(s, name), {}};
 	std::string_view f = field(rest), extra;
 	for (; !f.empty() && f[0] != '#'; f = field(rest), given++)
-		if (given < t->parameters) {
+		if (given < t->parameters && given < 2) {
 			codes[given + 1] = number(s, f, "parameter");
 			p.parameters[given] = place(s, f);
 		} else if (extra.data() == nullptr) {
@@ -786,6 +700,7 @@ ParsedSource parse_source(std::string_view text)
 		if (!line.empty() && line.back() == '\r')
 			line.remove_suffix(1);
 		s.text_line = line;
+		s.ascii_line = all_ascii(line);
 		try {
 			parse_line(s, line);
 		} catch (const line_fault &f) {

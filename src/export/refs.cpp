@@ -122,16 +122,18 @@ std::string word_field(const std::uint8_t text[4])
 void judge_exit(std::size_t k, const exit_item &x, const game_counts &counts, bool words_known,
                 std::vector<judgement> &found)
 {
+	std::string word = words_known ? word_fault(x.word, counts) : "";
+	std::string to = reference_fault(param_kind::location, x.to, counts);
+	if (word.empty() && to.empty())
+		return;    // most exits: nothing to say, nothing to build
 	std::string where = "exit " + std::to_string(k) + " (word " + std::to_string(x.word);
 	if (counts.words[static_cast<std::size_t>(x.word)])
 		where += " " + counts.word_texts[static_cast<std::size_t>(x.word)];
 	where += " to " + std::to_string(x.to) + "): ";
-	std::string what = words_known ? word_fault(x.word, counts) : "";
-	if (!what.empty())
-		found.push_back({0, where + what});
-	what = reference_fault(param_kind::location, x.to, counts);
-	if (!what.empty())
-		found.push_back({1, where + what});
+	if (!word.empty())
+		found.push_back({0, where + word});
+	if (!to.empty())
+		found.push_back({1, where + to});
 }
 
 void judge_start(int start, const game_counts &counts, std::vector<judgement> &found)
@@ -204,7 +206,8 @@ std::string unreached_fault()
 
 std::string colour_fault(int value)
 {
-	return reference_fault(param_kind::colour, value, game_counts{});
+	static const game_counts no_counts;    // a colour needs none
+	return reference_fault(param_kind::colour, value, no_counts);
 }
 
 std::string portable_fault(int portable, const game_counts &counts)

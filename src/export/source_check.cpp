@@ -160,7 +160,16 @@ ParsedSource source_for_build(std::string_view text, const char *name)
 		std::fprintf(stderr, "%s\n", error_lines(parsed.errors, name).c_str());
 		end_run(1);
 	}
-	for (const source_finding &f : check_source(parsed))
-		std::fprintf(stderr, "%s:%d:%d: warning: %s\n", name, f.line, f.column, f.text.c_str());
+	// Gathered into blocks, as standard error writes each call at once.
+	std::string block;
+	for (const source_finding &f : check_source(parsed)) {
+		block += std::string(name) + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": warning: " +
+		         f.text + "\n";
+		if (block.size() >= 1 << 16) {
+			std::fwrite(block.data(), 1, block.size(), stderr);
+			block.clear();
+		}
+	}
+	std::fwrite(block.data(), 1, block.size(), stderr);
 	return parsed;
 }
