@@ -557,7 +557,7 @@ TEST(Build, CompactKeepsTheDocument)
 TEST(Build, SharedListsAndTextsFitAfresh)
 {
 	Scratch s;
-	std::string source = "word GET 7\nword * 255\n";
+	std::string source = "word GET 7\nword * 255\nlocation 0 Here.\n";
 	for (int i = 0; i < 255; i++)
 		source += "object " + std::to_string(i) + " 0 The same old thing.\n";
 	for (int i = 0; i < 400; i++) {
