@@ -24,8 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../src/build/game_source.h"
-#include "../src/build/place.h"
+#include "../src/game/game_source.h"
+#include "../src/game/place.h"
 #include "../src/export/reader.h"
 #include "../src/image/image.h"
 #include "../src/listing/listing.h"

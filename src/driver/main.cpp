@@ -6,7 +6,7 @@
 #include "../listing/listing.h"
 #include "../writer/output.h"
 #include "../export/views.h"
-#include "../build/place.h"
+#include "../game/place.h"
 #include "../lsp/lsp.h"
 #include "driver.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../build/game_source.h"
+#include "../game/game_source.h"
 
 struct source_finding {
 	int line, column;    // from 1, in characters, as builder::Field counts them

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "../build/token_names.h"
+#include "../game/token_names.h"
 #include "../export/source_check.h"
 #include "../listing/listing.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../build/game_source.h"
+#include "../game/game_source.h"
 #include "../listing/decode.h"
 #include "documents.h"
 #include "rpc.h"

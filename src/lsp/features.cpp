@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "../export/refs.h"
-#include "../build/token_names.h"
+#include "../game/token_names.h"
 #include "../listing/listing.h"
 #include "analysis.h"
 #include "handlers.h"
