@@ -59,6 +59,7 @@ static void check_word(const char *table, int item, const char *where, int numbe
 		finding(table, item, where + (": " + what));
 }
 
+namespace {
 // The movement lists from the first location's on, each handed to
 // each(j, exits); false at a fault, j then the location where reading stopped.
 template <class Each>
@@ -75,6 +76,7 @@ static bool walk_movement(int &j, Each each)
 		each(j, exits);
 	}
 	return true;
+}
 }
 
 // Where the exits and the GOTOs lead. The entry tables are searched only

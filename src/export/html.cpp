@@ -47,6 +47,7 @@ static const char style[] =
 	"nav ol{columns:1}main,header{margin-left:max(17rem,calc(50vw - 31rem))}}\n"
 	"@media (max-width:40rem){pre{font-size:12px}header,main,nav{padding:0 .5rem}}\n";
 
+namespace {
 // The contents, by the id and title of each section.
 struct section_row {
 	const char *id, *title;
@@ -82,6 +83,7 @@ constexpr text_section text_sections[] = {
 	{"Object",   'o', to_object,   5},
 	{"Message",  's', -1,          11},
 };
+}
 
 // The numbers are judged as the checker judges them, by the header's
 // counts; a number links only to an item the page holds, which a text
@@ -119,6 +121,7 @@ static void link(std::string &out, const std::string &id, std::string_view text)
 	out += "</a>";
 }
 
+namespace {
 // A number or word as the page shows it: linked to what it names, marked
 // with the finding as its tooltip when it names nothing, or plain; with
 // the finding's line of an item's list, escaped once.
@@ -126,6 +129,7 @@ struct piece {
 	std::string html, finding, listed;
 	int code;                   // of the finding, by kind and value; -1 for none
 };
+}
 
 // The codes of the word numbers follow the parameter kinds', then those
 // of the condition and action codes.
@@ -203,11 +207,13 @@ static void make_pieces()
 // first of them listed and the rest counted.
 constexpr std::size_t findings_shown = 100;
 
+namespace {
 struct findings {
 	std::bitset<code_count> seen;
 	std::vector<int> first;
 	std::int64_t more;
 };
+}
 
 static const piece unreached{"", "no exit and no GOTO leads here", "<li>no exit and no GOTO leads here</li>",
                              unreached_code};

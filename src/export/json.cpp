@@ -20,6 +20,8 @@
 #include "reader.h"
 #include "views.h"
 
+namespace {
+
 using json = nlohmann::ordered_json;   // keys stay in the order written
 
 constexpr int document_version = 1;
@@ -548,6 +550,8 @@ static void export_errors()
 		put_json({{"table", f.table}, {"message", "Out-of-range pointer offset"}, {"offset", f.offset}});
 	}
 	close_list();
+}
+
 }
 
 int export_json(const char *path)

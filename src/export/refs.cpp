@@ -1,5 +1,6 @@
 #include "refs.h"
 
+namespace {
 // The kinds whose numbers name an item, and how many of it the game has;
 // a colour names one of the text mode's sixteen.
 struct named_kind {
@@ -14,6 +15,7 @@ constexpr named_kind named_kinds[] = {
 	{param_kind::message,  "message",  "messages",  &game_counts::messages},
 	{param_kind::colour,   "colour",   "colours",   nullptr},
 };
+}
 
 // The condition that says where the player is, and the action that moves them.
 static const token_entry *const at_row = &Token[condition_base + 0];
@@ -75,20 +77,4 @@ bool is_at(const token_item &condition)
 bool is_goto(const token_item &action)
 {
 	return action.row == goto_row;
-}
-
-bool entry_move(const entry_item &entry, int &from, int &to)
-{
-	from = to = -1;
-	for (const token_item &t : entry.conditions)
-		if (t.row == at_row) {
-			from = t.parameters[0];
-			break;
-		}
-	for (const token_item &t : entry.actions)
-		if (is_goto(t)) {
-			to = t.parameters[0];
-			break;
-		}
-	return from >= 0 && to >= 0;
 }

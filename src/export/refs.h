@@ -31,9 +31,6 @@ std::string start_fault(int start, const game_counts &counts);
 // A code of a list read with this base (conditions or actions).
 std::string code_fault(int code, int base);
 
-// The move an entry makes: from the location of its first AT to that of its
-// first GOTO. False when it lacks either.
-bool entry_move(const entry_item &entry, int &from, int &to);
 // Whether a code of an action list is GOTO, whose parameter leads somewhere.
 bool is_goto(const token_item &action);
 bool is_at(const token_item &condition);
