@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,38 +55,61 @@ std::string read_file(const std::string &path)
 	return all.str();
 }
 
-void exec_morvel(const std::vector<std::string> &args)
+int open_output(const std::string &path)
+{
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	if (fd < 0)
+		throw std::runtime_error("cannot write " + path);
+	return fd;
+}
+
+int spawn_morvel(const Launch &l)
 {
 	std::vector<char *> argv{const_cast<char *>("morvel")};
-	for (const std::string &a : args)
+	for (const std::string &a : l.args)
 		argv.push_back(const_cast<char *>(a.c_str()));
 	argv.push_back(nullptr);
+	pid_t pid = fork();
+	if (pid < 0)
+		throw std::runtime_error("cannot fork");
+	if (pid != 0)
+		return pid;
+	if (!l.dir.empty() && chdir(l.dir.c_str()) != 0)
+		_exit(127);
+	const int given[3] = {l.in, l.out, l.err};
+	for (int k = 0; k < 3; k++)
+		if (given[k] >= 0 && dup2(given[k], k) < 0)
+			_exit(127);
+	if (l.close_out)
+		close(1);
+	rlimit output{64 << 20, 64 << 20}, cpu{30, 30}, memory{l.memory, l.memory};
+	setrlimit(RLIMIT_FSIZE, &output);
+	setrlimit(RLIMIT_CPU, &cpu);
+	if (l.memory != 0 && setrlimit(RLIMIT_AS, &memory) != 0)
+		_exit(127);
+	std::signal(SIGPIPE, l.ignore_sigpipe ? SIG_IGN : SIG_DFL);
 	execv(MORVEL_BINARY, argv.data());
 	_exit(127);
+}
+
+int wait_morvel(int pid)
+{
+	int status = 0;
+	while (waitpid(pid, &status, 0) < 0)
+		if (errno != EINTR)
+			throw std::runtime_error("cannot wait for morvel");
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 Result run_morvel(const Scratch &where, const std::vector<std::string> &args)
 {
 	std::string out = where.path(".stdout"), err = where.path(".stderr");
-	pid_t pid = fork();
-	if (pid < 0)
-		throw std::runtime_error("cannot fork");
-	if (pid == 0) {
-		int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (o < 0 || e < 0 || chdir(where.dir.c_str()) != 0)
-			_exit(127);
-		// A listing that never ends must fail its test, not fill the disk.
-		rlimit output{64 << 20, 64 << 20}, cpu{30, 30};
-		setrlimit(RLIMIT_FSIZE, &output);
-		setrlimit(RLIMIT_CPU, &cpu);
-		dup2(o, 1);
-		dup2(e, 2);
-		exec_morvel(args);
-	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	Result r{read_file(out), read_file(err), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+	Launch l{args, where.dir, -1, open_output(out), open_output(err)};
+	int pid = spawn_morvel(l);
+	close(l.out);
+	close(l.err);
+	int status = wait_morvel(pid);
+	Result r{read_file(out), read_file(err), status};
 	std::filesystem::remove(out);
 	std::filesystem::remove(err);
 	return r;
