@@ -234,6 +234,12 @@ bool fetch_object_start(int j, offset_t table, int &start)
 	return fetch_byte(table + j, start);
 }
 
+bool fetch_colors(int &text, int &screen, int &border)
+{
+	return fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
+	       fetch_byte(hdr_border_color, border);
+}
+
 // A list of codes at a game address, each with the parameters its row
 // gives; a code that names no row has none. Moves address past the end mark.
 static bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../listing/listing.h"
+#include "tables.h"
 
 extern offset_t fault_at;   // image offset of the read that failed last
 
@@ -42,18 +43,20 @@ struct word_item {
 // Every stored entry, up to and including the first numbered 255.
 bool fetch_vocabulary(std::vector<word_item> &words);
 
-// The text and entry tables by their keys in the JSON document, which
-// every view names them by.
+// The text and entry tables, by the rows of the table of tables.
 struct text_table {
 	const char *key;
 	int pointer_pos, count_pos;
 };
 
+constexpr text_table text_table_of(table_id t)
+{
+	return {tables[t].key, tables[t].address_pos, tables[t].count_pos};
+}
+
 constexpr text_table text_tables[] = {
-	{"messages",        hdr_message_texts,  hdr_messages},
-	{"locations",       hdr_location_texts, hdr_locations},
-	{"objects",         hdr_object_texts,   hdr_objects},
-	{"system_messages", hdr_system_texts,   hdr_system_messages},
+	text_table_of(table_messages), text_table_of(table_locations), text_table_of(table_objects),
+	text_table_of(table_system_messages),
 };
 
 struct entry_table {
@@ -62,8 +65,8 @@ struct entry_table {
 };
 
 constexpr entry_table entry_tables[] = {
-	{"action_table", hdr_action_table},
-	{"status_table", hdr_status_table},
+	{tables[table_actions].key, tables[table_actions].address_pos},
+	{tables[table_statuses].key, tables[table_statuses].address_pos},
 };
 
 enum class text_end { mark, inverse_mark, zero };
@@ -104,6 +107,84 @@ bool fetch_exits(offset_t &r, std::vector<exit_item> &exits);
 bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count);
 
 bool fetch_object_start(int j, offset_t table, int &start);
+
+// The walkers: each hands the items of one table to each(n, ...) in
+// stored order, n counting from 0, and returns false at a fault with n the
+// item where reading stopped. A count of -1 takes the header's, read after
+// the table's address.
+
+// The texts where they stand, up to the first ended by a stored 0.
+template <class Each>
+bool walk_texts(const text_table &table, int &n, Each each)
+{
+	int count;
+	text_span t;
+	n = 0;
+	if (!fetch_byte(table.count_pos, count))
+		return false;
+	for (; n < count; n++) {
+		if (!fetch_text_span(table.pointer_pos, n, t))
+			return false;
+		each(n, t);
+		if (t.end == text_end::zero)
+			return true;
+	}
+	return true;
+}
+
+// Each location's exits as pairs of bytes where they stand: each(j, pairs, count).
+template <class Each>
+bool walk_exit_spans(int &j, Each each, int count = -1)
+{
+	offset_t r;
+	const std::uint8_t *pairs;
+	std::size_t exits;
+	j = 0;
+	if (!fetch_movement_start(r) || (count < 0 && !fetch_byte(hdr_locations, count)))
+		return false;
+	for (; j < count; j++) {
+		if (!fetch_exit_span(r, pairs, exits))
+			return false;
+		each(j, pairs, exits);
+	}
+	return true;
+}
+
+// Each location's exits, read: each(j, exits).
+template <class Each>
+bool walk_exits(int &j, Each each, int count = -1)
+{
+	offset_t r;
+	std::vector<exit_item> exits;
+	j = 0;
+	if (!fetch_movement_start(r) || (count < 0 && !fetch_byte(hdr_locations, count)))
+		return false;
+	for (; j < count; j++) {
+		if (!fetch_exits(r, exits))
+			return false;
+		each(j, exits);
+	}
+	return true;
+}
+
+// Each object's start: each(j, start).
+template <class Each>
+bool walk_object_starts(int &j, Each each, int count = -1)
+{
+	int address, start;
+	j = 0;
+	if (!fetch_word(hdr_object_starts, address) || (count < 0 && !fetch_byte(hdr_objects, count)))
+		return false;
+	for (; j < count; j++) {
+		if (!fetch_object_start(j, address - offset_data, start))
+			return false;
+		each(j, start);
+	}
+	return true;
+}
+
+// The three colours, read in the listing's order, text colour first.
+bool fetch_colors(int &text, int &screen, int &border);
 
 // The count image bytes from pos on, for a caller that compares a run of
 // them at once; false, with fault_at set, unless all lie inside.

@@ -25,7 +25,8 @@ game_counts count_items(const std::vector<word_item> &words)
 {
 	game_counts counts;
 	int *const fields[] = {&counts.locations, &counts.objects, &counts.messages};
-	const int positions[] = {hdr_locations, hdr_objects, hdr_messages};
+	const int positions[] = {tables[table_locations].count_pos, tables[table_objects].count_pos,
+	                         tables[table_messages].count_pos};
 	for (std::size_t k = 0; k < std::size(fields); k++)
 		if (!fetch_byte(positions[k], *fields[k]))
 			*fields[k] = 0;

@@ -125,26 +125,22 @@ std::int64_t gather_uses(const game_counts &counts)
 			u = uses{};
 	reached = {};
 	std::int64_t exit_count = 0;
-	offset_t r;
-	std::vector<exit_item> exits;
-	reach_known = fetch_movement_start(r);
-	for (int j = 0; reach_known && j < counts.locations; j++) {
-		reach_known = fetch_exits(r, exits);
-		// A list cut short by a fault is no row of the page.
-		for (const exit_item &x : reach_known ? exits : std::vector<exit_item>{}) {
+	int stopped;
+	// A list cut short by a fault is no row of the page.
+	reach_known = walk_exits(stopped, [&exit_count](int j, const std::vector<exit_item> &exits) {
+		for (const exit_item &x : exits) {
 			note_use(to_location, x.to, by_exits, j);
 			reached[static_cast<std::size_t>(x.to)] = true;
 			exit_count++;
 		}
-	}
+	}, counts.locations);
 	bool by_exits_alone = true;
 	for (int n = 1; n < counts.locations; n++)
 		by_exits_alone = by_exits_alone && reached[static_cast<std::size_t>(n)];
-	int address, start;
-	if (fetch_word(hdr_object_starts, address))
-		for (int j = 0; j < counts.objects && fetch_object_start(j, address - offset_data, start); j++)
-			if (start_state(start) == nullptr)
-				note_use(to_location, start, by_start, j);
+	walk_object_starts(stopped, [](int j, int start) {
+		if (start_state(start) == nullptr)
+			note_use(to_location, start, by_start, j);
+	}, counts.objects);
 	walked = walk{};
 	for (user by : {by_action, by_status}) {
 		const entry_table &table = entry_tables[by - by_action];
