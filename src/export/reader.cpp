@@ -261,6 +261,26 @@ static bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &l
 	}
 }
 
+bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends)
+{
+	t = {};
+	ends = false;
+	if (!fetch_byte(address - offset_data, t.code))
+		return false;
+	if (t.code == list_end) {
+		ends = true;
+		address++;
+		return true;
+	}
+	t.row = token_row(t.code, list_bases[list]);
+	int count = t.row != nullptr ? t.row->parameters : 0;
+	for (int p = 0; p < count; p++)
+		if (!fetch_byte(address + 1 + p - offset_data, t.parameters[p]))
+			return false;
+	address += 1 + count;
+	return true;
+}
+
 bool fetch_entry(offset_t e, entry_item &entry, bool &done)
 {
 	int conditions;

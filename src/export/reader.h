@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -226,4 +227,62 @@ bool walk_entries(const entry_table &table, int &n, Each each)
 			return true;
 		each(n, entry);
 	}
+}
+
+// One code of a list (0 conditions, 1 actions) at a game address, with
+// the parameters its row gives; ends is set at the end mark instead.
+// Moves address past what it read.
+bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends);
+
+// What a caller keeps for each place in the condition and action lists,
+// by list (0 conditions, 1 actions) and image offset.
+template <class Summary>
+struct list_memo {
+	std::unordered_map<offset_t, Summary> at[2];
+};
+
+// What the lists hold from a game address in a list to the end of the
+// action list. Lists that begin inside one another, or that several
+// entries share, meet the same codes from the first place their walks
+// meet, so each place is walked once: forward over the places not yet in
+// the memo, to one that is, to the actions' end mark (ended) or to a
+// fault (cut(), with fault_at set), then backward, where each place's
+// summary is fold(list, code, rest) of its own code (null for an end
+// mark) and the summary of the place after it. Entries at successive bytes
+// of one long list would otherwise read it once each.
+template <class Summary, class Fold, class Cut>
+Summary walk_lists(list_memo<Summary> &memo, offset_t address, int list, const Summary &ended, Cut cut, Fold fold)
+{
+	struct step {
+		offset_t address;
+		int list;
+		bool ends;
+		token_item token;
+	};
+	std::vector<step> pending;
+	Summary rest = ended;
+	for (;;) {
+		auto found = memo.at[list].find(address);
+		if (found != memo.at[list].end()) {
+			rest = found->second;
+			break;
+		}
+		step here{address, list, false, {}};
+		offset_t next = address;
+		if (!fetch_list_code(next, list, here.token, here.ends)) {
+			rest = cut();
+			break;
+		}
+		pending.push_back(here);
+		if (here.ends && list == 1)
+			break;
+		if (here.ends)
+			list = 1;
+		address = next;
+	}
+	for (auto p = pending.rbegin(); p != pending.rend(); ++p) {
+		rest = fold(p->list, p->ends ? nullptr : &p->token, rest);
+		memo.at[p->list][p->address] = rest;
+	}
+	return rest;
 }
