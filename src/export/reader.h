@@ -32,6 +32,27 @@ extern bool quiet_faults;
 // shows the texts and words of a game.
 void append_utf8(std::string &out, int byte);
 
+// An image other than the loaded one, which the reader can read instead.
+struct image_bytes {
+	const std::uint8_t *bytes;
+	offset_t size;
+};
+
+// Every read below reads this image from now on, or the loaded one for
+// null; returns the one read before.
+const image_bytes *select_image(const image_bytes *image);
+
+// What read() gives with every read of the reader taking image, the
+// loaded image staying as it is.
+template <class Read>
+auto read_image(const image_bytes &image, Read read)
+{
+	const image_bytes *before = select_image(&image);
+	auto result = read();
+	select_image(before);
+	return result;
+}
+
 // Both return false, with fault_at set, for a read outside the image.
 bool fetch_byte(offset_t pos, int &value);
 bool fetch_word(offset_t pos, int &value);
