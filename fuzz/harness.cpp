@@ -699,10 +699,12 @@ bool html_promised(int status, const sink &out, bool refused, const std::string 
 // standard error is empty.
 bool finding_line(const std::string &line)
 {
-	static const std::set<std::string> tables = {
-		"vocabulary", "messages", "locations", "objects", "system_messages", "movement", "object_starts",
-		"action_table", "status_table", "portable_objects", "colors",
-	};
+	static const std::set<std::string> keys = [] {
+		std::set<std::string> all;
+		for (const table_row &t : tables)
+			all.insert(t.key);
+		return all;
+	}();
 	static const std::set<std::string> colour_keys = {"text", "screen", "border"};
 	std::string file = last_component(input_path);
 	if (!line.starts_with(file + ":"))
@@ -712,7 +714,7 @@ bool finding_line(const std::string &line)
 		return false;
 	std::string table = line.substr(file.size() + 1, table_end - file.size() - 1);
 	std::size_t item_end = line.find(": ", table_end + 1);
-	if (tables.count(table) == 0 || item_end == std::string::npos || item_end + 2 == line.size())
+	if (keys.count(table) == 0 || item_end == std::string::npos || item_end + 2 == line.size())
 		return false;
 	std::string item = line.substr(table_end + 1, item_end - table_end - 1);
 	if (table == "colors")

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder.h"
+#include "../src/export/tables.h"
 #include "../src/listing/titles.h"
 
 using namespace builder;

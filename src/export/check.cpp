@@ -65,17 +65,7 @@ namespace {
 template <class Each>
 static bool walk_movement(int &j, Each each)
 {
-	offset_t r;
-	std::vector<exit_item> exits;
-	j = 0;
-	if (!fetch_movement_start(r))
-		return false;
-	for (; j < counts.locations; j++) {
-		if (!fetch_exits(r, exits))
-			return false;
-		each(j, exits);
-	}
-	return true;
+	return walk_exits(j, each, counts.locations);
 }
 }
 

@@ -595,8 +595,7 @@ static void put_colors()
 {
 	open_section(sections[10]);
 	int text, screen, border;
-	if (fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
-	    fetch_byte(hdr_border_color, border)) {
+	if (fetch_colors(text, screen, border)) {
 		findings found{};
 		put("<pre class=\"l\">");
 		const std::pair<const char *, int> rows[] = {{color_labels[0], border}, {color_labels[1], screen},

@@ -66,8 +66,7 @@ static void stopped_at(offset_t at, const char *table, const char *what)
 static void write_settings()
 {
 	int text, screen, border, portable;
-	if (fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
-	    fetch_byte(hdr_border_color, border)) {
+	if (fetch_colors(text, screen, border)) {
 		put("text-color " + std::to_string(text) + "\nscreen-color " + std::to_string(screen) +
 		    "\nborder-color " + std::to_string(border) + "\n");
 	} else {

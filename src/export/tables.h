@@ -10,7 +10,7 @@
 
 enum table_id {
 	table_vocabulary, table_messages, table_locations, table_movement, table_objects, table_object_starts,
-	table_actions, table_statuses, table_portable, table_colors, table_system_messages, table_count
+	table_actions, table_statuses, table_portable, table_colors, table_system_messages, database_tables
 };
 
 struct table_row {
@@ -23,7 +23,7 @@ struct table_row {
 	const char *label;          // null: its items are listed without one
 };
 
-inline constexpr table_row tables[table_count] = {
+inline constexpr table_row tables[database_tables] = {
 	{"vocabulary",       section_vocabulary,      'w', "word",     -1,                  hdr_vocabulary,     nullptr},
 	{"messages",         section_messages,        'm', "message",  hdr_messages,        hdr_message_texts,  message_label},
 	{"locations",        section_locations,       'l', "location", hdr_locations,       hdr_location_texts, location_label},
