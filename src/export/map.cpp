@@ -182,21 +182,17 @@ static std::vector<move> read_moves()
 	std::vector<move> moves;
 	moves_from = {};
 	for (const entry_table &t : entry_tables) {
-		int address, verb, noun, lists;
-		bool whole = fetch_word(t.pointer_pos, address);
-		for (offset_t e = address - offset_data; whole; e += 4) {
-			whole = fetch_byte(e, verb) && (verb == 0 || (fetch_byte(e + 1, noun) && fetch_word(e + 2, lists)));
-			if (!whole || verb == 0)
-				break;
+		int stopped;
+		bool whole = walk_entry_heads(t, stopped, [&moves](int, int verb, int noun, int lists) {
 			list_move m = walk_move(lists, 0);
 			if (!m.whole) {
 				fault_at = m.fault;
-				whole = false;
-				break;
+				return false;
 			}
 			if (m.from >= 0 && m.to >= 0)
 				moves.push_back({m.from, m.to, verb, noun});
-		}
+			return true;
+		});
 		if (!whole)
 			note_fault(t.key);
 	}

@@ -255,6 +255,26 @@ bool walk_entries(const entry_table &table, int &n, Each each)
 // Moves address past what it read.
 bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends);
 
+// Each entry's verb, noun and the game address of its lists, which are
+// left unread: each(n, verb, noun, lists) returns false to stop the walk
+// as at a fault.
+template <class Each>
+bool walk_entry_heads(const entry_table &table, int &n, Each each)
+{
+	int address, verb, noun, lists;
+	n = 0;
+	if (!fetch_word(table.pointer_pos, address))
+		return false;
+	for (offset_t e = address - offset_data;; e += 4, n++) {
+		if (!fetch_byte(e, verb))
+			return false;
+		if (verb == 0)
+			return true;
+		if (!fetch_byte(e + 1, noun) || !fetch_word(e + 2, lists) || !each(n, verb, noun, lists))
+			return false;
+	}
+}
+
 // What a caller keeps for each place in the condition and action lists,
 // by list (0 conditions, 1 actions) and image offset.
 template <class Summary>

@@ -80,26 +80,16 @@ std::int64_t gather_uses(const game_counts &counts)
 	}, counts.objects);
 	walked = {};
 	for (user by : {by_action, by_status}) {
-		const entry_table &table = entry_tables[by - by_action];
-		int address, verb, noun, lists;
-		bool whole = fetch_word(table.pointer_pos, address);
-		for (offset_t e = address - offset_data, n = 0; whole; e += 4, n++) {
-			if (!fetch_byte(e, verb) || (verb != 0 && (!fetch_byte(e + 1, noun) || !fetch_word(e + 2, lists)))) {
-				whole = false;
-				break;
-			}
-			if (verb == 0)
-				break;
+		bool whole = walk_entry_heads(entry_tables[by - by_action], stopped, [by](int n, int, int, int lists) {
 			const summary named = summarise(lists, 0);
-			if (!named.whole) {
-				whole = false;
-				break;
-			}
+			if (!named.whole)
+				return false;
 			for (int k = 0; k < 3; k++)
 				for (int v = 0; v < 256; v++)
 					if (named.named[static_cast<std::size_t>(k * 256 + v)])
-						note_use(static_cast<target>(k), v, by, static_cast<int>(n));
-		}
+						note_use(static_cast<target>(k), v, by, n);
+			return true;
+		});
 		reach_known = reach_known && (whole || by_exits_alone);
 	}
 	walked = {};
