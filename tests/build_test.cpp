@@ -225,17 +225,17 @@ std::multiset<std::string> lines_of(const std::string &text)
 // Each list of the damaged document is where the rebuilt one begins.
 void expect_salvaged(const nlohmann::json &damaged, const nlohmann::json &rebuilt)
 {
-	for (const char *key : {"vocabulary", "messages", "locations", "objects", "system_messages", "movement",
-	                        "object_starts", "action_table", "status_table"}) {
-		const nlohmann::json &d = damaged[key], &r = rebuilt[key];
-		ASSERT_LE(d.size(), r.size()) << key;
-		for (std::size_t k = 0; k < d.size(); k++)
-			EXPECT_EQ(d[k], r[k]) << key << " " << k;
-	}
-	for (const char *key : {"portable_objects", "colors"}) {
-		if (!damaged[key].is_null()) {
-			EXPECT_EQ(damaged[key], rebuilt[key]) << key;
+	for (const table_row &t : tables) {
+		const nlohmann::json &d = damaged[t.key], &r = rebuilt[t.key];
+		if (!d.is_array()) {
+			if (!d.is_null()) {
+				EXPECT_EQ(d, r) << t.key;
+			}
+			continue;
 		}
+		ASSERT_LE(d.size(), r.size()) << t.key;
+		for (std::size_t k = 0; k < d.size(); k++)
+			EXPECT_EQ(d[k], r[k]) << t.key << " " << k;
 	}
 }
 

@@ -7,8 +7,8 @@
 
 namespace {
 
-const std::string action_table = "Vocabulary action table";
-const std::string status_table = "Status table";
+const std::string action_table = section_titles[section_actions];
+const std::string status_table = section_titles[section_statuses];
 
 // Words 1 NORT, 14 GET with a blank, 20 LAMP; words 2 and 3 have no entry.
 Database game()

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,44 +26,27 @@ Result run_into(const Scratch &where, output to, bool ignore_sigpipe)
 {
 	std::string err = where.path(".stderr");
 	int pipe_ends[2] = {-1, -1};
-	if (to == output::pipe_closed_early && pipe(pipe_ends) != 0)
+	if (to == output::pipe_closed_early && pipe2(pipe_ends, O_CLOEXEC) != 0)
 		throw std::runtime_error("cannot make a pipe");
-	pid_t pid = fork();
-	if (pid < 0)
-		throw std::runtime_error("cannot fork");
-	if (pid == 0) {
-		int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (e < 0 || dup2(e, 2) < 0 || chdir(where.dir.c_str()) != 0)
-			_exit(127);
-		close(e);
-		if (to == output::full_disk) {
-			int full = open("/dev/full", O_WRONLY);
-			if (full < 0 || dup2(full, 1) < 0)
-				_exit(127);
-		} else if (to == output::closed) {
-			close(1);
-		} else {
-			if (dup2(pipe_ends[1], 1) < 0)
-				_exit(127);
-			close(pipe_ends[0]);
-			close(pipe_ends[1]);
-		}
-		signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
-		execl(MORVEL_BINARY, "morvel", "EDT80.EXE", static_cast<char *>(nullptr));
-		_exit(127);
-	}
+	Launch l{{"EDT80.EXE"}, where.dir, -1, -1, open_output(err), to == output::closed, ignore_sigpipe};
+	if (to == output::full_disk && (l.out = open("/dev/full", O_WRONLY | O_CLOEXEC)) < 0)
+		throw std::runtime_error("cannot open /dev/full");
+	if (to == output::pipe_closed_early)
+		l.out = pipe_ends[1];
+	int pid = spawn_morvel(l);
+	close(l.err);
+	if (l.out >= 0)
+		close(l.out);
 	std::string head;
 	if (to == output::pipe_closed_early) {
-		close(pipe_ends[1]);
 		char bytes[256];
 		ssize_t n = read(pipe_ends[0], bytes, sizeof bytes);
 		if (n > 0)
 			head.assign(bytes, static_cast<std::size_t>(n));
 		close(pipe_ends[0]);
 	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	return {head, read_file(err), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+	int status = wait_morvel(pid);
+	return {head, read_file(err), status};
 }
 
 Result run_into(const Bytes &image, output to, bool ignore_sigpipe = false)

@@ -106,11 +106,6 @@ std::size_t count_lines(const std::string &text, Match matches)
 	return n;
 }
 
-const char *const titles[] = {
-	"Vocabulary text", "Message text", "Location descriptions", "Movement table", "Object descriptions",
-	"Object starting locations", "Vocabulary action table", "Status table", "# of portable objects",
-	"Display colors", "AdventureWriter messages",
-};
 const char *const section_ids[] = {
 	"vocabulary", "messages", "locations", "movement", "objects", "object-starts", "actions", "statuses",
 	"portable", "colors", "system-messages",
@@ -168,12 +163,12 @@ void expect_listing(const json &page, const std::string &listing, const char *wh
 	EXPECT_EQ(page["handlers"], json::array());
 	EXPECT_FALSE(page["tags"].contains("script"));
 	std::size_t width = listing.find("EDT40.EXE detected") != std::string::npos ? 40 : 80;
-	for (std::size_t k = 0; k < std::size(titles); k++) {
-		std::string expected = section(listing, titles[k]);
-		if (is_text_section(titles[k]))
+	for (std::size_t k = 0; k < std::size(section_titles); k++) {
+		std::string expected = section(listing, section_titles[k]);
+		if (is_text_section(section_titles[k]))
 			expected = unwrapped(expected, width);
 		EXPECT_EQ(page["sections"].value(section_ids[k], std::string("(missing)")), expected)
-			<< "section " << titles[k];
+			<< "section " << section_titles[k];
 	}
 	for (const auto &[prefix, n] : listed_items(listing))
 		EXPECT_EQ(page["ids"].value(prefix, std::size_t{0}), n) << "ids " << prefix;

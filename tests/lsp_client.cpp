@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,21 +17,15 @@
 lsp_client::lsp_client()
 {
 	int in[2], out[2];
-	if (pipe(in) != 0 || pipe(out) != 0)
+	if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
 		throw std::runtime_error("cannot make pipes");
 	signal(SIGPIPE, SIG_IGN);
-	pid = fork();
-	if (pid < 0)
-		throw std::runtime_error("cannot fork");
-	if (pid == 0) {
-		dup2(in[0], 0);
-		dup2(out[1], 1);
-		close(in[0]);
-		close(in[1]);
-		close(out[0]);
-		close(out[1]);
-		exec_morvel({"--lsp"});
-	}
+	Launch l;
+	l.args = {"--lsp"};
+	l.ignore_sigpipe = true;
+	l.in = in[0];
+	l.out = out[1];
+	pid = spawn_morvel(l);
 	close(in[0]);
 	close(out[1]);
 	to = in[1];

@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string movement = "Movement table";
+const std::string movement = section_titles[section_movement];
 
 // Words 1 NORT and 3 SOUT, word 5 with the two characters UP; word 2 has
 // no entry.

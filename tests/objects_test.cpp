@@ -5,8 +5,8 @@
 
 namespace {
 
-const std::string starts = "Object starting locations";
-const std::string colors = "Display colors";
+const std::string starts = section_titles[section_object_starts];
+const std::string colors = section_titles[section_colors];
 
 Database objects(const Bytes &start_bytes)
 {

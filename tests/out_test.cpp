@@ -84,32 +84,28 @@ Result run_into(const Game &g, const std::vector<std::string> &args, bool termin
 	if (terminal) {
 		if (openpty(&in, &out, nullptr, nullptr, nullptr) != 0)
 			throw std::runtime_error("no terminal");
-	} else if (pipe(fds) == 0) {
+		fcntl(in, F_SETFD, FD_CLOEXEC);
+	} else if (pipe2(fds, O_CLOEXEC) == 0) {
 		in = fds[0];
 		out = fds[1];
 	}
 	std::string err = g.s.path(".stderr");
-	pid_t pid = fork();
-	if (pid == 0) {
-		int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (e < 0 || chdir(g.s.dir.c_str()) != 0)
-			_exit(127);
-		dup2(out, 1);
-		dup2(e, 2);
-		close(in);
-		ready();
-		exec_morvel(args);
-	}
+	Launch l;
+	l.args = args;
+	l.dir = g.s.dir;
+	l.out = out;
+	l.err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	int pid = spawn_morvel(l, ready);
 	close(out);
+	close(l.err);
 	std::string got;
 	char block[4096];
 	ssize_t n;
 	while ((n = read(in, block, sizeof block)) > 0)
 		got.append(block, static_cast<std::size_t>(n));
 	close(in);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	Result r{got, read_file(err), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+	int status = wait_morvel(pid);
+	Result r{got, read_file(err), status};
 	std::filesystem::remove(err);
 	return r;
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -18,18 +17,11 @@ namespace {
 Result run_into_one_file(const Scratch &where, const std::vector<std::string> &args)
 {
 	std::string both = where.path(".both");
-	pid_t pid = fork();
-	if (pid < 0)
-		throw std::runtime_error("cannot fork");
-	if (pid == 0) {
-		int fd = open(both.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0 || chdir(where.dir.c_str()) != 0)
-			_exit(127);
-		exec_morvel(args);
-	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	return {read_file(both), "", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+	int fd = open_output(both);
+	int pid = spawn_morvel({args, where.dir, -1, fd, fd});
+	close(fd);
+	int status = wait_morvel(pid);
+	return {read_file(both), "", status};
 }
 
 // Entries sharing one list of codes: a listing of about 25 bytes a code

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,31 +59,20 @@ Result run_fed(const Bytes &bytes, feed how, std::vector<std::string> args)
 		write_file(input, bytes);
 	args.push_back(how == feed::file || how == feed::fifo ? "GAME.EXE" : "/dev/stdin");
 	int ends[2] = {-1, -1};
-	if (how == feed::pipe && pipe(ends) != 0)
+	if (how == feed::pipe && pipe2(ends, O_CLOEXEC) != 0)
 		throw std::runtime_error("cannot make a pipe");
 
 	const std::string out = s.path(".stdout"), err = s.path(".stderr");
-	pid_t pid = fork();
-	if (pid < 0)
-		throw std::runtime_error("cannot fork");
-	if (pid == 0) {
-		int in = how == feed::pipe ? ends[0] : open(how == feed::stdin_file ? input.c_str() : "/dev/null", O_RDONLY);
-		int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (in < 0 || o < 0 || e < 0 || chdir(s.dir.c_str()) != 0)
-			_exit(127);
-		if (how == feed::pipe)
-			close(ends[1]);
-		rlimit cpu{30, 30};
-		setrlimit(RLIMIT_CPU, &cpu);
-		std::signal(SIGPIPE, SIG_DFL);
-		dup2(in, 0);
-		dup2(o, 1);
-		dup2(e, 2);
-		exec_morvel(args);
-	}
+	int in = how == feed::pipe ? ends[0]
+	                           : open(how == feed::stdin_file ? input.c_str() : "/dev/null", O_RDONLY | O_CLOEXEC);
+	if (in < 0)
+		throw std::runtime_error("cannot open the input");
+	Launch l{args, s.dir, in, open_output(out), open_output(err)};
+	int pid = spawn_morvel(l);
+	close(l.in);
+	close(l.out);
+	close(l.err);
 	if (how == feed::pipe) {
-		close(ends[0]);
 		write_all(ends[1], bytes);
 		close(ends[1]);
 	}
@@ -93,9 +81,8 @@ Result run_fed(const Bytes &bytes, feed how, std::vector<std::string> args)
 		write_all(fd, bytes);
 		close(fd);
 	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	return {read_file(out), read_file(err), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+	int status = wait_morvel(pid);
+	return {read_file(out), read_file(err), status};
 }
 
 Bytes cut(Bytes file, std::size_t length)
@@ -207,24 +194,13 @@ TEST(EndlessStream, StopsWithOutOfMemory)
 #endif
 	Scratch s;
 	const std::string out = s.path(".stdout"), err = s.path(".stderr");
-	pid_t pid = fork();
-	if (pid < 0)
-		throw std::runtime_error("cannot fork");
-	if (pid == 0) {
-		int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		rlimit memory{256 << 20, 256 << 20}, cpu{30, 30};
-		if (o < 0 || e < 0 || setrlimit(RLIMIT_AS, &memory) != 0)
-			_exit(127);
-		setrlimit(RLIMIT_CPU, &cpu);
-		dup2(o, 1);
-		dup2(e, 2);
-		exec_morvel({"/dev/zero"});
-	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	EXPECT_EQ((Result{read_file(out), read_file(err), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)}),
-	          (Result{"", "Out of memory\n", 1}));
+	Launch l{{"/dev/zero"}, "", -1, open_output(out), open_output(err)};
+	l.memory = 256 << 20;
+	int pid = spawn_morvel(l);
+	close(l.out);
+	close(l.err);
+	int status = wait_morvel(pid);
+	EXPECT_EQ((Result{read_file(out), read_file(err), status}), (Result{"", "Out of memory\n", 1}));
 }
 
 }

@@ -3,10 +3,13 @@
 
 #include <nlohmann/json.hpp>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "builder.h"
+#include "../src/export/tables.h"
+#include "../src/listing/titles.h"
 
 using namespace builder;
 
@@ -31,9 +34,29 @@ struct Scratch {
 // The whole of a file, as bytes; a file that cannot be read is an error.
 std::string read_file(const std::string &path);
 
-// In a forked child whose streams are set up: becomes morvel with these
-// arguments, or ends with status 127.
-[[noreturn]] void exec_morvel(const std::vector<std::string> &args);
+// One run of the program as a test sets it up: its words, the folder it
+// runs in, the descriptors that become its standard input, output and
+// error (-1: the test's own), a standard output closed instead, and how it
+// takes SIGPIPE. A run that never ends or writes without bound fails its
+// test rather than hang it or fill the disk.
+struct Launch {
+	std::vector<std::string> args;
+	std::string dir;
+	int in = -1, out = -1, err = -1;
+	bool close_out = false;
+	bool ignore_sigpipe = false;
+	std::uint64_t memory = 0;   // a bound on its address space, or 0
+};
+
+// Starts the run; the caller then closes its own copies of the descriptors
+// it passed and waits for the end with wait_morvel. prepare is what the
+// child does last before it becomes the program (drop its rights, tighten
+// a limit).
+int spawn_morvel(const Launch &l, const std::function<void()> &prepare = {});
+// The run's status, or 128 and the signal that ended it.
+int wait_morvel(int pid);
+// A file in the folder opened for writing from its start, for a stream.
+int open_output(const std::string &path);
 
 // Runs morvel with these arguments inside the folder.
 Result run_morvel(const Scratch &where, const std::vector<std::string> &args);

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,16 +23,15 @@ Result run_on_terminal(const Scratch &where, const std::vector<std::string> &arg
 	std::string err = where.path(".stderr");
 	termios raw{};
 	cfmakeraw(&raw);
-	int terminal = -1;
-	pid_t pid = forkpty(&terminal, nullptr, &raw, nullptr);
-	if (pid < 0)
+	int terminal = -1, slave = -1;
+	if (openpty(&terminal, &slave, nullptr, &raw, nullptr) != 0)
 		throw std::runtime_error("cannot open a pseudo-terminal");
-	if (pid == 0) {
-		int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (e < 0 || dup2(e, 2) < 0 || chdir(where.dir.c_str()) != 0)
-			_exit(127);
-		exec_morvel(args);
-	}
+	fcntl(terminal, F_SETFD, FD_CLOEXEC);
+	fcntl(slave, F_SETFD, FD_CLOEXEC);
+	Launch l{args, where.dir, slave, slave, open_output(err)};
+	int pid = spawn_morvel(l);
+	close(slave);
+	close(l.err);
 	std::string out;
 	char bytes[4096];
 	for (;;) {
@@ -46,9 +44,8 @@ Result run_on_terminal(const Scratch &where, const std::vector<std::string> &arg
 			break;   // EIO once the program has closed its end
 	}
 	close(terminal);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	return {out, read_file(err), WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+	int status = wait_morvel(pid);
+	return {out, read_file(err), status};
 }
 
 // The form a reader of the terminal should see, written out by hand.

@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string messages = "Message text";
+const std::string messages = section_titles[section_messages];
 
 std::string line(char c, std::size_t n)
 {

@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string vocabulary = "Vocabulary text";
+const std::string vocabulary = section_titles[section_vocabulary];
 
 // The word table shows through an entry of the vocabulary action table:
 // its verb and noun texts, then empty lists.

@@ -9,6 +9,7 @@
 #include "../writer/output.h"
 #include "driver.h"
 
+namespace {
 struct option_row {
 	const char *name;
 	const char *alias;    // a short form, recognised as the only argument
@@ -16,6 +17,7 @@ struct option_row {
 	const char *args;     // what follows it, or null for nothing
 	const char *help;
 };
+}
 
 constexpr option_row options[] = {
 	{"--json",    nullptr, mode_json,    "FILE", "write the database of FILE as one JSON document"},
@@ -74,11 +76,13 @@ void print_help()
 	out_str("  -- FILE        list FILE, whatever its name\n");
 }
 
+namespace {
 // The words of a build, each needed once, in any order.
 struct build_word {
 	const char *name;
 	const char *command::*value;
 };
+}
 
 constexpr build_word build_words[] = {
 	{"--build", &command::source},

@@ -60,22 +60,14 @@ static void report(const char *table, int item, const std::vector<judgement> &fo
 		finding(table, item, j.text);
 }
 
+namespace {
 // The movement lists from the first location's on, each handed to
 // each(j, exits); false at a fault, j then the location where reading stopped.
 template <class Each>
 static bool walk_movement(int &j, Each each)
 {
-	offset_t r;
-	std::vector<exit_item> exits;
-	j = 0;
-	if (!fetch_movement_start(r))
-		return false;
-	for (; j < counts.locations; j++) {
-		if (!fetch_exits(r, exits))
-			return false;
-		each(j, exits);
-	}
-	return true;
+	return walk_exits(j, each, counts.locations);
+}
 }
 
 // Where the exits and the GOTOs lead. The entry tables are searched only

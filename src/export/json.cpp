@@ -20,6 +20,8 @@
 #include "reader.h"
 #include "views.h"
 
+namespace {
+
 using json = nlohmann::ordered_json;   // keys stay in the order written
 
 constexpr int document_version = 1;
@@ -334,7 +336,7 @@ static void export_vocabulary()
 {
 	std::vector<word_item> words;
 	bool whole = fetch_vocabulary(words);
-	open_list("vocabulary");
+	open_list(tables[table_vocabulary].key);
 	std::string word;
 	for (const word_item &w : words) {
 		word.clear();
@@ -349,7 +351,7 @@ static void export_vocabulary()
 	}
 	close_list();
 	if (!whole)
-		note_fault("vocabulary");
+		note_fault(tables[table_vocabulary].key);
 }
 
 // A position within a text, as the library writes a number: those below
@@ -380,13 +382,8 @@ static char *place_number(char *at, std::int64_t n)
 static void export_texts(const text_table &table)
 {
 	open_list(table.key);
-	int count;
-	text_span t;
-	bool whole = fetch_byte(table.count_pos, count);
-	for (int i = 0; whole && i < count; i++) {
-		whole = fetch_text_span(table.pointer_pos, i, t);
-		if (!whole)
-			break;
+	int stopped;
+	bool whole = walk_texts(table, stopped, [](int, const text_span &t) {
 		next_item();
 		put_piece(pieces.text);
 		put_text(t);
@@ -401,9 +398,7 @@ static void export_texts(const text_table &table)
 			return at;
 		});
 		put_piece(pieces.end[static_cast<int>(t.end)]);
-		if (t.end == text_end::zero)
-			break;
-	}
+	});
 	close_list();
 	if (!whole)
 		note_fault(table.key);
@@ -428,41 +423,32 @@ static void put_exits(const std::uint8_t *pairs, std::size_t count)
 
 static void export_movement()
 {
-	open_list("movement");
-	offset_t r;
-	int count;
-	const std::uint8_t *pairs;
-	std::size_t exits;
-	bool whole = fetch_movement_start(r) && fetch_byte(hdr_locations, count);
-	for (int j = 0; whole && j < count; j++) {
-		whole = fetch_exit_span(r, pairs, exits);
-		if (!whole)
-			break;
+	const char *name = tables[table_movement].key;
+	open_list(name);
+	int stopped;
+	bool whole = walk_exit_spans(stopped, [](int, const std::uint8_t *pairs, std::size_t exits) {
 		next_item();
 		put("[");
 		put_exits(pairs, exits);
 		put("]");
-	}
+	});
 	close_list();
 	if (!whole)
-		note_fault("movement");
+		note_fault(name);
 }
 
 static void export_object_starts()
 {
-	open_list("object_starts");
-	int address, count, start;
-	bool whole = fetch_word(hdr_object_starts, address) && fetch_byte(hdr_objects, count);
-	for (int j = 0; whole && j < count; j++) {
-		whole = fetch_object_start(j, address - offset_data, start);
-		if (!whole)
-			break;
+	const char *name = tables[table_object_starts].key;
+	open_list(name);
+	int stopped;
+	bool whole = walk_object_starts(stopped, [](int, int start) {
 		next_item();
 		put_piece(object_start_piece(start));
-	}
+	});
 	close_list();
 	if (!whole)
-		note_fault("object_starts");
+		note_fault(name);
 }
 
 // A list can be tens of thousands of codes long, and thousands of entries
@@ -510,14 +496,15 @@ static void export_entries(const entry_table &table)
 
 static void export_portable()
 {
-	key("portable_objects");
+	const table_row &table = tables[table_portable];
+	key(table.key);
 	int portable;
-	if (fetch_byte(hdr_portable, portable)) {
+	if (fetch_byte(table.address_pos, portable)) {
 		put_json(portable);
 		return;
 	}
 	put("null");
-	note_fault("portable_objects");
+	note_fault(table.key);
 }
 
 static json color_json(int value)
@@ -529,15 +516,14 @@ static json color_json(int value)
 // Read in the listing's order, text colour first.
 static void export_colors()
 {
-	key("colors");
+	key(tables[table_colors].key);
 	int text, screen, border;
-	if (fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
-	    fetch_byte(hdr_border_color, border)) {
+	if (fetch_colors(text, screen, border)) {
 		put_json({{"border", color_json(border)}, {"screen", color_json(screen)}, {"text", color_json(text)}});
 		return;
 	}
 	put("null");
-	note_fault("colors");
+	note_fault(tables[table_colors].key);
 }
 
 static void export_errors()
@@ -548,6 +534,8 @@ static void export_errors()
 		put_json({{"table", f.table}, {"message", "Out-of-range pointer offset"}, {"offset", f.offset}});
 	}
 	close_list();
+}
+
 }
 
 int export_json(const char *path)

@@ -86,6 +86,7 @@ void append_quoted(std::string &out, const std::string &raw)
 	}
 }
 
+namespace {
 struct entity_row {
 	char c;
 	const char *text;
@@ -97,6 +98,7 @@ constexpr entity_row entity_rows[] = {
 	{'>', "&gt;"},
 	{'"', "&quot;"},
 };
+}
 
 const char *html_entity(unsigned char c)
 {

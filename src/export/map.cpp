@@ -149,11 +149,8 @@ static void read_objects(std::vector<place> &places)
 }
 
 // The move a list makes from a place in it to the end of the action list:
-// its first AT among the conditions, its first GOTO among the actions.
-// Lists that begin inside one another meet the same codes from the first
-// place their walks meet, so each place is walked once and its move kept;
-// entries at successive bytes of one long list would otherwise read it
-// once each.
+// its first AT among the conditions, its first GOTO among the actions,
+// kept for each place the lists are walked from.
 namespace {
 
 struct list_move {
@@ -162,69 +159,24 @@ struct list_move {
 	offset_t fault;       // else where reading stopped
 };
 
-struct step {
-	offset_t address;
-	int list;
-	int at, go;           // this place's own AT or GOTO, or -1
-};
-
 }
 
-static std::unordered_map<offset_t, list_move> moves_from[2];   // by list
+static list_memo<list_move> moves_from;
 
 static list_move walk_move(offset_t address, int list)
 {
-	std::vector<step> pending;
-	list_move rest{-1, -1, true, 0};
-	for (;;) {
-		auto found = moves_from[list].find(address);
-		if (found != moves_from[list].end()) {
-			rest = found->second;
-			break;
-		}
-		step here{address, list, -1, -1};
-		int code;
-		if (!fetch_byte(address - offset_data, code)) {
-			rest = {-1, -1, false, fault_at};
-			break;
-		}
-		if (code == list_end) {
-			pending.push_back(here);
-			if (list == 1)
-				break;
-			address++;
-			list = 1;
-			continue;
-		}
-		token_item t{code, token_row(code, list_bases[list]), {0, 0}};
-		int count = t.row != nullptr ? t.row->parameters : 0;
-		bool read = true;
-		for (int p = 0; p < count && read; p++)
-			read = fetch_byte(address + 1 + p - offset_data, t.parameters[p]);
-		if (!read) {
-			rest = {-1, -1, false, fault_at};
-			break;
-		}
-		if (list == 0 && is_at(t))
-			here.at = t.parameters[0];
-		if (list == 1 && is_goto(t))
-			here.go = t.parameters[0];
-		pending.push_back(here);
-		address += 1 + count;
-	}
-	for (auto p = pending.rbegin(); p != pending.rend(); ++p) {
-		// The conditions end where the actions begin: no AT lies past them.
-		list_move m = rest;
-		if (p->list == 1)
-			m.from = -1;
-		if (p->at >= 0)
-			m.from = p->at;
-		if (p->go >= 0)
-			m.to = p->go;
-		moves_from[p->list][p->address] = m;
-		rest = m;
-	}
-	return rest;
+	return walk_lists(moves_from, address, list, list_move{-1, -1, true, 0},
+	                  [] { return list_move{-1, -1, false, fault_at}; },
+	                  [](int in, const token_item *t, list_move m) {
+		                  // The conditions end where the actions begin: no AT lies past them.
+		                  if (in == 1)
+			                  m.from = -1;
+		                  if (t != nullptr && in == 0 && is_at(*t))
+			                  m.from = t->parameters[0];
+		                  if (t != nullptr && in == 1 && is_goto(*t))
+			                  m.to = t->parameters[0];
+		                  return m;
+	                  });
 }
 
 // Every entry of both tables whose conditions hold AT a location and whose
@@ -232,29 +184,23 @@ static list_move walk_move(offset_t address, int list)
 static std::vector<move> read_moves()
 {
 	std::vector<move> moves;
-	for (std::unordered_map<offset_t, list_move> &kept : moves_from)
-		kept.clear();
+	moves_from = {};
 	for (const entry_table &t : entry_tables) {
-		int address, verb, noun, lists;
-		bool whole = fetch_word(t.pointer_pos, address);
-		for (offset_t e = address - offset_data; whole; e += 4) {
-			whole = fetch_byte(e, verb) && (verb == 0 || (fetch_byte(e + 1, noun) && fetch_word(e + 2, lists)));
-			if (!whole || verb == 0)
-				break;
+		int stopped;
+		bool whole = walk_entry_heads(t, stopped, [&moves](int, int verb, int noun, int lists) {
 			list_move m = walk_move(lists, 0);
 			if (!m.whole) {
 				fault_at = m.fault;
-				whole = false;
-				break;
+				return false;
 			}
 			if (m.from >= 0 && m.to >= 0)
 				moves.push_back({m.from, m.to, verb, noun});
-		}
+			return true;
+		});
 		if (!whole)
 			note_fault(t.key);
 	}
-	for (std::unordered_map<offset_t, list_move> &kept : moves_from)
-		kept.clear();
+	moves_from = {};
 	return moves;
 }
 

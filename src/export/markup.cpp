@@ -40,19 +40,16 @@ void make_markup()
 	word_forms['\n'] = marked("^J");
 }
 
-const std::string &text_char_html(unsigned char c)
-{
-	return text_forms[c];
-}
-
 const std::string &word_char_html(unsigned char c)
 {
 	return word_forms[c];
 }
 
+namespace {
 // Sixteen characters as one value of the compiler's vector extension,
 // on which the operators work character by character.
 typedef std::uint8_t sixteen_chars __attribute__((vector_size(16)));
+}
 
 // Where the first of sixteen characters stands that may need more than
 // itself, a control character (DEL among them) or one of the four that

@@ -12,7 +12,6 @@ void make_markup();
 // as \x9b, marked so that they stand out; from 160 up, the character of
 // that code point, as every view reads them. A text keeps its tabs and
 // line breaks; a word, which is one line of four characters, shows them.
-const std::string &text_char_html(unsigned char c);
 const std::string &word_char_html(unsigned char c);
 
 // Characters from to to of a text (all below 128), escaped, straight

@@ -13,6 +13,26 @@ offset_t fault_at;
 std::vector<fault_record> faults;
 bool quiet_faults;
 
+// The image being read: the loaded one, or another that a caller selects.
+static const image_bytes *other;
+
+static const std::uint8_t *image_start()
+{
+	return other != nullptr ? other->bytes : buffer;
+}
+
+static offset_t image_size()
+{
+	return other != nullptr ? other->size : buffer_size;
+}
+
+const image_bytes *select_image(const image_bytes *image)
+{
+	const image_bytes *before = other;
+	other = image;
+	return before;
+}
+
 void note_fault(const char *table)
 {
 	faults.push_back({table, fault_at});
@@ -32,21 +52,22 @@ void append_utf8(std::string &out, int byte)
 
 bool fetch_byte(offset_t pos, int &value)
 {
-	if (pos < 0 || pos >= buffer_size) {
+	if (pos < 0 || pos >= image_size()) {
 		fault_at = pos;
 		return false;
 	}
-	value = buffer[pos];
+	value = image_start()[pos];
 	return true;
 }
 
 bool fetch_word(offset_t pos, int &value)
 {
-	if (pos < 0 || pos >= buffer_size - 1) {
+	if (pos < 0 || pos >= image_size() - 1) {
 		fault_at = pos;
 		return false;
 	}
-	int first = buffer[pos], second = buffer[pos + 1];
+	const std::uint8_t *bytes = image_start();
+	int first = bytes[pos], second = bytes[pos + 1];
 	value = bit_order == 0 ? first | second << 8 : first << 8 | second;
 	return true;
 }
@@ -100,12 +121,12 @@ bool fetch_text_span(int pointer_pos, int i, text_span &t)
 	if (!fetch_word(pointer_pos, table) || !fetch_word(table - offset_data + 2 * offset_t{i}, address))
 		return false;
 	offset_t start = address - offset_data;
-	if (start < 0 || start >= buffer_size) {
+	if (start < 0 || start >= image_size()) {
 		fault_at = start;
 		return false;
 	}
-	const std::uint8_t *bytes = buffer + start;
-	offset_t count = buffer_size - start, k = 0;
+	const std::uint8_t *bytes = image_start() + start;
+	offset_t count = image_size() - start, k = 0;
 	bool ended = false;
 	if constexpr (std::endian::native == std::endian::little) {
 		for (sixteen_bytes s; k + 16 <= count; k += 16) {
@@ -133,7 +154,7 @@ bool fetch_text_span(int pointer_pos, int i, text_span &t)
 	t.stored = bytes;
 	t.length = static_cast<std::size_t>(k);
 	if (!ended) {
-		fault_at = buffer_size;
+		fault_at = image_size();
 		return false;
 	}
 	int s = bytes[k];
@@ -194,10 +215,11 @@ bool fetch_exits(offset_t &r, std::vector<exit_item> &exits)
 // the lanes that hold words, then a pair at a time near the image's end.
 bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count)
 {
-	offset_t p = r;
+	offset_t p = r, size = image_size();
+	const std::uint8_t *bytes = image_start();
 	if constexpr (std::endian::native == std::endian::little) {
-		for (sixteen_bytes s; p >= 0 && p + 16 <= buffer_size; p += 16) {
-			std::memcpy(&s, buffer + p, 16);
+		for (sixteen_bytes s; p >= 0 && p + 16 <= size; p += 16) {
+			std::memcpy(&s, bytes + p, 16);
 			if (std::uint32_t ends = lane_bits(s == list_end) & 0x5555; ends != 0) {
 				p += std::countr_zero(ends);
 				break;
@@ -209,7 +231,7 @@ bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count
 		if (!fetch_byte(p, word))
 			return false;
 		if (word == list_end) {
-			pairs = buffer + r;
+			pairs = bytes + r;
 			count = static_cast<std::size_t>((p - r) / 2);
 			r = p + 1;
 			return true;
@@ -221,17 +243,23 @@ bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count
 
 bool fetch_run(offset_t pos, offset_t count, const std::uint8_t *&run)
 {
-	if (pos < 0 || pos >= buffer_size || count > buffer_size - pos) {
-		fault_at = pos < 0 || pos >= buffer_size ? pos : buffer_size;
+	if (pos < 0 || pos >= image_size() || count > image_size() - pos) {
+		fault_at = pos < 0 || pos >= image_size() ? pos : image_size();
 		return false;
 	}
-	run = buffer + pos;
+	run = image_start() + pos;
 	return true;
 }
 
 bool fetch_object_start(int j, offset_t table, int &start)
 {
 	return fetch_byte(table + j, start);
+}
+
+bool fetch_colors(int &text, int &screen, int &border)
+{
+	return fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
+	       fetch_byte(hdr_border_color, border);
 }
 
 // A list of codes at a game address, each with the parameters its row
@@ -253,6 +281,26 @@ static bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &l
 				return false;
 		list.push_back(t);
 	}
+}
+
+bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends)
+{
+	t = {};
+	ends = false;
+	if (!fetch_byte(address - offset_data, t.code))
+		return false;
+	if (t.code == list_end) {
+		ends = true;
+		address++;
+		return true;
+	}
+	t.row = token_row(t.code, list_bases[list]);
+	int count = t.row != nullptr ? t.row->parameters : 0;
+	for (int p = 0; p < count; p++)
+		if (!fetch_byte(address + 1 + p - offset_data, t.parameters[p]))
+			return false;
+	address += 1 + count;
+	return true;
 }
 
 bool fetch_entry(offset_t e, entry_item &entry, bool &done)

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "../listing/listing.h"
+#include "tables.h"
 
 extern offset_t fault_at;   // image offset of the read that failed last
 
@@ -30,6 +32,27 @@ extern bool quiet_faults;
 // shows the texts and words of a game.
 void append_utf8(std::string &out, int byte);
 
+// An image other than the loaded one, which the reader can read instead.
+struct image_bytes {
+	const std::uint8_t *bytes;
+	offset_t size;
+};
+
+// Every read below reads this image from now on, or the loaded one for
+// null; returns the one read before.
+const image_bytes *select_image(const image_bytes *image);
+
+// What read() gives with every read of the reader taking image, the
+// loaded image staying as it is.
+template <class Read>
+auto read_image(const image_bytes &image, Read read)
+{
+	const image_bytes *before = select_image(&image);
+	auto result = read();
+	select_image(before);
+	return result;
+}
+
 // Both return false, with fault_at set, for a read outside the image.
 bool fetch_byte(offset_t pos, int &value);
 bool fetch_word(offset_t pos, int &value);
@@ -42,18 +65,20 @@ struct word_item {
 // Every stored entry, up to and including the first numbered 255.
 bool fetch_vocabulary(std::vector<word_item> &words);
 
-// The text and entry tables by their keys in the JSON document, which
-// every view names them by.
+// The text and entry tables, by the rows of the table of tables.
 struct text_table {
 	const char *key;
 	int pointer_pos, count_pos;
 };
 
+constexpr text_table text_table_of(table_id t)
+{
+	return {tables[t].key, tables[t].address_pos, tables[t].count_pos};
+}
+
 constexpr text_table text_tables[] = {
-	{"messages",        hdr_message_texts,  hdr_messages},
-	{"locations",       hdr_location_texts, hdr_locations},
-	{"objects",         hdr_object_texts,   hdr_objects},
-	{"system_messages", hdr_system_texts,   hdr_system_messages},
+	text_table_of(table_messages), text_table_of(table_locations), text_table_of(table_objects),
+	text_table_of(table_system_messages),
 };
 
 struct entry_table {
@@ -62,8 +87,8 @@ struct entry_table {
 };
 
 constexpr entry_table entry_tables[] = {
-	{"action_table", hdr_action_table},
-	{"status_table", hdr_status_table},
+	{tables[table_actions].key, tables[table_actions].address_pos},
+	{tables[table_statuses].key, tables[table_statuses].address_pos},
 };
 
 enum class text_end { mark, inverse_mark, zero };
@@ -105,6 +130,84 @@ bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count
 
 bool fetch_object_start(int j, offset_t table, int &start);
 
+// The walkers: each hands the items of one table to each(n, ...) in
+// stored order, n counting from 0, and returns false at a fault with n the
+// item where reading stopped. A count of -1 takes the header's, read after
+// the table's address.
+
+// The texts where they stand, up to the first ended by a stored 0.
+template <class Each>
+bool walk_texts(const text_table &table, int &n, Each each)
+{
+	int count;
+	text_span t;
+	n = 0;
+	if (!fetch_byte(table.count_pos, count))
+		return false;
+	for (; n < count; n++) {
+		if (!fetch_text_span(table.pointer_pos, n, t))
+			return false;
+		each(n, t);
+		if (t.end == text_end::zero)
+			return true;
+	}
+	return true;
+}
+
+// Each location's exits as pairs of bytes where they stand: each(j, pairs, count).
+template <class Each>
+bool walk_exit_spans(int &j, Each each, int count = -1)
+{
+	offset_t r;
+	const std::uint8_t *pairs;
+	std::size_t exits;
+	j = 0;
+	if (!fetch_movement_start(r) || (count < 0 && !fetch_byte(hdr_locations, count)))
+		return false;
+	for (; j < count; j++) {
+		if (!fetch_exit_span(r, pairs, exits))
+			return false;
+		each(j, pairs, exits);
+	}
+	return true;
+}
+
+// Each location's exits, read: each(j, exits).
+template <class Each>
+bool walk_exits(int &j, Each each, int count = -1)
+{
+	offset_t r;
+	std::vector<exit_item> exits;
+	j = 0;
+	if (!fetch_movement_start(r) || (count < 0 && !fetch_byte(hdr_locations, count)))
+		return false;
+	for (; j < count; j++) {
+		if (!fetch_exits(r, exits))
+			return false;
+		each(j, exits);
+	}
+	return true;
+}
+
+// Each object's start: each(j, start).
+template <class Each>
+bool walk_object_starts(int &j, Each each, int count = -1)
+{
+	int address, start;
+	j = 0;
+	if (!fetch_word(hdr_object_starts, address) || (count < 0 && !fetch_byte(hdr_objects, count)))
+		return false;
+	for (; j < count; j++) {
+		if (!fetch_object_start(j, address - offset_data, start))
+			return false;
+		each(j, start);
+	}
+	return true;
+}
+
+// The three colours, read in the listing's order, text colour first.
+bool fetch_colors(int &text, int &screen, int &border);
+
 // The count image bytes from pos on, for a caller that compares a run of
 // them at once; false, with fault_at set, unless all lie inside.
 bool fetch_run(offset_t pos, offset_t count, const std::uint8_t *&run);
@@ -145,4 +248,82 @@ bool walk_entries(const entry_table &table, int &n, Each each)
 			return true;
 		each(n, entry);
 	}
+}
+
+// One code of a list (0 conditions, 1 actions) at a game address, with
+// the parameters its row gives; ends is set at the end mark instead.
+// Moves address past what it read.
+bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends);
+
+// Each entry's verb, noun and the game address of its lists, which are
+// left unread: each(n, verb, noun, lists) returns false to stop the walk
+// as at a fault.
+template <class Each>
+bool walk_entry_heads(const entry_table &table, int &n, Each each)
+{
+	int address, verb, noun, lists;
+	n = 0;
+	if (!fetch_word(table.pointer_pos, address))
+		return false;
+	for (offset_t e = address - offset_data;; e += 4, n++) {
+		if (!fetch_byte(e, verb))
+			return false;
+		if (verb == 0)
+			return true;
+		if (!fetch_byte(e + 1, noun) || !fetch_word(e + 2, lists) || !each(n, verb, noun, lists))
+			return false;
+	}
+}
+
+// What a caller keeps for each place in the condition and action lists,
+// by list (0 conditions, 1 actions) and image offset.
+template <class Summary>
+struct list_memo {
+	std::unordered_map<offset_t, Summary> at[2];
+};
+
+// What the lists hold from a game address in a list to the end of the
+// action list. Lists that begin inside one another, or that several
+// entries share, meet the same codes from the first place their walks
+// meet, so each place is walked once: forward over the places not yet in
+// the memo, to one that is, to the actions' end mark (ended) or to a
+// fault (cut(), with fault_at set), then backward, where each place's
+// summary is fold(list, code, rest) of its own code (null for an end
+// mark) and the summary of the place after it. Entries at successive bytes
+// of one long list would otherwise read it once each.
+template <class Summary, class Fold, class Cut>
+Summary walk_lists(list_memo<Summary> &memo, offset_t address, int list, const Summary &ended, Cut cut, Fold fold)
+{
+	struct step {
+		offset_t address;
+		int list;
+		bool ends;
+		token_item token;
+	};
+	std::vector<step> pending;
+	Summary rest = ended;
+	for (;;) {
+		auto found = memo.at[list].find(address);
+		if (found != memo.at[list].end()) {
+			rest = found->second;
+			break;
+		}
+		step here{address, list, false, {}};
+		offset_t next = address;
+		if (!fetch_list_code(next, list, here.token, here.ends)) {
+			rest = cut();
+			break;
+		}
+		pending.push_back(here);
+		if (here.ends && list == 1)
+			break;
+		if (here.ends)
+			list = 1;
+		address = next;
+	}
+	for (auto p = pending.rbegin(); p != pending.rend(); ++p) {
+		rest = fold(p->list, p->ends ? nullptr : &p->token, rest);
+		memo.at[p->list][p->address] = rest;
+	}
+	return rest;
 }

@@ -1,5 +1,6 @@
 #include "refs.h"
 
+namespace {
 // The kinds whose numbers name an item, and how many of it the game has;
 // a colour names one of the text mode's sixteen.
 struct named_kind {
@@ -14,6 +15,7 @@ constexpr named_kind named_kinds[] = {
 	{param_kind::message,  "message",  "messages",  &game_counts::messages},
 	{param_kind::colour,   "colour",   "colours",   nullptr},
 };
+}
 
 // The condition that says where the player is, and the action that moves them.
 static const token_entry *const at_row = &Token[condition_base + 0];
@@ -23,7 +25,8 @@ game_counts count_items(const std::vector<word_item> &words)
 {
 	game_counts counts;
 	int *const fields[] = {&counts.locations, &counts.objects, &counts.messages};
-	const int positions[] = {hdr_locations, hdr_objects, hdr_messages};
+	const int positions[] = {tables[table_locations].count_pos, tables[table_objects].count_pos,
+	                         tables[table_messages].count_pos};
 	for (std::size_t k = 0; k < std::size(fields); k++)
 		if (!fetch_byte(positions[k], *fields[k]))
 			*fields[k] = 0;
@@ -79,22 +82,6 @@ bool is_at(const token_item &condition)
 bool is_goto(const token_item &action)
 {
 	return action.row == goto_row;
-}
-
-bool entry_move(const entry_item &entry, int &from, int &to)
-{
-	from = to = -1;
-	for (const token_item &t : entry.conditions)
-		if (t.row == at_row) {
-			from = t.parameters[0];
-			break;
-		}
-	for (const token_item &t : entry.actions)
-		if (is_goto(t)) {
-			to = t.parameters[0];
-			break;
-		}
-	return from >= 0 && to >= 0;
 }
 
 std::string word_field(const std::uint8_t text[4])

@@ -62,9 +62,6 @@ std::string unreached_fault();
 std::string colour_fault(int value);
 std::string portable_fault(int portable, const game_counts &counts);
 
-// The move an entry makes: from the location of its first AT to that of its
-// first GOTO. False when it lacks either.
-bool entry_move(const entry_item &entry, int &from, int &to);
 // Whether a code of an action list is GOTO, whose parameter leads somewhere.
 bool is_goto(const token_item &action);
 bool is_at(const token_item &condition);

@@ -67,8 +67,7 @@ static void stopped_at(offset_t at, const char *table, const char *what)
 static void write_settings()
 {
 	int text, screen, border, portable;
-	if (fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
-	    fetch_byte(hdr_border_color, border)) {
+	if (fetch_colors(text, screen, border)) {
 		put("text-color " + std::to_string(text) + "\nscreen-color " + std::to_string(screen) +
 		    "\nborder-color " + std::to_string(border) + "\n");
 	} else {
@@ -185,6 +184,7 @@ static std::string render_text(std::size_t head, const text_item &t)
 	return out;
 }
 
+namespace {
 // Texts are rendered once for each place and width of head: many items
 // can share one text, and a shared text can be long. The memo is bounded,
 // past which texts are rendered each time.
@@ -192,10 +192,12 @@ struct rendered_text {
 	std::string lines;
 	text_end end;
 };
+}
 static std::map<std::pair<int, std::size_t>, rendered_text> rendered;
 static std::size_t rendered_bytes;
 constexpr std::size_t rendered_limit = std::size_t{64} << 20;
 
+namespace {
 struct text_section {
 	const char *keyword, *table, *what;
 	int pointer_pos, count_pos;
@@ -239,6 +241,7 @@ struct text_reader {
 		return &(rendered[{address, head}] = fresh);
 	}
 };
+}
 
 static void write_item(const std::string &head, text_reader &texts, int i)
 {
@@ -358,10 +361,12 @@ static void write_tokens(int list, const std::vector<token_item> &tokens)
 	}
 }
 
+namespace {
 struct entry_section {
 	const char *keyword, *table, *what;
 	int pointer_pos;
 };
+}
 
 constexpr entry_section entry_sections[] = {
 	{"action", "action_table", "The vocabulary action table", hdr_action_table},

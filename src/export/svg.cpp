@@ -25,7 +25,9 @@ static long long now_ms()
 	return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+namespace {
 enum class talk { done, late, broken };
+}
 
 // Sends the graph and gathers the answer until dot closes its output;
 // to is closed, and set to -1, once the graph is sent.

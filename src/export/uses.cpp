@@ -21,11 +21,8 @@ static void note_use(target t, int value, user by, int index, int verb = -1, int
 	u.total++;
 }
 
-// The lists are walked once from each place in them. Lists that begin
-// inside one another, or that several entries share, meet the same codes
-// from the first place their walks meet, so what is named from a place to
-// the end of the action list is found once and kept; entries at successive
-// bytes of one long list would otherwise read it once each.
+// What is named from a place in a list to the end of the action list,
+// kept for each place the lists are walked from.
 namespace {
 
 struct summary {
@@ -33,85 +30,25 @@ struct summary {
 	bool whole;                   // the lists end inside the image
 };
 
-struct walk {
-	std::vector<summary> summaries;
-	std::unordered_map<offset_t, std::uint32_t> at[2];   // by list, a place's summary
-};
-
 }
 
-static walk walked;
-
-// The items a token's parameters name.
-static void note_token(const token_entry *row, const int *parameters, summary &s)
-{
-	for (int p = 0; row != nullptr && p < row->parameters; p++)
-		for (int k = 0; k < 3; k++)
-			if (parameter_kind(row, p) == target_kinds[k])
-				s.named.set(static_cast<std::size_t>(k * 256 + parameters[p]));
-}
+static list_memo<summary> walked;
 
 static std::array<bool, 256> reached;
 
-// What is named from a place in a list to the end of the action list:
-// the places not yet summarised are walked forward to one that is, or to
-// the end, then summarised backward.
-static const summary &summarise(offset_t address, int list)
+static summary summarise(offset_t address, int list)
 {
-	struct place {
-		offset_t address;
-		int list;
-		summary own;
-	};
-	std::vector<place> pending;
-	const summary *rest = nullptr;
 	static const summary ended{{}, true}, cut{{}, false};
-	for (;;) {
-		auto found = walked.at[list].find(address);
-		if (found != walked.at[list].end()) {
-			rest = &walked.summaries[found->second];
-			break;
-		}
-		place here{address, list, {{}, true}};
-		int code;
-		if (!fetch_byte(address - offset_data, code)) {
-			rest = &cut;
-			break;
-		}
-		if (code == list_end) {
-			pending.push_back(here);
-			if (list == 1) {
-				rest = &ended;
-				break;
-			}
-			address++;
-			list = 1;
-			continue;
-		}
-		const token_entry *row = token_row(code, list_bases[list]);
-		int parameters[2] = {0, 0}, count = row != nullptr ? row->parameters : 0;
-		bool read = true;
-		for (int p = 0; p < count && read; p++)
-			read = fetch_byte(address + 1 + p - offset_data, parameters[p]);
-		if (!read) {
-			rest = &cut;
-			break;
-		}
-		note_token(row, parameters, here.own);
-		if (list == 1 && is_goto(token_item{code, row, {parameters[0], parameters[1]}}))
-			reached[static_cast<std::size_t>(parameters[0])] = true;
-		pending.push_back(here);
-		address += 1 + count;
-	}
-	summary next = *rest;
-	for (auto p = pending.rbegin(); p != pending.rend(); ++p) {
-		next.named |= p->own.named;
-		walked.summaries.push_back(next);
-		walked.at[p->list][p->address] = static_cast<std::uint32_t>(walked.summaries.size() - 1);
-	}
-	if (pending.empty())
-		return *rest;
-	return walked.summaries.back();
+	return walk_lists(walked, address, list, ended, [] { return cut; },
+	                  [](int in, const token_item *t, summary rest) {
+		                  for (int p = 0; t != nullptr && t->row != nullptr && p < t->row->parameters; p++)
+			                  for (int k = 0; k < 3; k++)
+				                  if (parameter_kind(t->row, p) == target_kinds[k])
+					                  rest.named.set(static_cast<std::size_t>(k * 256 + t->parameters[p]));
+		                  if (in == 1 && t != nullptr && is_goto(*t))
+			                  reached[static_cast<std::size_t>(t->parameters[0])] = true;
+		                  return rest;
+	                  });
 }
 
 static bool reach_known;
@@ -125,51 +62,37 @@ std::int64_t gather_uses(const game_counts &counts)
 			u = uses{};
 	reached = {};
 	std::int64_t exit_count = 0;
-	offset_t r;
-	std::vector<exit_item> exits;
-	reach_known = fetch_movement_start(r);
-	for (int j = 0; reach_known && j < counts.locations; j++) {
-		reach_known = fetch_exits(r, exits);
-		// A list cut short by a fault is no row of the page.
-		for (const exit_item &x : reach_known ? exits : std::vector<exit_item>{}) {
+	int stopped;
+	// A list cut short by a fault is no row of the page.
+	reach_known = walk_exits(stopped, [&exit_count](int j, const std::vector<exit_item> &exits) {
+		for (const exit_item &x : exits) {
 			note_use(to_location, x.to, by_exits, j);
 			reached[static_cast<std::size_t>(x.to)] = true;
 			exit_count++;
 		}
-	}
+	}, counts.locations);
 	bool by_exits_alone = true;
 	for (int n = 1; n < counts.locations; n++)
 		by_exits_alone = by_exits_alone && reached[static_cast<std::size_t>(n)];
-	int address, start;
-	if (fetch_word(hdr_object_starts, address))
-		for (int j = 0; j < counts.objects && fetch_object_start(j, address - offset_data, start); j++)
-			if (start_state(start) == nullptr)
-				note_use(to_location, start, by_start, j);
-	walked = walk{};
+	walk_object_starts(stopped, [](int j, int start) {
+		if (start_state(start) == nullptr)
+			note_use(to_location, start, by_start, j);
+	}, counts.objects);
+	walked = {};
 	for (user by : {by_action, by_status}) {
-		const entry_table &table = entry_tables[by - by_action];
-		int address, verb, noun, lists;
-		bool whole = fetch_word(table.pointer_pos, address);
-		for (offset_t e = address - offset_data, n = 0; whole; e += 4, n++) {
-			if (!fetch_byte(e, verb) || (verb != 0 && (!fetch_byte(e + 1, noun) || !fetch_word(e + 2, lists)))) {
-				whole = false;
-				break;
-			}
-			if (verb == 0)
-				break;
-			const summary &named = summarise(lists, 0);
-			if (!named.whole) {
-				whole = false;
-				break;
-			}
+		bool whole = walk_entry_heads(entry_tables[by - by_action], stopped, [by](int n, int verb, int noun, int lists) {
+			const summary named = summarise(lists, 0);
+			if (!named.whole)
+				return false;
 			for (int k = 0; k < 3; k++)
 				for (int v = 0; v < 256; v++)
 					if (named.named[static_cast<std::size_t>(k * 256 + v)])
-						note_use(static_cast<target>(k), v, by, static_cast<int>(n), verb, noun);
-		}
+						note_use(static_cast<target>(k), v, by, n, verb, noun);
+			return true;
+		});
 		reach_known = reach_known && (whole || by_exits_alone);
 	}
-	walked = walk{};
+	walked = {};
 	return exit_count;
 }
 

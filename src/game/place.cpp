@@ -195,14 +195,7 @@ static bool holds(const Database &db, int t)
 // The same of an image other than the loaded one.
 static bool image_holds(const Bytes &image, const Database &db, int t)
 {
-	const std::uint8_t *loaded = buffer;
-	offset_t loaded_size = buffer_size;
-	buffer = image.data();
-	buffer_size = static_cast<offset_t>(image.size());
-	bool held = holds(db, t);
-	buffer = loaded;
-	buffer_size = loaded_size;
-	return held;
+	return read_image({image.data(), static_cast<offset_t>(image.size())}, [&db, t] { return holds(db, t); });
 }
 
 // Table t laid where the room of the image allows, or false if no room

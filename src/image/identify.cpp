@@ -9,6 +9,7 @@
 constexpr char security[] = "NOTWORNCARRIEDNOTCARRCHANCE";
 constexpr int security_length = sizeof security - 1;
 
+namespace {
 struct edt_variant {
 	long signature_at;
 	offset_t header_at;
@@ -21,6 +22,7 @@ constexpr edt_variant variants[] = {
 	{6693, 11156, 6244, 80},   // EDT80.EXE
 	{5893, 10356, 5444, 40},   // EDT40.EXE
 };
+}
 
 // The probe's block, from the bytes a stream gave or from the file. On the
 // file a position past its end shows up as a short read.

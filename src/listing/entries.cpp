@@ -26,6 +26,7 @@ void print_reponse(int pointer_pos)
 	}
 }
 
+namespace {
 // The name fills an eight-column field, every name of the table being at
 // most seven characters long. A code that names no row is shown by its
 // number after a question mark and taken to have no parameters. Each
@@ -34,6 +35,7 @@ struct code_names {
 	char field[2][256][8];
 	std::uint8_t parameters[2][256];
 };
+}
 
 static code_names make_code_names()
 {

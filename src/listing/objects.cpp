@@ -22,6 +22,7 @@ const char *const color[16] = {
 	"white",
 };
 
+namespace {
 // Start bytes 252 to 254 are states; any other value is a location.
 struct start_text {
 	int value;
@@ -33,6 +34,7 @@ constexpr start_text start_states[] = {
 	{253, "worn"},
 	{254, "carried"},
 };
+}
 
 const char *start_state(int start)
 {
