@@ -1107,8 +1107,12 @@ bool lsp_promised(const std::string &input)
 
 // A session about one document: opened, asked about at positions all
 // through it, changed by a range, asked again, closed.
-std::string document_session(const builder::Bytes &text)
+std::string document_session(const builder::Bytes &whole)
 {
+	// Thirty-odd questions about a document of every line a fuzzer makes can
+	// answer megabytes (every use of a word named thousands of times); the
+	// first 16 KiB reach every path of the handling within the time a run has.
+	const builder::Bytes text(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(whole.size(), 16384)));
 	std::string session;
 	int id = 1;
 	auto add = [&](const char *method, nlohmann::json params) {
