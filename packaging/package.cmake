@@ -32,6 +32,7 @@ set(docs
   ${PROJECT_SOURCE_DIR}/docs/format.md
   ${PROJECT_SOURCE_DIR}/docs/json.md
   ${PROJECT_SOURCE_DIR}/docs/source.md
+  ${PROJECT_SOURCE_DIR}/docs/editors.md
   ${PROJECT_SOURCE_DIR}/sample/gullrock.game
   ${sample_dir}/EDT80.EXE
   ${sample_dir}/EDT40.EXE
