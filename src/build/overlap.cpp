@@ -93,22 +93,19 @@ void each_candidate(const Items &s, std::vector<std::size_t> &bucket, Try try_on
 // a longer one past its first run, found where its first bytes are.
 void find_inside(Items &s)
 {
-	std::vector<std::size_t> order(s.nodes.size());
-	for (std::size_t n = 0; n < order.size(); n++)
-		order[n] = n;
-	std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return size_of(s, a) > size_of(s, b); });
-	std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> tails;
-	for (std::size_t a : order) {
-		std::size_t size = size_of(s, a);
-		auto found = tails.find(key(s, a, 0, size));
-		if (found != tails.end() && starts_with(s, found->second.first, found->second.second, a, size)) {
-			s.nodes[a].inside = found->second.first;
-			s.nodes[a].offset = found->second.second;
-			continue;
+	std::unordered_map<std::uint64_t, std::vector<std::size_t>> whole;
+	for (std::size_t a = 0; a < s.nodes.size(); a++)
+		whole[key(s, a, 0, size_of(s, a))].push_back(a);
+	for (std::size_t b = 0; b < s.nodes.size(); b++)
+		for (std::size_t size = size_of(s, b), p = 1; p < size; p++) {
+			auto found = whole.find(key(s, b, p, size));
+			if (found != whole.end())
+				for (std::size_t a : found->second)
+					if (s.nodes[a].inside == none && starts_with(s, b, p, a, size - p)) {
+						s.nodes[a].inside = b;
+						s.nodes[a].offset = p;
+					}
 		}
-		for (std::size_t p = 1; p < size; p++)
-			tails.emplace(key(s, a, p, size), std::make_pair(a, p));
-	}
 	for (std::size_t b = 0; b < s.nodes.size(); b++) {
 		std::size_t size = size_of(s, b);
 		for (std::size_t p = 0; p < size; p++) {
