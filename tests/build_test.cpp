@@ -11,6 +11,7 @@
 
 #include "support.h"
 #include "game_source.h"
+#include "../fuzz/seed.h"
 
 namespace {
 
@@ -597,4 +598,66 @@ TEST(Build, SharedListsAndTextsFitAfresh)
 	EXPECT_EQ(export_file(s, "again.exe").doc["action_table"], export_file(s, "long.exe").doc["action_table"]);
 }
 
+}
+
+// Entries at bytes of one run of EQ codes, whose reads from different
+// offsets end at different 255s: a list then runs on past the end of
+// another, so that neither holds the other, yet they overlap. Laid out
+// afresh with a copy of each, they would not fit; shared, they do. Each
+// 255 begins the lists of offsets first to last after it.
+Bytes overlapping_lists_image(int runs, std::size_t first, std::size_t last)
+{
+	Database db;
+	db.vocabulary = {{"GET", 7}, {"*", 255}};
+	db.actions.push_back({7, 255, {}, {}});
+	Bytes image = lay_out(db, edt80);
+	std::size_t run = image.size();
+	std::vector<std::size_t> ends;
+	std::uint32_t x = 1;
+	for (int i = 0; i < runs; i++) {
+		x = x * 1103515245 + 12345;
+		ends.push_back(image.size());
+		image.push_back(255);
+		image.resize(image.size() + 39 + 3 * (x >> 16 & 7), 13);   // EQ takes two parameters
+	}
+	image = image + Bytes{255, 255, 255, 255};
+	std::size_t table = image.size();
+	for (std::size_t end : ends)
+		for (std::size_t d = first; d <= last; d++) {
+			image = image + Bytes{7, 255, 0, 0};
+			put_word(image, image.size() - 2, address(edt80, end + d));
+		}
+	image.push_back(0);
+	put_word(image, header::action_table, address(edt80, table));
+	EXPECT_LT(table - run, address_limit(edt80) * 2 / 3);
+	return image;
+}
+
+TEST(Build, OverlappingListsFitAfresh)
+{
+	// Successive bytes; and one list a run, whose source the fuzzer's
+	// output bound takes whole.
+	for (Bytes image : {overlapping_lists_image(560, 1, 3), overlapping_lists_image(640, 3, 3)}) {
+		Scratch s;
+		write_file(s.path("lists.exe"), edt_file(image, edt80));
+		seed::keep_if_asked(image, edt80, seed::source_view);
+		Result source = run_morvel(s, {"--source", "lists.exe"});
+		ASSERT_EQ(source.status, 0) << source.err;
+		ASSERT_NE(source.out.find("action GET *"), std::string::npos);
+		write_file(s.path("game.txt"), Bytes(source.out.begin(), source.out.end()));
+		write_file(s.path("EDT80.EXE"), edt_file(lay_out(Database{}, edt80), edt80));
+		write_file(s.path("EDT40.EXE"), edt_file(lay_out(Database{}, edt40), edt40));
+		const std::vector<std::string> builds[] = {
+			{"--build", "game.txt", "--host", "lists.exe", "--compact", "-o", "compact.exe"},
+			{"--build", "game.txt", "--host", "EDT80.EXE", "-o", "onto.exe"},
+			{"--build", "game.txt", "--host", "EDT40.EXE", "-o", "ported.exe"},
+		};
+		for (const std::vector<std::string> &b : builds) {
+			SCOPED_TRACE(b.back());
+			ASSERT_EQ(run_morvel(s, b), (Result{"", "", 0}));
+			EXPECT_LE(std::filesystem::file_size(s.path(b.back())), edt80.header_at + image.size());
+			EXPECT_EQ(run_morvel(s, {"--check", b.back()}), run_morvel(s, {"--check", "lists.exe"}));
+			EXPECT_TRUE(body(run_morvel(s, {"--source", b.back()}).out) == body(source.out));
+		}
+	}
 }

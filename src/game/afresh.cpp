@@ -86,24 +86,31 @@ bool first_items_fit(const Bytes &before, const Stored &pool, const Variant &v, 
 bool lay_afresh(const Database &db, const SourcePlaces *places, std::uint8_t unused, const Variant &v, Bytes &image,
                 placement &p)
 {
-	image.assign(header::size, 0);
-	image[0] = unused;
-	put_settings(image, db);
-	Stored pool;
+	// Items shared by overlaps too only when sharing whole items and tails
+	// passes the addresses: it costs more, and the quick bytes stay as
+	// they always were.
 	int over = -1;
 	Bytes before;
 	Stored before_pool;
-	for (int t = 0; t < table_count; t++) {
-		if (over < 0) {
-			before = image;
-			before_pool = pool;
+	for (bool overlaps : {false, true}) {
+		image.assign(header::size, 0);
+		image[0] = unused;
+		put_settings(image, db);
+		Stored pool;
+		pool.overlaps = overlaps;
+		over = -1;
+		for (int t = 0; t < table_count; t++) {
+			if (over < 0) {
+				before = image;
+				before_pool = pool;
+			}
+			lay_table(image, v, db, t, pool);
+			if (over < 0 && !fits(image, v))
+				over = t;
 		}
-		lay_table(image, v, db, t, pool);
-		if (over < 0 && !fits(image, v))
-			over = t;
+		if (over < 0)
+			return true;
 	}
-	if (over < 0)
-		return true;
 	// The smallest number of items that passes the addresses; its last
 	// is the one that no longer fits.
 	std::size_t low = 0, high = kinds[over].count(db);

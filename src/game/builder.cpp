@@ -24,25 +24,18 @@ std::uint16_t unchecked(const Variant &v, std::size_t image_offset)
 	return static_cast<std::uint16_t>(v.data_address + image_offset);
 }
 
+constexpr std::uint64_t step = 0x100000001b3, mix = 0x9e3779b97f4a7c15;
+
 // Where the stored bytes of an item stand: at an identical item or a tail
 // of one already stored, else appended; every tail of what is appended
 // can serve a later item.
 std::size_t store(Bytes &image, Stored &stored, const Bytes &item)
 {
-	constexpr std::uint64_t step = 0x100000001b3, mix = 0x9e3779b97f4a7c15;
-	std::uint64_t h = 0;
-	for (std::size_t k = item.size(); k-- > 0;)
-		h = h * step + item[k] + 1;
-	auto found = stored.tails.find(h * mix + item.size());
-	if (!item.empty() && found != stored.tails.end() && found->second + item.size() <= image.size() &&
-	    std::memcmp(image.data() + found->second, item.data(), item.size()) == 0)
-		return found->second;
+	std::size_t found = find_stored(image, stored, item);
+	if (found != not_stored)
+		return found;
 	std::size_t at = append(image, item);
-	h = 0;
-	for (std::size_t k = item.size(); k-- > 0;) {
-		h = h * step + item[k] + 1;
-		stored.tails.emplace(h * mix + (item.size() - k), at + k);
-	}
+	keep_tails(stored, item, at);
 	return at;
 }
 
@@ -56,6 +49,12 @@ void lay_texts(Bytes &image, const Variant &v, std::size_t pointer_at, const std
 	std::size_t table = image.size();
 	put_word(image, pointer_at, unchecked(v, table));
 	image.resize(table + 2 * stored);
+	if (pool.overlaps) {
+		std::vector<std::size_t> at = store_overlapping(image, pool, {texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(stored)});
+		for (std::size_t i = 0; i < stored; i++)
+			put_word(image, table + 2 * i, unchecked(v, at[i]));
+		return;
+	}
 	for (std::size_t i = 0; i < stored; i++)
 		put_word(image, table + 2 * i, unchecked(v, store(image, pool, texts[i])));
 }
@@ -92,6 +91,12 @@ void lay_entries(Bytes &image, const Variant &v, std::size_t pointer_at, const s
 		put_byte(image, table + 4 * i + 1, e.noun);
 		lists[i] = e.conditions + Bytes{255} + e.actions + Bytes{255};
 		order[i] = i;
+	}
+	if (pool.overlaps) {
+		std::vector<std::size_t> at = store_overlapping(image, pool, lists);
+		for (std::size_t i = 0; i < entries.size(); i++)
+			put_word(image, table + 4 * i + 2, unchecked(v, at[i]));
+		return;
 	}
 	std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lists[a].size() > lists[b].size(); });
 	for (std::size_t i : order)
@@ -157,6 +162,27 @@ Bytes operator+(Bytes a, const Bytes &b)
 {
 	a.insert(a.end(), b.begin(), b.end());
 	return a;
+}
+
+std::size_t find_stored(const Bytes &image, const Stored &stored, const Bytes &item)
+{
+	std::uint64_t h = 0;
+	for (std::size_t k = item.size(); k-- > 0;)
+		h = h * step + item[k] + 1;
+	auto found = stored.tails.find(h * mix + item.size());
+	if (!item.empty() && found != stored.tails.end() && found->second + item.size() <= image.size() &&
+	    std::memcmp(image.data() + found->second, item.data(), item.size()) == 0)
+		return found->second;
+	return not_stored;
+}
+
+void keep_tails(Stored &stored, const Bytes &bytes, std::size_t at)
+{
+	std::uint64_t h = 0;
+	for (std::size_t k = bytes.size(); k-- > 0;) {
+		h = h * step + bytes[k] + 1;
+		stored.tails.emplace(h * mix + (bytes.size() - k), at + k);
+	}
 }
 
 std::uint16_t address(const Variant &v, std::size_t image_offset)

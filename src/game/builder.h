@@ -100,10 +100,21 @@ void lay_table(Bytes &image, const Variant &v, const Database &db, int table);
 // tail of another, points at the stored bytes, as lists of entries at
 // successive bytes of one long list do. A layout that lays several tables
 // with one Stored shares them across the tables.
+// With overlaps, a table's texts or lists are laid as one short string
+// that holds them all: an item inside another points into it, and items
+// share the bytes where the end of one is the start of the next.
 struct Stored {
 	std::unordered_map<std::uint64_t, std::size_t> tails;   // a tail's hash and length: where it stands
+	bool overlaps = false;
 };
 void lay_table(Bytes &image, const Variant &v, const Database &db, int table, Stored &pool);
+// Where an item already stands in the image as stored, else not_stored;
+// and the tails of bytes just stored at at, for later items to find.
+inline constexpr std::size_t not_stored = static_cast<std::size_t>(-1);
+std::size_t find_stored(const Bytes &image, const Stored &stored, const Bytes &item);
+void keep_tails(Stored &stored, const Bytes &bytes, std::size_t at);
+// The items appended as one string that holds them all; where each stands.
+std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std::vector<Bytes> &items);
 void put_settings(Bytes &image, const Database &db);
 bool fits(const Bytes &image, const Variant &v);
 std::size_t address_limit(const Variant &v);    // image bytes that game addresses reach
