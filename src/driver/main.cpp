@@ -11,13 +11,15 @@
 #include "../lsp/lsp.h"
 #include "driver.h"
 
-static void print_portable()
+namespace {
+
+void print_portable()
 {
 	out_num(read_byte(hdr_portable));
 	out_str("\n\n");
 }
 
-static void list_database(const char *path)
+void list_database(const char *path)
 {
 	open_database(path);
 	std::fprintf(stderr, banner_format, path, screen_width);
@@ -50,6 +52,8 @@ static void list_database(const char *path)
 
 	out_finish();
 	std::fprintf(stderr, "Done.\n");
+}
+
 }
 
 int main(int argc, char **argv)

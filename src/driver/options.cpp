@@ -17,7 +17,6 @@ struct option_row {
 	const char *args;     // what follows it, or null for nothing
 	const char *help;
 };
-}
 
 constexpr option_row options[] = {
 	{"--json",    nullptr, mode_json,    "FILE", "write the database of FILE as one JSON document"},
@@ -35,7 +34,7 @@ constexpr option_row options[] = {
 	{"--version", nullptr, mode_version, nullptr, "show the program's name and version"},
 };
 
-static const option_row *find_option(const char *word, bool alone)
+const option_row *find_option(const char *word, bool alone)
 {
 	for (const option_row &o : options)
 		if (std::strcmp(word, o.name) == 0 || (alone && o.alias != nullptr && std::strcmp(word, o.alias) == 0))
@@ -43,7 +42,7 @@ static const option_row *find_option(const char *word, bool alone)
 	return nullptr;
 }
 
-static std::string usage_line()
+std::string usage_line()
 {
 	std::string line = "usage: morvel [-i] FILE";
 	for (const option_row &o : options)
@@ -51,10 +50,12 @@ static std::string usage_line()
 	return line;
 }
 
-[[noreturn]] static void usage_error(const std::string &what)
+[[noreturn]] void usage_error(const std::string &what)
 {
 	std::fprintf(stderr, "%s\n%s\n", what.c_str(), usage_line().c_str());
 	end_run(1);
+}
+
 }
 
 void print_help()
@@ -82,7 +83,6 @@ struct build_word {
 	const char *name;
 	const char *command::*value;
 };
-}
 
 constexpr build_word build_words[] = {
 	{"--build", &command::source},
@@ -90,7 +90,7 @@ constexpr build_word build_words[] = {
 	{"-o",      &command::out},
 };
 
-static const build_word *find_build_word(const char *word)
+const build_word *find_build_word(const char *word)
 {
 	for (const build_word &b : build_words)
 		if (std::strcmp(word, b.name) == 0)
@@ -98,7 +98,7 @@ static const build_word *find_build_word(const char *word)
 	return nullptr;
 }
 
-static command parse_build(int argc, char **argv)
+command parse_build(int argc, char **argv)
 {
 	command c{mode_build, nullptr, nullptr, nullptr, nullptr};
 	for (int i = 1; i < argc; i += 2) {
@@ -124,7 +124,7 @@ static command parse_build(int argc, char **argv)
 
 // "--compass WORDS" goes with --map and --html, before or after FILE: it is
 // taken out of the words, which are then read as without it.
-static const char *take_compass(int &argc, char **argv)
+const char *take_compass(int &argc, char **argv)
 {
 	const char *words = nullptr;
 	int kept = 1;
@@ -143,13 +143,15 @@ static const char *take_compass(int &argc, char **argv)
 	return words;
 }
 
-static void set_compass_words(const char *words, run_mode mode)
+void set_compass_words(const char *words, run_mode mode)
 {
 	std::string problem;
 	if (words != nullptr && mode != mode_map && mode != mode_html)
 		usage_error("Option --compass goes with --map or --html");
 	if (!set_compass(words, problem))
 		usage_error("Option --compass: " + problem);
+}
+
 }
 
 // Without "--" in front, the words are read as they always were: "-i" is
