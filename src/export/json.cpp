@@ -540,36 +540,34 @@ void export_errors()
 
 int export_json(const char *path)
 {
-	open_database(path);
-	ascii_only = out_to_terminal();
-	make_escapes();
-	make_pieces();
-	faults.clear();
-	keys = 0;
-	key("format");
-	put_json("morvel-database");
-	key("version");
-	put_json(document_version);
-	key("file");
-	put_json(last_component(path));
-	key("variant");
-	put_json("EDT" + std::to_string(screen_width));
-	key("screen_width");
-	put_json(screen_width);
-	key("image");
-	put_json({{"file_offset", offset_header}, {"address", offset_data}, {"size", buffer_size}});
+	return run_view(path, [](const char *path) {
+		ascii_only = out_to_terminal();
+		make_escapes();
+		make_pieces();
+		keys = 0;
+		key("format");
+		put_json("morvel-database");
+		key("version");
+		put_json(document_version);
+		key("file");
+		put_json(last_component(path));
+		key("variant");
+		put_json("EDT" + std::to_string(screen_width));
+		key("screen_width");
+		put_json(screen_width);
+		key("image");
+		put_json({{"file_offset", offset_header}, {"address", offset_data}, {"size", buffer_size}});
 
-	export_vocabulary();
-	for (const text_table &t : text_tables)
-		export_texts(t);
-	export_movement();
-	export_object_starts();
-	for (const entry_table &t : entry_tables)
-		export_entries(t);
-	export_portable();
-	export_colors();
-	export_errors();
-	put("\n}\n");
-	out_finish();
-	return faults.empty() ? 0 : 1;
+		export_vocabulary();
+		for (const text_table &t : text_tables)
+			export_texts(t);
+		export_movement();
+		export_object_starts();
+		for (const entry_table &t : entry_tables)
+			export_entries(t);
+		export_portable();
+		export_colors();
+		export_errors();
+		put("\n}\n");
+	});
 }

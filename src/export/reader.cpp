@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../image/image.h"
 #include "../listing/decode.h"
+#include "../writer/output.h"
 
 offset_t fault_at;
 std::vector<fault_record> faults;
@@ -334,4 +336,13 @@ bool fetch_entry(offset_t e, entry_item &entry, bool &done)
 	             fetch_tokens(address, action_base, entry.actions);
 	entry.lists = whole ? conditions : -1;
 	return whole;
+}
+
+int run_view(const char *path, void (*write)(const char *path))
+{
+	open_database(path);
+	faults.clear();
+	write(path);
+	out_finish();
+	return faults.empty() ? 0 : 1;
 }
