@@ -64,8 +64,10 @@ void lsp_client::send(const json &message)
 	write_raw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
+namespace {
+
 // More bytes from the server, within a generous time; false at its end.
-static bool more(lsp_client &c)
+bool more(lsp_client &c)
 {
 	pollfd p{c.from, POLLIN, 0};
 	if (poll(&p, 1, 60000) <= 0)
@@ -76,6 +78,8 @@ static bool more(lsp_client &c)
 		return false;
 	c.unread.append(bytes, static_cast<std::size_t>(n));
 	return true;
+}
+
 }
 
 json lsp_client::receive()

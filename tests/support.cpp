@@ -184,9 +184,11 @@ Result without_warnings(Result r)
 	return r;
 }
 
+namespace {
+
 // The item each line of a source belongs to, named as the database check
 // names it: "movement:3" for an exit of location 3.
-static std::map<int, std::string> items_by_line(const ParsedSource &p)
+std::map<int, std::string> items_by_line(const ParsedSource &p)
 {
 	std::map<int, std::string> items;
 	const std::pair<const char *, const Field *> settings[] = {
@@ -214,6 +216,8 @@ static std::map<int, std::string> items_by_line(const ParsedSource &p)
 					items[t.keyword.line] = table + std::to_string(n);
 		}
 	return items;
+}
+
 }
 
 void expect_checks_agree(const std::string &source, const std::string &of_file, const std::string &of_source)

@@ -12,4 +12,10 @@ struct command {
 };
 
 command parse_command(int argc, char **argv);
+
+// Each mode's run, with its exit status: the option table names the runs
+// of the options, and the listing, which no option names, is main's.
+using mode_run = int (*)(const command &c);
+int run_list(const command &c);
+mode_run run_of(run_mode mode);
 void print_help();

@@ -6,18 +6,17 @@
 #include "../listing/listing.h"
 #include "../listing/titles.h"
 #include "../writer/output.h"
-#include "../export/views.h"
-#include "../game/place.h"
-#include "../lsp/lsp.h"
 #include "driver.h"
 
-static void print_portable()
+namespace {
+
+void print_portable()
 {
 	out_num(read_byte(hdr_portable));
 	out_str("\n\n");
 }
 
-static void list_database(const char *path)
+void list_database(const char *path)
 {
 	open_database(path);
 	std::fprintf(stderr, banner_format, path, screen_width);
@@ -52,35 +51,16 @@ static void list_database(const char *path)
 	std::fprintf(stderr, "Done.\n");
 }
 
+}
+
+int run_list(const command &c)
+{
+	list_database(c.path);
+	return 0;
+}
+
 int main(int argc, char **argv)
 {
 	command c = parse_command(argc, argv);
-	switch (c.mode) {
-	case mode_list:
-		list_database(c.path);
-		break;
-	case mode_json:
-		return export_json(c.path);
-	case mode_map:
-		return export_map(c.path);
-	case mode_check:
-		return check_database(c.path);
-	case mode_html:
-		return export_html(c.path);
-	case mode_source:
-		return export_source(c.path) != 0 && !c.salvage ? 1 : 0;
-	case mode_build:
-		return builder::build_game(c.source, c.host, c.out, c.compact);
-	case mode_lsp:
-		return serve_lsp();
-	case mode_help:
-		print_help();
-		out_finish();
-		break;
-	case mode_version:
-		out_str("morvel " MORVEL_VERSION "\n");
-		out_finish();
-		break;
-	}
-	return 0;
+	return run_of(c.mode)(c);
 }

@@ -5,37 +5,90 @@
 #include <string>
 
 #include "../export/compass.h"
+#include "../export/views.h"
+#include "../game/place.h"
 #include "../image/image.h"
+#include "../lsp/lsp.h"
 #include "../writer/output.h"
 #include "driver.h"
 
 namespace {
+// The runs of the options, each from the words its row reads.
+int run_json(const command &c)
+{
+	return export_json(c.path);
+}
+
+int run_map(const command &c)
+{
+	return export_map(c.path);
+}
+
+int run_check(const command &c)
+{
+	return check_database(c.path);
+}
+
+int run_html(const command &c)
+{
+	return export_html(c.path);
+}
+
+int run_source(const command &c)
+{
+	return export_source(c.path) != 0 && !c.salvage ? 1 : 0;
+}
+
+int run_build(const command &c)
+{
+	return builder::build_game(c.source, c.host, c.out, c.compact);
+}
+
+int run_lsp(const command &)
+{
+	return serve_lsp();
+}
+
+int run_help(const command &)
+{
+	print_help();
+	out_finish();
+	return 0;
+}
+
+int run_version(const command &)
+{
+	out_str("morvel " MORVEL_VERSION "\n");
+	out_finish();
+	return 0;
+}
+
 struct option_row {
 	const char *name;
 	const char *alias;    // a short form, recognised as the only argument
 	run_mode mode;
+	mode_run run;         // what the run does
 	const char *args;     // what follows it, or null for nothing
 	const char *help;
 };
-}
 
 constexpr option_row options[] = {
-	{"--json",    nullptr, mode_json,    "FILE", "write the database of FILE as one JSON document"},
-	{"--map",     nullptr, mode_map,     "FILE", "write the map of FILE as a Graphviz graph"},
-	{"--check",   nullptr, mode_check,   "FILE", "report every number in FILE or a SOURCE that names nothing"},
-	{"--html",    nullptr, mode_html,    "FILE", "write FILE as one HTML page, its tables cross-linked"},
-	{"--source",  nullptr, mode_source,  "[--salvage] FILE",
+	{"--json",    nullptr, mode_json,    run_json,     "FILE", "write the database of FILE as one JSON document"},
+	{"--map",     nullptr, mode_map,     run_map,      "FILE", "write the map of FILE as a Graphviz graph"},
+	{"--check",   nullptr, mode_check,   run_check,    "FILE", "report every number in FILE or a SOURCE that names nothing"},
+	{"--html",    nullptr, mode_html,    run_html,     "FILE", "write FILE as one HTML page, its tables cross-linked"},
+	{"--source",  nullptr, mode_source,  run_source,   "[--salvage] FILE",
 	 "write FILE in the game language; --salvage: status 0 if it wrote one"},
-	{"--build",   nullptr, mode_build,   "SOURCE --host HOST -o OUT [--compact]",
+	{"--build",   nullptr, mode_build,   run_build,    "SOURCE --host HOST -o OUT [--compact]",
 	 "write OUT: HOST's file with the database of SOURCE; OUT - is\n"
 	 "                 standard output, a link's file is replaced, a pipe or device\n"
 	 "                 gets the bytes; --compact lays the whole database out afresh"},
-	{"--lsp",     nullptr, mode_lsp,     nullptr, "serve game sources to editors: a language server on stdin and stdout"},
-	{"--help",    "-h",    mode_help,    nullptr, "show this help"},
-	{"--version", nullptr, mode_version, nullptr, "show the program's name and version"},
+	{"--lsp",     nullptr, mode_lsp,     run_lsp,      nullptr, "serve game sources to editors: a language server on stdin and stdout"},
+	{"--help",    "-h",    mode_help,    run_help,     nullptr, "show this help"},
+	{"--version", nullptr, mode_version, run_version,  nullptr, "show the program's name and version"},
 };
 
-static const option_row *find_option(const char *word, bool alone)
+const option_row *find_option(const char *word, bool alone)
 {
 	for (const option_row &o : options)
 		if (std::strcmp(word, o.name) == 0 || (alone && o.alias != nullptr && std::strcmp(word, o.alias) == 0))
@@ -43,7 +96,7 @@ static const option_row *find_option(const char *word, bool alone)
 	return nullptr;
 }
 
-static std::string usage_line()
+std::string usage_line()
 {
 	std::string line = "usage: morvel [-i] FILE";
 	for (const option_row &o : options)
@@ -51,10 +104,12 @@ static std::string usage_line()
 	return line;
 }
 
-[[noreturn]] static void usage_error(const std::string &what)
+[[noreturn]] void usage_error(const std::string &what)
 {
 	std::fprintf(stderr, "%s\n%s\n", what.c_str(), usage_line().c_str());
 	end_run(1);
+}
+
 }
 
 void print_help()
@@ -82,7 +137,6 @@ struct build_word {
 	const char *name;
 	const char *command::*value;
 };
-}
 
 constexpr build_word build_words[] = {
 	{"--build", &command::source},
@@ -90,7 +144,7 @@ constexpr build_word build_words[] = {
 	{"-o",      &command::out},
 };
 
-static const build_word *find_build_word(const char *word)
+const build_word *find_build_word(const char *word)
 {
 	for (const build_word &b : build_words)
 		if (std::strcmp(word, b.name) == 0)
@@ -98,7 +152,7 @@ static const build_word *find_build_word(const char *word)
 	return nullptr;
 }
 
-static command parse_build(int argc, char **argv)
+command parse_build(int argc, char **argv)
 {
 	command c{mode_build, nullptr, nullptr, nullptr, nullptr};
 	for (int i = 1; i < argc; i += 2) {
@@ -124,7 +178,7 @@ static command parse_build(int argc, char **argv)
 
 // "--compass WORDS" goes with --map and --html, before or after FILE: it is
 // taken out of the words, which are then read as without it.
-static const char *take_compass(int &argc, char **argv)
+const char *take_compass(int &argc, char **argv)
 {
 	const char *words = nullptr;
 	int kept = 1;
@@ -143,13 +197,24 @@ static const char *take_compass(int &argc, char **argv)
 	return words;
 }
 
-static void set_compass_words(const char *words, run_mode mode)
+void set_compass_words(const char *words, run_mode mode)
 {
 	std::string problem;
 	if (words != nullptr && mode != mode_map && mode != mode_html)
 		usage_error("Option --compass goes with --map or --html");
 	if (!set_compass(words, problem))
 		usage_error("Option --compass: " + problem);
+}
+
+}
+
+// The listing is the run that no option names.
+mode_run run_of(run_mode mode)
+{
+	for (const option_row &o : options)
+		if (o.mode == mode)
+			return o.run;
+	return run_list;
 }
 
 // Without "--" in front, the words are read as they always were: "-i" is

@@ -707,32 +707,30 @@ static void put_head(const char *path)
 
 int export_html(const char *path)
 {
-	open_database(path);
-	faults.clear();
-	for (std::string &w : word_text)
-		w.clear();
-	for (int &n : shown)
-		n = 0;
-	static bool made;
-	if (!made)
-		make_markup();
-	made = true;
+	return run_view(path, [](const char *path) {
+		for (std::string &w : word_text)
+			w.clear();
+		for (int &n : shown)
+			n = 0;
+		static bool made;
+		if (!made)
+			make_markup();
+		made = true;
 
-	put_head(path);
-	put_vocabulary();
-	std::int64_t exit_count = gather_uses(counts);
-	for (int k = 0; k < 2; k++)
-		put_texts(k);
-	put_movement();
-	put_map(exit_count, shown[1]);
-	put_texts(2);
-	put_object_starts();
-	put_entries(entry_tables[0], sections[7], 'a');
-	put_entries(entry_tables[1], sections[8], 't');
-	put_portable();
-	put_colors();
-	put_texts(3);
-	put("</main>\n</body>\n</html>\n");
-	out_finish();
-	return faults.empty() ? 0 : 1;
+		put_head(path);
+		put_vocabulary();
+		std::int64_t exit_count = gather_uses(counts);
+		for (int k = 0; k < 2; k++)
+			put_texts(k);
+		put_movement();
+		put_map(exit_count, shown[1]);
+		put_texts(2);
+		put_object_starts();
+		put_entries(entry_tables[0], sections[7], 'a');
+		put_entries(entry_tables[1], sections[8], 't');
+		put_portable();
+		put_colors();
+		put_texts(3);
+		put("</main>\n</body>\n</html>\n");
+	});
 }

@@ -31,15 +31,15 @@ constexpr const char *end_names[] = {"mark", "inverse mark", "zero"};
 
 // On a terminal every character from U+007F up is written as its \u
 // escape, so that no byte of the database can drive the terminal.
-static bool ascii_only;
+bool ascii_only;
 
-static void put(std::string_view s)
+void put(std::string_view s)
 {
 	out_data(s.data(), s.size());
 }
 
 // Only the file name can hold bytes that are not UTF-8; they become U+FFFD.
-static void put_json(const json &j)
+void put_json(const json &j)
 {
 	put(j.dump(-1, ' ', ascii_only, json::error_handler_t::replace));
 }
@@ -61,7 +61,7 @@ using item_text = piece<48>;    // a whole item, or its start
 constexpr std::size_t item_room = 1 + sizeof(item_text::text) + 2 * (1 + sizeof(numeral::text)) + 2;
 
 template <std::size_t size>
-static piece<size> make_piece(const std::string &text)
+piece<size> make_piece(const std::string &text)
 {
 	piece<size> p{};
 	if (text.size() > size) {
@@ -74,14 +74,14 @@ static piece<size> make_piece(const std::string &text)
 }
 
 template <std::size_t size>
-static char *place(char *at, const piece<size> &p)
+char *place(char *at, const piece<size> &p)
 {
 	std::memcpy(at, p.text, size);
 	return at + p.length;
 }
 
 template <std::size_t size>
-static void put_piece(const piece<size> &p)
+void put_piece(const piece<size> &p)
 {
 	out_data(p.text, p.length);
 }
@@ -90,7 +90,7 @@ static void put_piece(const piece<size> &p)
 // each itself, or its escape. Most need none, so a text goes thirty-two
 // or sixteen characters at a time wherever none of them does.
 using escape = piece<8>;
-static escape escapes[128];
+escape escapes[128];
 constexpr std::size_t longest_escape = 6;    // \u001f
 // The room sixteen characters may take: each escape is written whole.
 constexpr std::ptrdiff_t chunk_room = 16 * longest_escape + sizeof escape::text;
@@ -101,22 +101,22 @@ constexpr std::ptrdiff_t chunk_room = 16 * longest_escape + sizeof escape::text;
 // bytes the first test is one instruction. make_escapes checks it against
 // the library's own escapes.
 typedef std::int8_t sixteen_signed __attribute__((vector_size(16)));
-static sixteen_signed escaped_del;
+sixteen_signed escaped_del;
 
-static sixteen_bytes escaped_lanes(sixteen_bytes c)
+sixteen_bytes escaped_lanes(sixteen_bytes c)
 {
 	auto s = reinterpret_cast<sixteen_signed>(c);
 	return reinterpret_cast<sixteen_bytes>((s < 32) | (s == '"') | (s == '\\') | (s == escaped_del));
 }
 
-static bool is_escaped(int c)
+bool is_escaped(int c)
 {
 	return c < 32 || c == '"' || c == '\\' || c >= (ascii_only ? 127 : 128);
 }
 
 // The escapes, and the check that the library escapes exactly the
 // characters that both tests above name.
-static void make_escapes()
+void make_escapes()
 {
 	escaped_del = ascii_only ? sixteen_signed{} + 127 : sixteen_signed{} - 1;
 	for (int c = 0; c < 128; c++) {
@@ -135,7 +135,7 @@ static void make_escapes()
 // Encodes the text's characters from stored byte k on into out, as far as
 // they fit before out_end, and returns where the encoding ends; k moves
 // past them. The characters are decoded from the image on the way.
-static char *escape_text(const text_span &t, std::size_t &k, char *out, const char *out_end)
+char *escape_text(const text_span &t, std::size_t &k, char *out, const char *out_end)
 {
 	const std::uint8_t *in = t.stored;
 	std::size_t n = t.length;
@@ -174,7 +174,7 @@ static char *escape_text(const text_span &t, std::size_t &k, char *out, const ch
 #endif
 constexpr bool check_escapes = MORVEL_CHECK_ESCAPES;
 
-static void check_text(const text_span &t)
+void check_text(const text_span &t)
 {
 	std::string chars, mine(t.length * longest_escape + 16, '\0');
 	for (std::size_t k = 0; k < t.length; k++)
@@ -187,7 +187,7 @@ static void check_text(const text_span &t)
 	}
 }
 
-static void put_text(const text_span &t)
+void put_text(const text_span &t)
 {
 	if (check_escapes)
 		check_text(t);
@@ -201,13 +201,13 @@ static void put_text(const text_span &t)
 }
 
 // A key in its place: the punctuation before it, the key, a colon.
-static key_text key_piece(const char *before, const char *key)
+key_text key_piece(const char *before, const char *key)
 {
 	return make_piece<sizeof key_text::text>(before + json(key).dump() + ":");
 }
 
 // A key and its number as one piece, and what follows them.
-static key_text joined(const key_text &key, const numeral &number, const char *after)
+key_text joined(const key_text &key, const numeral &number, const char *after)
 {
 	std::string text(key.text, key.length);
 	text.append(number.text, number.length);
@@ -224,11 +224,11 @@ struct pieces_made {
 	key_text exit_to[256];            // an exit's end and a comma, by destination
 	key_text word, number, text, inverse, to, verb, noun, conditions, actions;
 };
-static pieces_made pieces;
+pieces_made pieces;
 
 // Made once, at the start; an object start and a code, whose pieces cost
 // the library an object each, only when the database holds them.
-static void make_pieces()
+void make_pieces()
 {
 	for (int v = 0; v < 256; v++) {
 		pieces.byte[v] = make_piece<sizeof numeral::text>(json(v).dump());
@@ -252,7 +252,7 @@ static void make_pieces()
 	pieces.actions = key_piece(",", "actions");
 }
 
-static void make_object_start(int start)
+void make_object_start(int start)
 {
 	const char *state = start_state(start);
 	pieces.object_start[start] = make_piece<sizeof item_text::text>(
@@ -261,7 +261,7 @@ static void make_object_start(int start)
 
 // A code of a list: up to its parameters' "[", or with no parameters
 // the whole code.
-static void make_code(int list, int code)
+void make_code(int list, int code)
 {
 	const token_entry *row = token_row(code, list_bases[list]);
 	json whole = {{"code", code}, {"name", row != nullptr ? json(row->name) : json(nullptr)},
@@ -272,14 +272,14 @@ static void make_code(int list, int code)
 	pieces.code[list][code] = make_piece<sizeof item_text::text>(text);
 }
 
-static const item_text &object_start_piece(int start)
+const item_text &object_start_piece(int start)
 {
 	if (pieces.object_start[start].length == 0)
 		make_object_start(start);
 	return pieces.object_start[start];
 }
 
-static const item_text &code_piece(int list, int code)
+const item_text &code_piece(int list, int code)
 {
 	if (pieces.code[list][code].length == 0) [[unlikely]]
 		make_code(list, code);
@@ -290,7 +290,7 @@ static const item_text &code_piece(int list, int code)
 // output buffer as many at a time as surely fit: item(k, at) writes item
 // k from at on and returns where it ends, in at most item_room bytes.
 template <typename writer>
-static void put_items(std::size_t count, writer item)
+void put_items(std::size_t count, writer item)
 {
 	for (std::size_t k = 0; k < count;) {
 		std::size_t room;
@@ -306,33 +306,33 @@ static void put_items(std::size_t count, writer item)
 }
 
 // The document's keys one a line, the items of its lists one a line below.
-static int keys, items;
+int keys, items;
 
-static void key(const char *name)
+void key(const char *name)
 {
 	put(keys++ > 0 ? ",\n  " : "{\n  ");
 	put_json(name);
 	put(": ");
 }
 
-static void open_list(const char *name)
+void open_list(const char *name)
 {
 	key(name);
 	put("[");
 	items = 0;
 }
 
-static void next_item()
+void next_item()
 {
 	put(items++ > 0 ? ",\n    " : "\n    ");
 }
 
-static void close_list()
+void close_list()
 {
 	put(items > 0 ? "\n  ]" : "]");
 }
 
-static void export_vocabulary()
+void export_vocabulary()
 {
 	std::vector<word_item> words;
 	bool whole = fetch_vocabulary(words);
@@ -358,7 +358,7 @@ static void export_vocabulary()
 // a million (every text of a real game) two digits at a time from a table,
 // in 32 bits; a text hundreds of thousands of characters long has
 // thousands of them.
-static char *place_number(char *at, std::int64_t n)
+char *place_number(char *at, std::int64_t n)
 {
 	static constexpr char pairs[] = "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
 	                                "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
@@ -379,7 +379,7 @@ static char *place_number(char *at, std::int64_t n)
 }
 
 // A text ended by a stored 0 is its table's last.
-static void export_texts(const text_table &table)
+void export_texts(const text_table &table)
 {
 	open_list(table.key);
 	int stopped;
@@ -407,7 +407,7 @@ static void export_texts(const text_table &table)
 // An exit is two pieces, one by its word and one by its destination with
 // the comma after it, taken straight from the list's bytes; the last
 // exit's comma is taken back.
-static void put_exits(const std::uint8_t *pairs, std::size_t count)
+void put_exits(const std::uint8_t *pairs, std::size_t count)
 {
 	for (std::size_t k = 0; k < count;) {
 		std::size_t room;
@@ -421,7 +421,7 @@ static void put_exits(const std::uint8_t *pairs, std::size_t count)
 	}
 }
 
-static void export_movement()
+void export_movement()
 {
 	const char *name = tables[table_movement].key;
 	open_list(name);
@@ -437,7 +437,7 @@ static void export_movement()
 		note_fault(name);
 }
 
-static void export_object_starts()
+void export_object_starts()
 {
 	const char *name = tables[table_object_starts].key;
 	open_list(name);
@@ -453,7 +453,7 @@ static void export_object_starts()
 
 // A list can be tens of thousands of codes long, and thousands of entries
 // can share it: each code is its piece and the pieces of its parameters.
-static void put_tokens(const key_text &name, int list, const std::vector<token_item> &tokens)
+void put_tokens(const key_text &name, int list, const std::vector<token_item> &tokens)
 {
 	put_piece(name);
 	put("[");
@@ -475,7 +475,7 @@ static void put_tokens(const key_text &name, int list, const std::vector<token_i
 	put("]");
 }
 
-static void export_entries(const entry_table &table)
+void export_entries(const entry_table &table)
 {
 	open_list(table.key);
 	int stopped;
@@ -494,7 +494,7 @@ static void export_entries(const entry_table &table)
 		note_fault(table.key);
 }
 
-static void export_portable()
+void export_portable()
 {
 	const table_row &table = tables[table_portable];
 	key(table.key);
@@ -507,14 +507,14 @@ static void export_portable()
 	note_fault(table.key);
 }
 
-static json color_json(int value)
+json color_json(int value)
 {
 	const char *name = color_name(value);
 	return {{"number", value}, {"name", name != nullptr ? json(name) : json(nullptr)}};
 }
 
 // Read in the listing's order, text colour first.
-static void export_colors()
+void export_colors()
 {
 	key(tables[table_colors].key);
 	int text, screen, border;
@@ -526,7 +526,7 @@ static void export_colors()
 	note_fault(tables[table_colors].key);
 }
 
-static void export_errors()
+void export_errors()
 {
 	open_list("errors");
 	for (const fault_record &f : faults) {
@@ -540,36 +540,34 @@ static void export_errors()
 
 int export_json(const char *path)
 {
-	open_database(path);
-	ascii_only = out_to_terminal();
-	make_escapes();
-	make_pieces();
-	faults.clear();
-	keys = 0;
-	key("format");
-	put_json("morvel-database");
-	key("version");
-	put_json(document_version);
-	key("file");
-	put_json(last_component(path));
-	key("variant");
-	put_json("EDT" + std::to_string(screen_width));
-	key("screen_width");
-	put_json(screen_width);
-	key("image");
-	put_json({{"file_offset", offset_header}, {"address", offset_data}, {"size", buffer_size}});
+	return run_view(path, [](const char *path) {
+		ascii_only = out_to_terminal();
+		make_escapes();
+		make_pieces();
+		keys = 0;
+		key("format");
+		put_json("morvel-database");
+		key("version");
+		put_json(document_version);
+		key("file");
+		put_json(last_component(path));
+		key("variant");
+		put_json("EDT" + std::to_string(screen_width));
+		key("screen_width");
+		put_json(screen_width);
+		key("image");
+		put_json({{"file_offset", offset_header}, {"address", offset_data}, {"size", buffer_size}});
 
-	export_vocabulary();
-	for (const text_table &t : text_tables)
-		export_texts(t);
-	export_movement();
-	export_object_starts();
-	for (const entry_table &t : entry_tables)
-		export_entries(t);
-	export_portable();
-	export_colors();
-	export_errors();
-	put("\n}\n");
-	out_finish();
-	return faults.empty() ? 0 : 1;
+		export_vocabulary();
+		for (const text_table &t : text_tables)
+			export_texts(t);
+		export_movement();
+		export_object_starts();
+		for (const entry_table &t : entry_tables)
+			export_entries(t);
+		export_portable();
+		export_colors();
+		export_errors();
+		put("\n}\n");
+	});
 }

@@ -4,17 +4,19 @@
 #include <cstddef>
 #include <string_view>
 
+namespace {
+
 constexpr std::size_t name_limit = 24;
 
 // A line break inside a description separates words like a blank does.
-static bool separates(char c)
+bool separates(char c)
 {
 	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // Words joined by one blank each, as many as fit in limit; a first word
 // longer than the limit is cut, since it has no boundary to cut at.
-static std::string first_words(std::string_view s, std::size_t limit)
+std::string first_words(std::string_view s, std::size_t limit)
 {
 	std::string name;
 	std::size_t i = 0;
@@ -37,6 +39,8 @@ static std::string first_words(std::string_view s, std::size_t limit)
 		name.append(s.substr(i, j - i));
 		i = j;
 	}
+}
+
 }
 
 // A title is never cut, however long: the map wraps it.
@@ -69,9 +73,13 @@ std::vector<std::string> wrap_name(const std::string &name)
 	return lines;
 }
 
-static bool is_control(unsigned char c)
+namespace {
+
+bool is_control(unsigned char c)
 {
 	return c < 32 || c == 127;
+}
+
 }
 
 void append_quoted(std::string &out, const std::string &raw)

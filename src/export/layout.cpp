@@ -162,11 +162,11 @@ void set_side_by_side(const std::vector<part> &parts, std::array<cell, node_limi
 	}
 }
 
-}
-
-static bool drawn_node(const std::array<bool, node_limit> &drawn, int n)
+bool drawn_node(const std::array<bool, node_limit> &drawn, int n)
 {
 	return n >= 0 && static_cast<std::size_t>(n) < node_limit && drawn[static_cast<std::size_t>(n)];
+}
+
 }
 
 bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,

@@ -533,9 +533,5 @@ void draw_map(std::string *into, int linked_locations)
 
 int export_map(const char *path)
 {
-	faults.clear();
-	open_database(path);
-	draw_map(nullptr, 0);
-	out_finish();
-	return faults.empty() ? 0 : 1;
+	return run_view(path, [](const char *) { draw_map(nullptr, 0); });
 }

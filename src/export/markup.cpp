@@ -9,12 +9,16 @@
 #include "label.h"
 #include "reader.h"
 
-static std::array<std::string, 256> text_forms, word_forms;
-static std::array<bool, 128> plain;   // the characters that stand for themselves
+namespace {
 
-static std::string marked(const std::string &shown)
+std::array<std::string, 256> text_forms, word_forms;
+std::array<bool, 128> plain;   // the characters that stand for themselves
+
+std::string marked(const std::string &shown)
 {
 	return "<span class=\"c\">" + shown + "</span>";
+}
+
 }
 
 void make_markup()
@@ -49,13 +53,12 @@ namespace {
 // Sixteen characters as one value of the compiler's vector extension,
 // on which the operators work character by character.
 typedef std::uint8_t sixteen_chars __attribute__((vector_size(16)));
-}
 
 // Where the first of sixteen characters stands that may need more than
 // itself, a control character (DEL among them) or one of the four that
 // HTML escapes; 16 if none. Most text needs nothing, and is passed over
 // sixteen characters at a time.
-static int first_special(const char *p)
+int first_special(const char *p)
 {
 	sixteen_chars c;
 	std::memcpy(&c, p, 16);
@@ -65,6 +68,8 @@ static int first_special(const char *p)
 	if (halves[0] != 0)
 		return __builtin_ctzll(halves[0]) / 8;
 	return halves[1] != 0 ? 8 + __builtin_ctzll(halves[1]) / 8 : 16;
+}
+
 }
 
 // A run ends at the first character that stands for more than itself;

@@ -7,23 +7,29 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../image/image.h"
 #include "../listing/decode.h"
+#include "../writer/output.h"
 
 offset_t fault_at;
 std::vector<fault_record> faults;
 bool quiet_faults;
 
-// The image being read: the loaded one, or another that a caller selects.
-static const image_bytes *other;
+namespace {
 
-static const std::uint8_t *image_start()
+// The image being read: the loaded one, or another that a caller selects.
+const image_bytes *other;
+
+const std::uint8_t *image_start()
 {
 	return other != nullptr ? other->bytes : buffer;
 }
 
-static offset_t image_size()
+offset_t image_size()
 {
 	return other != nullptr ? other->size : buffer_size;
+}
+
 }
 
 const image_bytes *select_image(const image_bytes *image)
@@ -93,9 +99,11 @@ bool fetch_vocabulary(std::vector<word_item> &words)
 	}
 }
 
+namespace {
+
 // The characters at position at on, and whether each is inverse, as
 // ranges from at.
-static inline void add_inverse(std::vector<std::pair<std::int64_t, std::int64_t>> &runs, std::int64_t at,
+inline void add_inverse(std::vector<std::pair<std::int64_t, std::int64_t>> &runs, std::int64_t at,
                                std::uint32_t inverse)
 {
 	while (inverse != 0) {
@@ -107,6 +115,8 @@ static inline void add_inverse(std::vector<std::pair<std::int64_t, std::int64_t>
 			runs.push_back({at + first, at + end});
 		inverse &= ~std::uint32_t{0} << end;
 	}
+}
+
 }
 
 // The stored bytes are tested sixteen at a time for the byte that ends
@@ -262,9 +272,11 @@ bool fetch_colors(int &text, int &screen, int &border)
 	       fetch_byte(hdr_border_color, border);
 }
 
+namespace {
+
 // A list of codes at a game address, each with the parameters its row
 // gives; a code that names no row has none. Moves address past the end mark.
-static bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list)
+bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list)
 {
 	list.clear();
 	for (;;) {
@@ -281,6 +293,8 @@ static bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &l
 				return false;
 		list.push_back(t);
 	}
+}
+
 }
 
 bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends)
@@ -322,4 +336,13 @@ bool fetch_entry(offset_t e, entry_item &entry, bool &done)
 	             fetch_tokens(address, action_base, entry.actions);
 	entry.lists = whole ? conditions : -1;
 	return whole;
+}
+
+int run_view(const char *path, void (*write)(const char *path))
+{
+	open_database(path);
+	faults.clear();
+	write(path);
+	out_finish();
+	return faults.empty() ? 0 : 1;
 }

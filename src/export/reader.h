@@ -28,6 +28,11 @@ extern std::vector<fault_record> faults;
 void note_fault(const char *table);
 extern bool quiet_faults;
 
+// What every view's run does around its writing: opens the database at
+// path, starts with no faults, lets write put the view out, finishes the
+// output; the status is 1 when some table could not be read to its end.
+int run_view(const char *path, void (*write)(const char *path));
+
 // A byte as the character of the same code point, in UTF-8, as every view
 // shows the texts and words of a game.
 void append_utf8(std::string &out, int byte);

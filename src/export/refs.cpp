@@ -15,11 +15,12 @@ constexpr named_kind named_kinds[] = {
 	{param_kind::message,  "message",  "messages",  &game_counts::messages},
 	{param_kind::colour,   "colour",   "colours",   nullptr},
 };
-}
 
 // The condition that says where the player is, and the action that moves them.
-static const token_entry *const at_row = &Token[condition_base + 0];
-static const token_entry *const goto_row = &Token[action_base + 17];
+const token_entry *const at_row = &Token[condition_base + 0];
+const token_entry *const goto_row = &Token[action_base + 17];
+
+}
 
 game_counts count_items(const std::vector<word_item> &words)
 {
@@ -141,8 +142,10 @@ void judge_entry_words(int verb, int noun, const game_counts &counts, bool words
 	}
 }
 
+namespace {
+
 // A code as the listing shows it, with its parameters: "SWAP 0 9".
-static std::string shown(const token_item &t)
+std::string shown(const token_item &t)
 {
 	std::string s = t.row->name;
 	for (int p = 0; p < t.row->parameters; p++)
@@ -152,12 +155,14 @@ static std::string shown(const token_item &t)
 
 // "condition 2": built by appending, which g++ 12's optimizer takes
 // without a false alarm (-Wrestrict) that concatenating temporaries sets off.
-static std::string token_place(const char *list, std::size_t k)
+std::string token_place(const char *list, std::size_t k)
 {
 	std::string where = list;
 	where += ' ';
 	where += std::to_string(k);
 	return where;
+}
+
 }
 
 void judge_list(const char *list, int base, const std::vector<token_item> &tokens, const game_counts &counts,

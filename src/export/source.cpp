@@ -399,26 +399,24 @@ static void write_entries(const entry_section &table)
 
 int export_source(const char *path)
 {
-	open_database(path);
-	faults.clear();
-	rendered.clear();
-	rendered_bytes = 0;
-	make_openings();
-	std::string name;
-	for (const char *c = last_component(path); *c != '\0'; c++)
-		if (static_cast<unsigned char>(*c) >= ' ' && *c != 127)
-			name.push_back(*c);
-		else
-			append_hex(name, static_cast<unsigned char>(*c));
-	put("# The game database of " + name + ", an EDT" + std::to_string(screen_width) + " file, as morvel --source writes it.\n");
-	write_settings();
-	write_vocabulary();
-	write_texts(message_table);
-	write_locations();
-	write_objects();
-	for (const entry_section &t : entry_sections)
-		write_entries(t);
-	write_texts(system_table);
-	out_finish();
-	return faults.empty() ? 0 : 1;
+	return run_view(path, [](const char *path) {
+		rendered.clear();
+		rendered_bytes = 0;
+		make_openings();
+		std::string name;
+		for (const char *c = last_component(path); *c != '\0'; c++)
+			if (static_cast<unsigned char>(*c) >= ' ' && *c != 127)
+				name.push_back(*c);
+			else
+				append_hex(name, static_cast<unsigned char>(*c));
+		put("# The game database of " + name + ", an EDT" + std::to_string(screen_width) + " file, as morvel --source writes it.\n");
+		write_settings();
+		write_vocabulary();
+		write_texts(message_table);
+		write_locations();
+		write_objects();
+		for (const entry_section &t : entry_sections)
+			write_entries(t);
+		write_texts(system_table);
+	});
 }

@@ -16,22 +16,22 @@
 
 extern char **environ;
 
+namespace {
+
 constexpr int dot_seconds = 60;
 
-static long long now_ms()
+long long now_ms()
 {
 	timespec t;
 	clock_gettime(CLOCK_MONOTONIC, &t);
 	return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-namespace {
 enum class talk { done, late, broken };
-}
 
 // Sends the graph and gathers the answer until dot closes its output;
 // to is closed, and set to -1, once the graph is sent.
-static talk converse(int &to, int from, const std::string &graph, std::string &answer)
+talk converse(int &to, int from, const std::string &graph, std::string &answer)
 {
 	std::size_t sent = 0;
 	long long deadline = now_ms() + dot_seconds * 1000LL;
@@ -66,6 +66,8 @@ static talk converse(int &to, int from, const std::string &graph, std::string &a
 		}
 	}
 	return talk::done;
+}
+
 }
 
 drawing draw_svg(const std::string &graph, std::string &svg)

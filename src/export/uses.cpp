@@ -7,10 +7,12 @@
 
 #include "reader.h"
 
-static std::array<uses, 256> used[3];
+namespace {
+
+std::array<uses, 256> used[3];
 
 // A user that names an item twice in a row is one use.
-static void note_use(target t, int value, user by, int index, int verb = -1, int noun = -1)
+void note_use(target t, int value, user by, int index, int verb = -1, int noun = -1)
 {
 	uses &u = used[t][static_cast<std::size_t>(value)];
 	if (u.total > 0 && u.last.by == by && u.last.index == index)
@@ -23,20 +25,16 @@ static void note_use(target t, int value, user by, int index, int verb = -1, int
 
 // What is named from a place in a list to the end of the action list,
 // kept for each place the lists are walked from.
-namespace {
-
 struct summary {
 	std::bitset<3 * 256> named;   // by target, then item
 	bool whole;                   // the lists end inside the image
 };
 
-}
+list_memo<summary> walked;
 
-static list_memo<summary> walked;
+std::array<bool, 256> reached;
 
-static std::array<bool, 256> reached;
-
-static summary summarise(offset_t address, int list)
+summary summarise(offset_t address, int list)
 {
 	static const summary ended{{}, true}, cut{{}, false};
 	return walk_lists(walked, address, list, ended, [] { return cut; },
@@ -51,7 +49,9 @@ static summary summarise(offset_t address, int list)
 	                  });
 }
 
-static bool reach_known;
+bool reach_known;
+
+}
 
 // A fault only ends the gathering: the page meets it again where it
 // happens, and says so there.

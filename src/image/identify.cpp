@@ -22,11 +22,10 @@ constexpr edt_variant variants[] = {
 	{6693, 11156, 6244, 80},   // EDT80.EXE
 	{5893, 10356, 5444, 40},   // EDT40.EXE
 };
-}
 
 // The probe's block, from the bytes a stream gave or from the file. On the
 // file a position past its end shows up as a short read.
-static bool read_probe(std::uint8_t *block, long offset)
+bool read_probe(std::uint8_t *block, long offset)
 {
 	if (stream_bytes != nullptr) {
 		if (offset > stream_size || stream_size - offset < security_length)
@@ -38,12 +37,14 @@ static bool read_probe(std::uint8_t *block, long offset)
 	return std::fread(block, 1, security_length, fp) == security_length;
 }
 
-static bool signed_block(const std::uint8_t *block)
+bool signed_block(const std::uint8_t *block)
 {
 	for (int k = 0; k < security_length; k++)
 		if ((block[k] ^ 255) != static_cast<std::uint8_t>(security[k]))
 			return false;
 	return true;
+}
+
 }
 
 int check_file(long offset)

@@ -60,9 +60,11 @@ std::uint8_t *mem_grow(std::uint8_t *block, offset_t size)
 	return static_cast<std::uint8_t *>(grown);
 }
 
+namespace {
+
 // A stream's image is already in memory: it is moved to the front of the
 // bytes read, which then become the buffer, so that one copy is held.
-static void take_stream_image()
+void take_stream_image()
 {
 	if (stream_size - offset_header <= 0)
 		fatal("Cannot read block in file");
@@ -75,6 +77,8 @@ static void take_stream_image()
 	buffer = shrunk != nullptr ? static_cast<std::uint8_t *>(shrunk) : stream_bytes;
 	stream_bytes = nullptr;
 	stream_size = 0;
+}
+
 }
 
 // The image is everything from offset_header to the end of the file,

@@ -8,11 +8,15 @@
 
 #include "image.h"
 
+namespace {
+
 // Only a regular file is read in place, as it always was.
-static bool regular_file(std::FILE *stream)
+bool regular_file(std::FILE *stream)
 {
 	struct stat st;
 	return fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }
 
 // Doubling keeps the reads few; past the largest size that both a size_t

@@ -35,9 +35,8 @@ struct code_names {
 	char field[2][256][8];
 	std::uint8_t parameters[2][256];
 };
-}
 
-static code_names make_code_names()
+code_names make_code_names()
 {
 	code_names t{};
 	for (int kind = 0; kind < 2; kind++) {
@@ -56,12 +55,14 @@ static code_names make_code_names()
 	return t;
 }
 
-static int print_token_name(int code, int base)
+int print_token_name(int code, int base)
 {
 	static const code_names names = make_code_names();
 	int kind = base == condition_base ? 0 : 1;
 	out_run(names.field[kind][code], 8);
 	return names.parameters[kind][code];
+}
+
 }
 
 // Lists one condition or action list and returns the game address just

@@ -69,7 +69,9 @@ const char *color_name(int value)
 	return value >= 0 && value < 16 ? color[value] : nullptr;
 }
 
-static void print_color(const char *label, int value)
+namespace {
+
+void print_color(const char *label, int value)
 {
 	out_str(label);
 	out_num(value);
@@ -77,6 +79,8 @@ static void print_color(const char *label, int value)
 	out_str(" (");
 	out_str(name != nullptr ? name : "unknown");
 	out_str(")\n");
+}
+
 }
 
 void print_colors()

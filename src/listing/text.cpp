@@ -11,11 +11,13 @@
 // video with "-i", and the newline of the wrap.
 constexpr offset_t longest_stretch = 128;
 
+namespace {
+
 // Whether a stored byte needs more than writing its character: the end
 // mark, a stored 0 and, with "-i", a change of video, which is a top bit
 // of 0 in normal video and of 1 in inverse video. A video of 2 meets no top
 // bit: without "-i" a change of video is not shown.
-static bool stops_at(int s, int video)
+bool stops_at(int s, int video)
 {
 	return ends_table(s) || text_char(s) == 0 || s >> 7 == video;
 }
@@ -24,7 +26,7 @@ static bool stops_at(int s, int video)
 // needs more than that, and returns how many it wrote: sixteen at a time,
 // then one at a time for the last few. Sixteen are written whole; the
 // bytes from a stop on are written over or left out.
-static offset_t decode_plain(const std::uint8_t *bytes, offset_t count, bool inverse, char *shown)
+offset_t decode_plain(const std::uint8_t *bytes, offset_t count, bool inverse, char *shown)
 {
 	std::uint8_t video = inverse_video ? inverse : 2;
 	offset_t k = 0;
@@ -45,6 +47,8 @@ static offset_t decode_plain(const std::uint8_t *bytes, offset_t count, bool inv
 	for (; k < count && !stops_at(bytes[k], video); k++)
 		shown[k] = static_cast<char>(text_char(bytes[k]));
 	return k;
+}
+
 }
 
 // A stored 0 is no character at all: it ends the whole table at once.

@@ -198,7 +198,9 @@ int serve_lsp(lsp::stream_in &in)
 	return state.shut_down ? 0 : 1;
 }
 
-static std::size_t read_stdin(void *, char *into, std::size_t most)
+namespace {
+
+std::size_t read_stdin(void *, char *into, std::size_t most)
 {
 	for (;;) {
 		ssize_t n = ::read(0, into, most);
@@ -207,6 +209,8 @@ static std::size_t read_stdin(void *, char *into, std::size_t most)
 		if (errno != EINTR)
 			return 0;
 	}
+}
+
 }
 
 int serve_lsp()

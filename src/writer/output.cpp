@@ -13,11 +13,13 @@
 
 out_buffer out_pending;
 
+namespace {
+
 // A listing that did not reach its reader is a failure, not a success; a
 // reader that closed the pipe early wanted no more, so that run ends
 // quietly. Stopping at the first failed write spares walking tables that
 // nobody will read.
-[[noreturn]] static void write_failed()
+[[noreturn]] void write_failed()
 {
 	if (errno == EPIPE)
 		end_run(1);
@@ -26,7 +28,7 @@ out_buffer out_pending;
 
 // The stream gets the buffer whole and keeps no copy of it: stdio's own
 // buffer would only cut it into pieces of its size.
-static bool write_pending()
+bool write_pending()
 {
 	static std::FILE *unbuffered;
 	if (stdout != unbuffered) {
@@ -38,19 +40,23 @@ static bool write_pending()
 	return std::fwrite(out_pending.bytes, 1, count, stdout) == count;
 }
 
+}
+
 bool out_drain()
 {
 	return (out_pending.used == 0 || write_pending()) && std::fflush(stdout) == 0;
 }
 
-static std::size_t make_room(std::size_t count)
+namespace {
+
+std::size_t make_room(std::size_t count)
 {
 	if (sizeof out_pending.bytes - out_pending.used < count && !write_pending())
 		write_failed();
 	return sizeof out_pending.bytes - out_pending.used;
 }
 
-static void append(const char *bytes, std::size_t count)
+void append(const char *bytes, std::size_t count)
 {
 	for (std::size_t done = 0, n; done < count; done += n) {
 		std::size_t room = make_room(1);
@@ -58,6 +64,8 @@ static void append(const char *bytes, std::size_t count)
 		std::memcpy(out_pending.bytes + out_pending.used, bytes + done, n);
 		out_pending.used += n;
 	}
+}
+
 }
 
 // A terminal is told apart once, at the first byte; to anything else the
@@ -68,8 +76,12 @@ bool out_to_terminal()
 	return terminal;
 }
 
+namespace {
+
 // On a terminal a lister's own bytes wait here for their visible form.
-static char visible_scratch[out_space_limit];
+char visible_scratch[out_space_limit];
+
+}
 
 char *out_make_space(std::size_t count)
 {
