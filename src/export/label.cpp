@@ -110,7 +110,19 @@ const char *html_entity(unsigned char c)
 // the end of a section it never opened, so every ']' goes as its number.
 void append_html(std::string &out, const std::string &raw)
 {
-	for (unsigned char c : raw) {
+	// Most of a text is printable ASCII that needs no escape, and goes in
+	// a run at a time: pages and maps write thousands of such texts.
+	std::size_t at = 0;
+	while (at < raw.size()) {
+		std::size_t plain = at;
+		while (plain < raw.size() && raw[plain] >= ' ' && raw[plain] <= '~' && raw[plain] != ']' &&
+		       html_entity(static_cast<unsigned char>(raw[plain])) == nullptr)
+			plain++;
+		out.append(raw, at, plain - at);
+		if (plain == raw.size())
+			break;
+		at = plain + 1;
+		unsigned char c = static_cast<unsigned char>(raw[plain]);
 		const char *entity = html_entity(c);
 		if (entity != nullptr)
 			out.append(entity);
