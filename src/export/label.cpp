@@ -1,6 +1,7 @@
 // Short names and the escapes of DOT labels.
 #include "label.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -106,6 +107,17 @@ const char *html_entity(unsigned char c)
 	return nullptr;
 }
 
+// The bytes that go into markup as they stand: printable ASCII but for
+// the entities and ']'.
+constexpr std::array<bool, 256> plain_bytes = [] {
+	std::array<bool, 256> plain{};
+	for (int c = ' '; c <= '~'; c++)
+		plain[static_cast<std::size_t>(c)] = c != ']';
+	for (const entity_row &e : entity_rows)
+		plain[static_cast<unsigned char>(e.c)] = false;
+	return plain;
+}();
+
 // Graphviz's label reader takes a text of a lone ']' between two tags for
 // the end of a section it never opened, so every ']' goes as its number.
 void append_html(std::string &out, const std::string &raw)
@@ -115,8 +127,7 @@ void append_html(std::string &out, const std::string &raw)
 	std::size_t at = 0;
 	while (at < raw.size()) {
 		std::size_t plain = at;
-		while (plain < raw.size() && raw[plain] >= ' ' && raw[plain] <= '~' && raw[plain] != ']' &&
-		       html_entity(static_cast<unsigned char>(raw[plain])) == nullptr)
+		while (plain < raw.size() && plain_bytes[static_cast<unsigned char>(raw[plain])])
 			plain++;
 		out.append(raw, at, plain - at);
 		if (plain == raw.size())
