@@ -144,10 +144,17 @@ static piece make_piece(std::string_view pad, std::string_view text, const std::
 {
 	piece p{std::string(pad), finding, "", finding.empty() ? -1 : code};
 	if (!finding.empty()) {
+		// Thousands of pieces are made for each page: each is built in place.
 		std::string escaped;
 		append_html(escaped, finding);
-		p.listed = "<li>" + escaped + "</li>";
-		p.html += "<span class=\"bad\" title=\"" + escaped + "\">";
+		p.listed.reserve(escaped.size() + 9);
+		p.listed += "<li>";
+		p.listed += escaped;
+		p.listed += "</li>";
+		p.html.reserve(pad.size() + escaped.size() + text.size() + 35);
+		p.html += "<span class=\"bad\" title=\"";
+		p.html += escaped;
+		p.html += "\">";
 		p.html += text;
 		p.html += "</span>";
 	} else if (!id.empty()) {

@@ -1,6 +1,7 @@
 // Short names and the escapes of DOT labels.
 #include "label.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -116,11 +117,33 @@ const char *html_entity(unsigned char c)
 	return nullptr;
 }
 
+// The bytes that go into markup as they stand: printable ASCII but for
+// the entities and ']'.
+constexpr std::array<bool, 256> plain_bytes = [] {
+	std::array<bool, 256> plain{};
+	for (int c = ' '; c <= '~'; c++)
+		plain[static_cast<std::size_t>(c)] = c != ']';
+	for (const entity_row &e : entity_rows)
+		plain[static_cast<unsigned char>(e.c)] = false;
+	return plain;
+}();
+
 // Graphviz's label reader takes a text of a lone ']' between two tags for
 // the end of a section it never opened, so every ']' goes as its number.
 void append_html(std::string &out, const std::string &raw)
 {
-	for (unsigned char c : raw) {
+	// Most of a text is printable ASCII that needs no escape, and goes in
+	// a run at a time: pages and maps write thousands of such texts.
+	std::size_t at = 0;
+	while (at < raw.size()) {
+		std::size_t plain = at;
+		while (plain < raw.size() && plain_bytes[static_cast<unsigned char>(raw[plain])])
+			plain++;
+		out.append(raw, at, plain - at);
+		if (plain == raw.size())
+			break;
+		at = plain + 1;
+		unsigned char c = static_cast<unsigned char>(raw[plain]);
 		const char *entity = html_entity(c);
 		if (entity != nullptr)
 			out.append(entity);

@@ -1,0 +1,351 @@
+#include "dot_reader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A reader of the DOT subset the map writes, kept apart from the map's own
+// code: one digraph of statements ended by ';', ids as names, numerals,
+// quoted strings or HTML-like labels, and every edge's ends declared as
+// nodes. It is stricter than dot where the map promises more: a quoted
+// string escapes only '"', '\\' and the line break "\n" (which no word
+// holds, a control character being shown as '?'), no id holds a control
+// character, an HTML label's tags nest and its entities are named, all
+// text is UTF-8.
+// A graph laid out on the grid, for Graphviz's nop2, pins every node, each
+// on a point of its own, gives every edge its line and label's place, and
+// an edge with ports leaves its tail by the side that faces its head; it
+// is laid out so exactly when an exit goes by one of the compass points.
+namespace dot {
+
+const std::set<std::string> builtin_points = {"N", "NORT", "NE", "E", "EAST", "SE", "S", "SOUT", "SW", "W", "WEST", "NW"};
+const std::set<std::string> given_points = {"SOUT", "NORT", "UP", "DOWN", "*END"};
+const std::set<std::string> *points = &builtin_points;
+
+bool utf8(const std::string &s)
+{
+	for (std::size_t i = 0; i < s.size();) {
+		unsigned char c = static_cast<unsigned char>(s[i]);
+		std::size_t more = c < 0x80 ? 0 : (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : 9;
+		if (more == 9 || (more == 1 && c < 0xc2) || more >= s.size() - i)
+			return false;
+		for (std::size_t k = 1; k <= more; k++)
+			if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80)
+				return false;
+		i += more + 1;
+	}
+	return true;
+}
+
+namespace {
+
+using attribute_list = std::map<std::string, std::string>;
+
+struct edge {
+	std::string tail, head;
+	attribute_list attributes;
+};
+
+struct reader {
+	const std::string &s;
+	std::size_t at;
+	std::set<std::string> nodes, ends;
+	attribute_list graph;
+	std::map<std::string, attribute_list> node_attributes;
+	std::vector<edge> edges;
+};
+
+bool is_control(unsigned char c)
+{
+	return c < 32 || c == 127;
+}
+
+void skip_blanks(reader &r)
+{
+	while (r.at < r.s.size() && (r.s[r.at] == ' ' || r.s[r.at] == '\t' || r.s[r.at] == '\n'))
+		r.at++;
+}
+
+bool name_char(char c, bool first)
+{
+	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (!first && c >= '0' && c <= '9');
+}
+
+bool quoted(reader &r, std::string &id)
+{
+	for (r.at++; r.at < r.s.size(); r.at++) {
+		char c = r.s[r.at];
+		if (c == '"') {
+			r.at++;
+			return true;
+		}
+		if (is_control(static_cast<unsigned char>(c)))
+			return false;
+		if (c == '\\' && (++r.at == r.s.size() || (r.s[r.at] != '"' && r.s[r.at] != '\\' && r.s[r.at] != 'n')))
+			return false;
+		id.push_back(c == '\\' && r.s[r.at] == 'n' ? '\n' : r.s[r.at]);
+	}
+	return false;
+}
+
+// The text between an HTML label's outer brackets: tags that nest, named
+// or numbered entities, and no bare bracket or ampersand: not even ']',
+// which dot refuses when it stands alone between two tags.
+bool html_body(const std::string &body)
+{
+	std::vector<std::string> open;
+	for (std::size_t i = 0; i < body.size(); i++) {
+		char c = body[i];
+		if (is_control(static_cast<unsigned char>(c)) || c == '>' || c == ']')
+			return false;
+		if (c == '&') {
+			std::size_t end = body.find(';', i);
+			if (end == std::string::npos || end == i + 1)
+				return false;
+			std::string entity = body.substr(i + 1, end - i - 1);
+			for (std::size_t k = 0; k < entity.size(); k++)
+				if (!name_char(entity[k], false) && !(k == 0 && entity[k] == '#'))
+					return false;
+			i = end;
+		} else if (c == '<') {
+			std::size_t end = body.find('>', i);
+			if (end == std::string::npos)
+				return false;
+			std::string tag = body.substr(i + 1, end - i - 1);
+			bool closing = tag.starts_with("/"), empty = tag.ends_with("/");
+			std::size_t from = closing ? 1 : 0, length = 0;
+			while (from + length < tag.size() && name_char(tag[from + length], length == 0))
+				length++;
+			std::string tag_name = tag.substr(from, length);
+			if (tag_name.empty() || (closing && empty) || std::count(tag.begin(), tag.end(), '"') % 2 != 0)
+				return false;
+			if (closing) {
+				if (open.empty() || open.back() != tag_name)
+					return false;
+				open.pop_back();
+			} else if (!empty) {
+				open.push_back(tag_name);
+			}
+			i = end;
+		}
+	}
+	return open.empty();
+}
+
+bool html(reader &r, std::string &id)
+{
+	std::size_t start = r.at, depth = 0;
+	for (; r.at < r.s.size(); r.at++) {
+		if (r.s[r.at] == '<')
+			depth++;
+		else if (r.s[r.at] == '>' && --depth == 0)
+			break;
+	}
+	if (r.at == r.s.size())
+		return false;
+	id = r.s.substr(start + 1, r.at - start - 1);
+	r.at++;
+	return html_body(id);
+}
+
+// A name, a numeral, a quoted string or an HTML label; a name comes back
+// as itself, so that the keywords can be told apart.
+bool read_id(reader &r, std::string &id, bool &is_name)
+{
+	skip_blanks(r);
+	id.clear();
+	is_name = false;
+	if (r.at == r.s.size())
+		return false;
+	char c = r.s[r.at];
+	if (c == '"')
+		return quoted(r, id);
+	if (c == '<')
+		return html(r, id);
+	if ((c >= '0' && c <= '9') || c == '.') {
+		bool point = false;
+		while (r.at < r.s.size() && ((r.s[r.at] >= '0' && r.s[r.at] <= '9') || (r.s[r.at] == '.' && !point))) {
+			point = point || r.s[r.at] == '.';
+			id.push_back(r.s[r.at++]);
+		}
+		return id != ".";
+	}
+	while (r.at < r.s.size() && name_char(r.s[r.at], id.empty()))
+		id.push_back(r.s[r.at++]);
+	is_name = true;
+	return !id.empty();
+}
+
+bool take(reader &r, const char *token)
+{
+	skip_blanks(r);
+	std::size_t n = std::strlen(token);
+	if (r.s.compare(r.at, n, token) != 0)
+		return false;
+	r.at += n;
+	return true;
+}
+
+bool attributes(reader &r, attribute_list &into)
+{
+	std::string key, value;
+	bool is_name;
+	if (!take(r, "["))
+		return false;
+	while (!take(r, "]")) {
+		if (!read_id(r, key, is_name) || !take(r, "=") || !read_id(r, value, is_name))
+			return false;
+		into[key] = value;
+		take(r, ",");
+	}
+	return true;
+}
+
+bool statement(reader &r, const std::string &first, bool is_name)
+{
+	attribute_list defaults;
+	if (is_name && (first == "graph" || first == "node" || first == "edge"))
+		return attributes(r, first == "graph" ? r.graph : defaults) && take(r, ";");
+	std::vector<std::string> chain{first};
+	std::string id;
+	while (take(r, "->")) {
+		if (!read_id(r, id, is_name))
+			return false;
+		chain.push_back(id);
+	}
+	attribute_list given;
+	skip_blanks(r);
+	if (r.at < r.s.size() && r.s[r.at] == '[' && !attributes(r, given))
+		return false;
+	if (chain.size() == 1) {
+		r.nodes.insert(first);
+		for (const auto &[key, value] : given)
+			r.node_attributes[first][key] = value;
+	}
+	for (std::size_t k = 0; k + 1 < chain.size(); k++) {
+		r.ends.insert(chain[k]);
+		r.ends.insert(chain[k + 1]);
+		r.edges.push_back({chain[k], chain[k + 1], given});
+	}
+	return take(r, ";");
+}
+
+// A pinned position in whole points, "X,Y!".
+bool read_pos(const std::string &text, std::pair<long, long> &at)
+{
+	std::size_t i = 0;
+	auto number = [&](long &value) {
+		bool minus = i < text.size() && text[i] == '-';
+		std::size_t from = i += minus ? 1 : 0;
+		value = 0;
+		while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - from < 9)
+			value = value * 10 + (text[i++] - '0');
+		value = minus ? -value : value;
+		return i > from;
+	};
+	if (!number(at.first) || i == text.size() || text[i++] != ',' || !number(at.second))
+		return false;
+	return text.substr(i) == "!";
+}
+
+struct side {
+	const char *name;
+	int dx, dy;
+};
+
+constexpr side sides[] = {
+	{"n", 0, 1}, {"ne", 1, 1}, {"e", 1, 0}, {"se", 1, -1}, {"s", 0, -1}, {"sw", -1, -1}, {"w", -1, 0}, {"nw", -1, 1},
+};
+
+const side *find_side(const attribute_list &a, const char *key)
+{
+	auto found = a.find(key);
+	if (found != a.end())
+		for (const side &s : sides)
+			if (found->second == s.name)
+				return &s;
+	return nullptr;
+}
+
+int sign(long v)
+{
+	return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+// Either no node has a position, or the graph is laid out for nop2 and
+// every node has one of its own; ports come in pairs that face each other.
+bool placed(const reader &r)
+{
+	auto layout = r.graph.find("layout");
+	bool pinned = layout != r.graph.end();
+	if (pinned && layout->second != "nop2")
+		return false;
+	std::map<std::string, std::pair<long, long>> at;
+	std::set<std::pair<long, long>> taken;
+	for (const std::string &n : r.nodes) {
+		auto found = r.node_attributes.find(n);
+		bool has_pos = found != r.node_attributes.end() && found->second.count("pos") != 0;
+		if (has_pos != pinned)
+			return false;
+		if (pinned && (!read_pos(found->second.at("pos"), at[n]) || !taken.insert(at[n]).second))
+			return false;
+	}
+	bool by_a_point = false;
+	for (const edge &e : r.edges) {
+		auto label = e.attributes.find("label");
+		if (e.attributes.count("style") != 0 || label == e.attributes.end())
+			continue;
+		// The words of one edge stand a line each; the map trims a word's
+		// trailing blanks, and reads it as a direction without its leading ones.
+		std::string words = label->second + "\n";
+		for (std::size_t at = 0, end; (end = words.find('\n', at)) != std::string::npos; at = end + 1) {
+			std::size_t first = words.find_first_not_of(' ', at);
+			by_a_point = by_a_point || (first < end && points->count(words.substr(first, end - first)) != 0);
+		}
+	}
+	if (by_a_point != pinned)
+		return false;
+	for (const edge &e : r.edges) {
+		if (pinned && (e.attributes.count("pos") == 0 || e.attributes.count("lp") == 0))
+			return false;
+		bool ported = e.attributes.count("tailport") != 0 || e.attributes.count("headport") != 0;
+		if (!ported)
+			continue;
+		const side *out = find_side(e.attributes, "tailport"), *in = find_side(e.attributes, "headport");
+		if (!pinned || out == nullptr || in == nullptr || in->dx != -out->dx || in->dy != -out->dy)
+			return false;
+		const std::pair<long, long> &from = at.at(e.tail), &to = at.at(e.head);
+		if (sign(to.first - from.first) != out->dx || sign(to.second - from.second) != out->dy)
+			return false;
+	}
+	return true;
+}
+
+}
+
+}
+
+bool dot_parses(const std::string &text)
+{
+	dot::reader r{text, 0, {}, {}, {}, {}, {}};
+	std::string id;
+	bool is_name;
+	if (!dot::utf8(text) || !dot::read_id(r, id, is_name) || id != "digraph" || !dot::read_id(r, id, is_name) ||
+	    !dot::take(r, "{"))
+		return false;
+	while (!dot::take(r, "}"))
+		if (!dot::read_id(r, id, is_name) || !dot::statement(r, id, is_name))
+			return false;
+	dot::skip_blanks(r);
+	if (r.at != text.size())
+		return false;
+	for (const std::string &end : r.ends)
+		if (r.nodes.count(end) == 0)
+			return false;
+	return dot::placed(r);
+}
