@@ -169,6 +169,12 @@ bool fetch_text(int pointer_pos, int i, text_item &t)
 	text_span span;
 	span.inverse = std::move(t.inverse);
 	bool whole = fetch_text_span(pointer_pos, i, span);
+	decode_text(span, whole, t);
+	return whole;
+}
+
+void decode_text(text_span &span, bool whole, text_item &t)
+{
 	t.inverse = std::move(span.inverse);
 	t.text.resize(span.length);
 	char *chars = t.text.data();
@@ -182,7 +188,6 @@ bool fetch_text(int pointer_pos, int i, text_item &t)
 		chars[k] = static_cast<char>(text_char(span.stored[k]));
 	if (whole)
 		t.end = span.end;
-	return whole;
 }
 
 bool fetch_movement_start(offset_t &r)
