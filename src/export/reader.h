@@ -114,8 +114,8 @@ struct text_span {
 };
 bool fetch_text_span(int pointer_pos, int i, text_span &t);
 
-// A text's characters and inverse runs as fetch_text gives them; its end
-// as the span's, for a span read whole.
+// A text's characters and inverse runs as fetch_text gives them, and its
+// end for a span read whole. The span keeps t's old runs, for their room.
 void decode_text(text_span &span, bool whole, text_item &t);
 
 struct exit_item {
@@ -220,6 +220,27 @@ bool walk_object_starts(int &j, Each each, int count = -1)
 // The three colours, read in the listing's order, text colour first.
 bool fetch_colors(int &text, int &screen, int &border);
 
+// The colours' names and header positions, in that order.
+struct colour_field {
+	const char *key;
+	int position;
+};
+constexpr colour_field colour_fields[] = {
+	{"text", hdr_text_color}, {"screen", hdr_screen_color}, {"border", hdr_border_color},
+};
+
+// Each colour in turn, in the same order: each(k, value).
+template <class Each>
+bool walk_colors(int &k, Each each)
+{
+	int value;
+	for (k = 0; k < 3; k++) {
+		if (!fetch_byte(colour_fields[k].position, value))
+			return false;
+		each(k, value);
+	}
+	return true;
+}
 
 // The count image bytes from pos on, for a caller that compares a run of
 // them at once; false, with fault_at set, unless all lie inside.
