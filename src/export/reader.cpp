@@ -175,7 +175,7 @@ bool fetch_text(int pointer_pos, int i, text_item &t)
 
 void decode_text(text_span &span, bool whole, text_item &t)
 {
-	t.inverse = std::move(span.inverse);
+	t.inverse.swap(span.inverse);
 	t.text.resize(span.length);
 	char *chars = t.text.data();
 	std::size_t k = 0;
