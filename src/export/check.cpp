@@ -7,6 +7,7 @@
 #include "views.h"
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,12 @@
 #include "refs.h"
 #include "source_check.h"
 
-static const char *file_name;
-static int findings;
+namespace {
 
-static void finding(const char *table, const std::string &item, const std::string &what)
+const char *file_name;
+int findings;
+
+void finding(const char *table, const std::string &item, const std::string &what)
 {
 	std::string line = file_name;
 	line += ':';
@@ -32,47 +35,65 @@ static void finding(const char *table, const std::string &item, const std::strin
 	findings++;
 }
 
-static void finding(const char *table, int item, const std::string &what)
+void finding(const char *table, int item, const std::string &what)
 {
 	finding(table, std::to_string(item), what);
 }
 
-static void fault(const char *table, const std::string &item)
+void fault(const char *table, const std::string &item)
 {
 	note_fault(table);
 	finding(table, item, "Out-of-range pointer offset at image offset " + std::to_string(fault_at));
 }
 
-static void fault(const char *table, int item)
+void fault(const char *table, int item)
 {
 	fault(table, std::to_string(item));
 }
 
 // What is read once and consulted by every table after it.
-static game_counts counts;
-static bool words_known;                  // the vocabulary was read to its end
-static std::array<bool, 256> reached;     // by some exit or GOTO
-static bool reach_known;                  // every table that leads somewhere was read to its end
+game_counts counts;
+bool words_known;                  // the vocabulary was read to its end
+std::array<bool, 256> reached;     // by some exit or GOTO
+bool reach_known;                  // every table that leads somewhere was read to its end
 
-static void report(const char *table, int item, const std::vector<judgement> &found)
+void report(const char *table, int item, const std::vector<judgement> &found)
 {
 	for (const judgement &j : found)
 		finding(table, item, j.text);
 }
 
-namespace {
 // The movement lists from the first location's on, each handed to
 // each(j, exits); false at a fault, j then the location where reading stopped.
 template <class Each>
-static bool walk_movement(int &j, Each each)
+bool walk_movement(int &j, Each each)
 {
 	return walk_exits(j, each, counts.locations);
 }
+
+// The locations a list leads to by GOTO from a place in it to the end of
+// the action list, kept for each place the lists are walked from.
+struct list_reach {
+	std::bitset<256> goes;
+	bool whole;                   // the lists end inside the image
+};
+
+list_memo<list_reach> reach_from;
+
+list_reach walk_reach(offset_t address)
+{
+	static const list_reach ended{{}, true}, cut{{}, false};
+	return walk_lists(reach_from, address, 0, ended, [] { return cut; },
+	                  [](int in, const token_item *t, list_reach rest) {
+		                  if (in == 1 && t != nullptr && is_goto(*t))
+			                  rest.goes.set(static_cast<std::size_t>(t->parameters[0]));
+		                  return rest;
+	                  });
 }
 
 // Where the exits and the GOTOs lead. The entry tables are searched only
 // while some location is still unreached, as few games need them for it.
-static void find_reached()
+void find_reached()
 {
 	reached = {};
 	int stopped;
@@ -86,45 +107,36 @@ static void find_reached()
 				return true;
 		return false;
 	};
-	int last = -1;
+	reach_from = {};
 	for (const entry_table &t : entry_tables)
 		if (reach_known && unreached())
-			reach_known = walk_entries(t, stopped, [&last](int, const entry_item &entry) {
-				if (entry.lists == last)
-					return;
-				last = entry.lists;
-				for (const token_item &a : entry.actions)
-					if (is_goto(a))
-						reached[static_cast<std::size_t>(a.parameters[0])] = true;
+			reach_known = walk_entry_heads(t, stopped, [](int, int, int, int lists) {
+				const list_reach r = walk_reach(lists);
+				for (int n = 0; r.whole && n < 256; n++)
+					if (r.goes[static_cast<std::size_t>(n)])
+						reached[static_cast<std::size_t>(n)] = true;
+				return r.whole;
 			});
+	reach_from = {};
 }
 
-static void check_vocabulary()
+void check_vocabulary()
 {
 	std::vector<word_item> words;
 	words_known = fetch_vocabulary(words);
 	if (!words_known)
-		fault("vocabulary", static_cast<int>(words.size()));
+		fault(tables[table_vocabulary].key, static_cast<int>(words.size()));
 	counts = count_items(words);
 }
 
 // The texts hold no reference; only a fault is found in them, and in the
 // locations the ones no move leads to.
-static void check_texts(const text_table &table)
+void check_texts(const text_table &table)
 {
-	bool locations = table.pointer_pos == hdr_location_texts;
-	int count, stopped = -1;
-	text_item t;
-	if (!fetch_byte(table.count_pos, count)) {
-		count = 0;
-		stopped = 0;
-	}
-	for (int i = 0; stopped < 0 && i < count; i++) {
-		if (!fetch_text(table.pointer_pos, i, t))
-			stopped = i;
-		else if (t.end == text_end::zero)
-			break;
-	}
+	bool locations = table.pointer_pos == tables[table_locations].address_pos;
+	int stopped;
+	if (walk_texts(table, stopped, [](int, const text_span &) {}))
+		stopped = -1;
 	int end = locations && reach_known ? counts.locations : 0;
 	for (int n = 0; n < end; n++) {
 		if (n == stopped)
@@ -136,7 +148,7 @@ static void check_texts(const text_table &table)
 		fault(table.key, stopped);
 }
 
-static void check_movement()
+void check_movement()
 {
 	int stopped;
 	std::vector<judgement> found;
@@ -144,34 +156,29 @@ static void check_movement()
 		found.clear();
 		for (std::size_t k = 0; k < exits.size(); k++)
 			judge_exit(k, exits[k], counts, words_known, found);
-		report("movement", j, found);
+		report(tables[table_movement].key, j, found);
 	});
 	if (!whole)
-		fault("movement", stopped);
+		fault(tables[table_movement].key, stopped);
 }
 
-static void check_object_starts()
+void check_object_starts()
 {
-	int address, start;
-	if (!fetch_word(hdr_object_starts, address)) {
-		fault("object_starts", 0);
-		return;
-	}
+	const char *key = tables[table_object_starts].key;
+	int stopped;
 	std::vector<judgement> found;
-	for (int j = 0; j < counts.objects; j++) {
-		if (!fetch_object_start(j, address - offset_data, start)) {
-			fault("object_starts", j);
-			return;
-		}
+	bool whole = walk_object_starts(stopped, [key, &found](int j, int start) {
 		found.clear();
 		judge_start(start, counts, found);
-		report("object_starts", j, found);
-	}
+		report(key, j, found);
+	}, counts.objects);
+	if (!whole)
+		fault(key, stopped);
 }
 
 // Entries that share their lists share what is wrong in them, which is
 // found once.
-static void check_entries(const entry_table &table)
+void check_entries(const entry_table &table)
 {
 	const char *key = table.key;
 	int stopped, last = -1;
@@ -192,39 +199,35 @@ static void check_entries(const entry_table &table)
 		fault(table.key, stopped);
 }
 
-static void check_portable()
+void check_portable()
 {
+	const char *key = tables[table_portable].key;
 	int portable, objects;
-	if (!fetch_byte(hdr_portable, portable))
-		fault("portable_objects", 0);
-	else if (!fetch_byte(hdr_objects, objects))
+	if (!fetch_byte(tables[table_portable].address_pos, portable))
+		fault(key, 0);
+	else if (!fetch_byte(tables[table_objects].count_pos, objects))
 		return;    // the objects' own fault
 	else if (std::string what = portable_fault(portable, counts); !what.empty())
-		finding("portable_objects", 0, what);
+		finding(key, 0, what);
 }
 
 // Read in the listing's order, text colour first; found in the document's,
 // border first.
-static void check_colors()
+void check_colors()
 {
-	struct colour_field {
-		const char *key;
-		int position;
-	};
-	static constexpr colour_field read_order[] = {
-		{"text", hdr_text_color}, {"screen", hdr_screen_color}, {"border", hdr_border_color},
-	};
-	int values[3];
-	for (int k = 0; k < 3; k++)
-		if (!fetch_byte(read_order[k].position, values[k])) {
-			fault("colors", read_order[k].key);
-			return;
-		}
+	const char *key = tables[table_colors].key;
+	int values[3], stopped;
+	if (!walk_colors(stopped, [&values](int k, int value) { values[k] = value; })) {
+		fault(key, colour_fields[stopped].key);
+		return;
+	}
 	for (int k = 2; k >= 0; k--) {
 		std::string what = colour_fault(values[k]);
 		if (!what.empty())
-			finding("colors", read_order[k].key, what);
+			finding(key, colour_fields[k].key, what);
 	}
+}
+
 }
 
 int check_database(const char *path)

@@ -29,7 +29,7 @@
 // Texts flow, as prose: the browser wraps them at the words, and only their
 // own line breaks stay. The map keeps its size, every label as large as
 // dot sets it, in a frame of its own that scrolls.
-static const char style[] =
+const char style[] =
 	"body{margin:0;font:16px/1.45 system-ui,sans-serif;color:#1d1d1b;background:#fcfcf7}\n"
 	"header,main,nav{max-width:62rem;margin:0 auto;padding:0 1rem}\n"
 	"h1{font-size:1.5rem;margin:1rem 0 .3rem}h2{font-size:1.2rem;margin:2rem 0 .6rem;"
@@ -51,71 +51,83 @@ static const char style[] =
 	"@media (max-width:40rem){pre{font-size:12px}header,main,nav{padding:0 .5rem}}\n";
 
 namespace {
-// The contents, by the id and title of each section.
+// The contents, by the id, table and title of each section.
 struct section_row {
-	const char *id, *title;
+	const char *id;
+	int table;                  // -1: the map, which is no table
+	const char *title;
 };
+
+constexpr section_row table_section(const char *id, table_id t)
+{
+	return {id, t, section_titles[tables[t].section]};
+}
 
 constexpr section_row sections[] = {
-	{"vocabulary",      section_titles[section_vocabulary]},
-	{"messages",        section_titles[section_messages]},
-	{"locations",       section_titles[section_locations]},
-	{"movement",        section_titles[section_movement]},
-	{"map",             "Map"},
-	{"objects",         section_titles[section_objects]},
-	{"object-starts",   section_titles[section_object_starts]},
-	{"actions",         section_titles[section_actions]},
-	{"statuses",        section_titles[section_statuses]},
-	{"portable",        section_titles[section_portable]},
-	{"colors",          section_titles[section_colors]},
-	{"system-messages", section_titles[section_system_messages]},
+	table_section("vocabulary", table_vocabulary),
+	table_section("messages", table_messages),
+	table_section("locations", table_locations),
+	table_section("movement", table_movement),
+	{"map", -1, "Map"},
+	table_section("objects", table_objects),
+	table_section("object-starts", table_object_starts),
+	table_section("actions", table_actions),
+	table_section("statuses", table_statuses),
+	table_section("portable", table_portable),
+	table_section("colors", table_colors),
+	table_section("system-messages", table_system_messages),
 };
 
-// The text tables, by text_tables, with the label of their items, the
-// prefix of their ids and the target whose "used by" lists they show.
+const section_row &section_of(int table)
+{
+	for (const section_row &s : sections)
+		if (s.table == table)
+			return s;
+	return sections[0];
+}
+
+// The text tables, by text_tables, with the target whose "used by" lists
+// they show.
 struct text_section {
-	const char *label;
-	char prefix;
+	table_id table;
 	int used_as;                // -1: none
-	int section;
 };
 
 constexpr text_section text_sections[] = {
-	{message_label,  'm', to_message,  1},
-	{location_label, 'l', to_location, 2},
-	{object_label,   'o', to_object,   5},
-	{message_label,  's', -1,          11},
+	{table_messages, to_message},
+	{table_locations, to_location},
+	{table_objects, to_object},
+	{table_system_messages, -1},
 };
-}
 
 // The numbers are judged as the checker judges them, by the header's
 // counts; a number links only to an item the page holds, which a text
 // table cut short by a fault or a stored 0 may not.
-static game_counts counts;
-static bool words_known;                         // the vocabulary was read to its end
-static int shown[4];                             // texts on the page, by text_tables
-static std::array<std::string, 256> word_text;   // as the listing shows a word number, escaped
+game_counts counts;
+bool words_known;                         // the vocabulary was read to its end
+int shown[4];                             // texts on the page, by text_tables
+std::array<std::string, 256> word_text;   // as the listing shows a word number, escaped
 
 // The page goes straight into the output's buffer, piece by piece, so
 // that an item of any length is written as it is made.
-static void put(std::string_view s)
+void put(std::string_view s)
 {
 	out_data(s.data(), s.size());
 }
 
-static std::string num3(int n)
+std::string num3(int n)
 {
 	return n >= 0 && n < 256 ? std::string(out_byte_numbers.text[n], 3) : std::to_string(n);
 }
 
-static std::string id_of(char prefix, int n)
+std::string id_of(char prefix, int n)
 {
 	std::string id(1, prefix);
 	id += std::to_string(n);
 	return id;
 }
 
-static void link(std::string &out, const std::string &id, std::string_view text)
+void link(std::string &out, const std::string &id, std::string_view text)
 {
 	out += "<a href=\"#";
 	out += id;
@@ -124,7 +136,6 @@ static void link(std::string &out, const std::string &id, std::string_view text)
 	out += "</a>";
 }
 
-namespace {
 // A number or word as the page shows it: linked to what it names, marked
 // with the finding as its tooltip when it names nothing, or plain; with
 // the finding's line of an item's list, escaped once.
@@ -132,14 +143,13 @@ struct piece {
 	std::string html, finding, listed;
 	int code;                   // of the finding, by kind and value; -1 for none
 };
-}
 
 // The codes of the word numbers follow the parameter kinds', then those
 // of the condition and action codes.
 constexpr int word_code = 7 * 256, code_code = word_code + 256, unreached_code = code_code + 2 * 256;
 constexpr int code_count = unreached_code + 1;
 
-static piece make_piece(std::string_view pad, std::string_view text, const std::string &id, const std::string &finding,
+piece make_piece(std::string_view pad, std::string_view text, const std::string &id, const std::string &finding,
                         int code)
 {
 	piece p{std::string(pad), finding, "", finding.empty() ? -1 : code};
@@ -168,15 +178,15 @@ static piece make_piece(std::string_view pad, std::string_view text, const std::
 // Every parameter value of every kind and every word number, made once
 // the counts they are judged by are known: a page of many entries makes
 // each of its numbers from these.
-static piece kind_pieces[7][256];
-static piece word_pieces[256];
+piece kind_pieces[7][256];
+piece word_pieces[256];
 
-static piece code_pieces[2][256];   // by list and code: the name in its field
+piece code_pieces[2][256];   // by list and code: the name in its field
 
 // The text table whose items a target names, by text_tables.
 constexpr int target_tables[] = {1, 2, 0};
 
-static void make_kind_pieces(param_kind kind)
+void make_kind_pieces(param_kind kind)
 {
 	int k = static_cast<int>(kind), t = 0;
 	while (t < 3 && target_kinds[t] != kind)
@@ -191,7 +201,7 @@ static void make_kind_pieces(param_kind kind)
 	}
 }
 
-static void make_pieces()
+void make_pieces()
 {
 	for (int k = 0; k < 7; k++)
 		make_kind_pieces(static_cast<param_kind>(k));
@@ -221,18 +231,16 @@ static void make_pieces()
 // first of them listed and the rest counted.
 constexpr std::size_t findings_shown = 100;
 
-namespace {
 struct findings {
 	std::bitset<code_count> seen;
 	std::vector<int> first;
 	std::int64_t more;
 };
-}
 
-static const piece unreached{"", "no exit and no GOTO leads here", "<li>no exit and no GOTO leads here</li>",
+const piece unreached{"", "no exit and no GOTO leads here", "<li>no exit and no GOTO leads here</li>",
                              unreached_code};
 
-static const piece &piece_of(int code)
+const piece &piece_of(int code)
 {
 	if (code == unreached_code)
 		return unreached;
@@ -241,7 +249,7 @@ static const piece &piece_of(int code)
 	return code >= word_code ? word_pieces[code - word_code] : kind_pieces[code / 256][code % 256];
 }
 
-static void note(int code, findings &found)
+void note(int code, findings &found)
 {
 	if (code < 0 || found.seen[static_cast<std::size_t>(code)])
 		return;
@@ -252,23 +260,23 @@ static void note(int code, findings &found)
 		found.more++;
 }
 
-static void add(const piece &p, findings &found)
+void add(const piece &p, findings &found)
 {
 	put(p.html);
 	note(p.code, found);
 }
 
-static void reference(param_kind kind, int value, findings &found)
+void reference(param_kind kind, int value, findings &found)
 {
 	add(kind_pieces[static_cast<int>(kind)][value], found);
 }
 
-static void word(int number, findings &found)
+void word(int number, findings &found)
 {
 	add(word_pieces[number], found);
 }
 
-static void put_findings(const findings &found)
+void put_findings(const findings &found)
 {
 	if (found.first.empty())
 		return;
@@ -282,7 +290,7 @@ static void put_findings(const findings &found)
 
 // A word as the movement table shows it, without its trailing blanks, or
 // its number after '#' where no word has it.
-static std::string word_name(int n)
+std::string word_name(int n)
 {
 	const std::string &word = word_text[static_cast<std::size_t>(n)];
 	std::size_t end = word.find_last_not_of(' ');
@@ -291,7 +299,7 @@ static std::string word_name(int n)
 	return word.substr(0, end + 1);
 }
 
-static void put_uses(target t, int n)
+void put_uses(target t, int n)
 {
 	const uses &u = uses_of(t, n);
 	if (u.total == 0)
@@ -320,7 +328,7 @@ static void put_uses(target t, int n)
 }
 
 // The fault just noted, where it happened on the page.
-static void fault_here(const char *table)
+void fault_here(const char *table)
 {
 	note_fault(table);
 	std::string out = "<p class=\"fault\">Out-of-range pointer offset in ";
@@ -331,7 +339,7 @@ static void fault_here(const char *table)
 	put(out);
 }
 
-static void open_section(const section_row &s)
+void open_section(const section_row &s)
 {
 	std::string out = "<section id=\"";
 	out += s.id;
@@ -341,14 +349,14 @@ static void open_section(const section_row &s)
 	put(out);
 }
 
-static void close_section()
+void close_section()
 {
 	put("</section>\n");
 }
 
-static void put_vocabulary()
+void put_vocabulary()
 {
-	open_section(sections[0]);
+	open_section(section_of(table_vocabulary));
 	std::vector<word_item> words;
 	bool whole = fetch_vocabulary(words);
 	words_known = whole;
@@ -377,13 +385,13 @@ static void put_vocabulary()
 	out += "</pre>\n";
 	put(out);
 	if (!whole)
-		fault_here("vocabulary");
+		fault_here(tables[table_vocabulary].key);
 	close_section();
 }
 
 // An item's element: its listing text, made straight into the page
 // between the two, then what is wrong in it.
-static void open_item(char prefix, int n)
+void open_item(char prefix, int n)
 {
 	char id[16];
 	std::to_chars_result end = std::to_chars(id, id + sizeof id, n);
@@ -393,7 +401,7 @@ static void open_item(char prefix, int n)
 	put("\"><pre class=\"l\">");
 }
 
-static void close_item(const findings &found)
+void close_item(const findings &found)
 {
 	put("</pre>\n");
 	put_findings(found);
@@ -403,10 +411,10 @@ static void close_item(const findings &found)
 // A text as the listing shows it, but unwrapped, with its inverse
 // stretches in inverse video; a text that ends the table ends without the
 // blank line. It goes out a stretch at a time.
-static void put_text_item(const text_section &table, int i, const text_item &t)
+void put_text_item(const text_section &table, int i, const text_item &t)
 {
-	open_item(table.prefix, i);
-	put(table.label);
+	open_item(tables[table.table].page_letter, i);
+	put(tables[table.table].label);
 	put(" ");
 	put(num3(i));
 	put("\n");
@@ -440,24 +448,19 @@ static void put_text_item(const text_section &table, int i, const text_item &t)
 	put("</div>\n");
 }
 
-static void put_texts(int k)
+void put_texts(int k)
 {
 	const text_table &table = text_tables[k];
 	const text_section &how = text_sections[k];
-	open_section(sections[how.section]);
-	int count;
+	open_section(section_of(how.table));
 	text_item t;
-	bool whole = fetch_byte(table.count_pos, count);
+	int stopped;
 	shown[k] = 0;
-	for (int i = 0; whole && i < count; i++) {
-		whole = fetch_text(table.pointer_pos, i, t);
-		if (!whole)
-			break;
+	bool whole = walk_texts(table, stopped, [k, &how, &t](int i, text_span &span) {
+		decode_text(span, true, t);
 		put_text_item(how, i, t);
 		shown[k] = i + 1;
-		if (t.end == text_end::zero)
-			break;
-	}
+	});
 	if (shown[k] == 0 && whole)
 		put("<p class=\"none\">None.</p>\n");
 	if (!whole)
@@ -466,16 +469,16 @@ static void put_texts(int k)
 }
 
 // "Object   3" or "Location   3", linked to its description.
-static void heading(const char *label, param_kind kind, int n, findings &found)
+void heading(const char *label, param_kind kind, int n, findings &found)
 {
 	put(label);
 	put(" ");
 	reference(kind, n, found);
 }
 
-static void put_movement()
+void put_movement()
 {
-	open_section(sections[3]);
+	open_section(section_of(table_movement));
 	make_pieces();
 	// An exit line is its word's part, indented below the row's first, and
 	// its destination's, each made once.
@@ -485,14 +488,8 @@ static void put_movement()
 		exit_next[static_cast<std::size_t>(v)] = "               " + exit_word[static_cast<std::size_t>(v)];
 		exit_to[static_cast<std::size_t>(v)] = kind_pieces[static_cast<int>(param_kind::location)][v].html + "\n";
 	}
-	offset_t r;
-	int count;
-	std::vector<exit_item> exits;
-	bool whole = fetch_movement_start(r) && fetch_byte(hdr_locations, count);
-	for (int j = 0; whole && j < count; j++) {
-		whole = fetch_exits(r, exits);
-		if (!whole)
-			break;
+	int stopped;
+	bool whole = walk_exits(stopped, [](int j, const std::vector<exit_item> &exits) {
 		static findings found;
 		found = findings{};
 		open_item('x', j);
@@ -512,24 +509,20 @@ static void put_movement()
 		}
 		put("\n");
 		close_item(found);
-	}
+	});
 	if (!whole)
-		fault_here("movement");
+		fault_here(tables[table_movement].key);
 	close_section();
 }
 
 // Of the pieces, only the objects' have changed since the movement
 // table: the object descriptions are on the page now.
-static void put_object_starts()
+void put_object_starts()
 {
-	open_section(sections[6]);
+	open_section(section_of(table_object_starts));
 	make_kind_pieces(param_kind::object);
-	int address, count, start;
-	bool whole = fetch_word(hdr_object_starts, address) && fetch_byte(hdr_objects, count);
-	for (int j = 0; whole && j < count; j++) {
-		whole = fetch_object_start(j, address - offset_data, start);
-		if (!whole)
-			break;
+	int stopped;
+	bool whole = walk_object_starts(stopped, [](int j, int start) {
 		static findings found;
 		found = findings{};
 		open_item('p', j);
@@ -544,13 +537,13 @@ static void put_object_starts()
 		}
 		put("\n\n");
 		close_item(found);
-	}
+	});
 	if (!whole)
-		fault_here("object_starts");
+		fault_here(tables[table_object_starts].key);
 	close_section();
 }
 
-static void put_tokens(std::string &out, const std::vector<token_item> &tokens, int list,
+void put_tokens(std::string &out, const std::vector<token_item> &tokens, int list,
                        findings &found)
 {
 	if (tokens.empty())
@@ -574,7 +567,7 @@ static void put_tokens(std::string &out, const std::vector<token_item> &tokens, 
 
 // The pieces of the object starts serve the entries: nothing they are
 // judged by has changed since.
-static void put_entries(const entry_table &table, const section_row &s, char prefix)
+void put_entries(const entry_table &table, const section_row &s, char prefix)
 {
 	open_section(s);
 	// Entries that share their lists show the same lines for them, made once.
@@ -608,21 +601,21 @@ static void put_entries(const entry_table &table, const section_row &s, char pre
 	close_section();
 }
 
-static void put_portable()
+void put_portable()
 {
-	open_section(sections[9]);
+	open_section(section_of(table_portable));
 	int portable;
-	if (fetch_byte(hdr_portable, portable))
+	if (fetch_byte(tables[table_portable].address_pos, portable))
 		put("<pre class=\"l\">" + num3(portable) + "\n\n</pre>\n");
 	else
-		fault_here("portable_objects");
+		fault_here(tables[table_portable].key);
 	close_section();
 }
 
 // Read in the listing's order, text colour first, shown border first.
-static void put_colors()
+void put_colors()
 {
-	open_section(sections[10]);
+	open_section(section_of(table_colors));
 	int text, screen, border;
 	if (fetch_colors(text, screen, border)) {
 		findings found{};
@@ -640,13 +633,13 @@ static void put_colors()
 		put("\n</pre>\n");
 		put_findings(found);
 	} else {
-		fault_here("colors");
+		fault_here(tables[table_colors].key);
 	}
 	close_section();
 }
 
 // The reasons a page holds no map, each said in one sentence.
-static const char *const map_missing[] = {
+const char *const map_missing[] = {
 	"",
 	"The map needs Graphviz: install it (on Debian, apt install graphviz) and write this page again, "
 	"or draw the map alone with morvel --map FILE | dot -Tsvg &gt; map.svg.",
@@ -658,9 +651,9 @@ static const char *const map_missing[] = {
 
 constexpr std::int64_t map_exit_limit = 5000;
 
-static void put_map(std::int64_t exit_count, int locations_shown)
+void put_map(std::int64_t exit_count, int locations_shown)
 {
-	open_section(sections[4]);
+	open_section(section_of(-1));
 	const char *off = std::getenv("MORVEL_NO_MAP");
 	if (off != nullptr && *off != '\0') {
 		put("<p class=\"none\">The map is left out because MORVEL_NO_MAP is set; unset it, or draw the map "
@@ -687,7 +680,7 @@ static void put_map(std::int64_t exit_count, int locations_shown)
 	close_section();
 }
 
-static void put_head(const char *path)
+void put_head(const char *path)
 {
 	std::string name;
 	append_html(name, last_component(path));
@@ -710,6 +703,8 @@ static void put_head(const char *path)
 	}
 	out += "</ol>\n</nav>\n<main>\n";
 	put(out);
+}
+
 }
 
 int export_html(const char *path)

@@ -33,12 +33,10 @@ struct move {
 	int from, to, verb, noun;
 };
 
-}
-
 // Tuned for 30 to 80 locations. Top to bottom, because exit labels sit
 // between ranks, and left to right their widths would widen every gap.
 // Small type and tight spacing keep a game of that size on about a page.
-static const char ranked[] =
+const char ranked[] =
 	"digraph map {\n"
 	"\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n";
 
@@ -46,17 +44,17 @@ static const char ranked[] =
 // in points, which Graphviz's nop2 layout draws as given. Each box is as
 // large as the map reckons its label, or larger should the fonts come out
 // wider than reckoned.
-static const char gridded[] =
+const char gridded[] =
 	"digraph map {\n"
 	"\tgraph [layout=nop2, fontname=\"Helvetica\"];\n";
 
-static const char styles[] =
+const char styles[] =
 	"\tnode [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=10, height=0.3, margin=\"0.08,0.03\"];\n"
 	"\tedge [fontname=\"Helvetica\", fontsize=8, arrowsize=0.6];\n";
 
 // The word the movement listing shows for each number, trailing blanks
 // trimmed; empty for a number no entry carries.
-static void read_words(std::array<std::string, 256> &words)
+void read_words(std::array<std::string, 256> &words)
 {
 	std::vector<word_item> entries;
 	bool whole = fetch_vocabulary(entries);
@@ -75,68 +73,57 @@ static void read_words(std::array<std::string, 256> &words)
 			text.pop_back();
 	}
 	if (!whole)
-		note_fault("vocabulary");
+		note_fault(tables[table_vocabulary].key);
 }
 
 // Short names of a text table's first count texts. A text that ends the
 // whole table leaves the later ones unnamed, as the listing leaves them
 // unlisted; a fault leaves them unread.
-static std::vector<std::string> read_names(int pointer_pos, int count, const char *table)
+std::vector<std::string> read_names(table_id table, int count)
 {
 	std::vector<std::string> names(static_cast<std::size_t>(count));
-	for (int i = 0; i < count; i++) {
+	int stopped;
+	bool whole = walk_texts(text_table_of(table), stopped, [&names](int i, text_span &span) {
 		text_item t{};
-		bool whole = fetch_text(pointer_pos, i, t);
+		decode_text(span, false, t);   // a name needs no end
 		names[static_cast<std::size_t>(i)] = short_name(t);
-		if (!whole) {
-			note_fault(table);
-			break;
-		}
-		if (t.end == text_end::zero)
-			break;
-	}
+	}, count, true);
+	if (!whole)
+		note_fault(tables[table].key);
 	return names;
 }
 
-static void read_exits(std::vector<place> &places)
+void read_exits(std::vector<place> &places)
 {
-	offset_t r;
-	if (!fetch_movement_start(r)) {
-		note_fault("movement");
-		return;
-	}
-	for (place &p : places)
-		if (!fetch_exits(r, p.exits)) {
-			note_fault("movement");
-			return;
-		}
+	int j;
+	if (!walk_exits(j, [&places](int n, const std::vector<exit_item> &exits) { places[static_cast<std::size_t>(n)].exits = exits; },
+	                static_cast<int>(places.size()), true))
+		note_fault(tables[table_movement].key);
 }
 
 // Only the objects that start at a location are named, so the descriptions
 // are read no further than the last of them.
-static void read_objects(std::vector<place> &places)
+void read_objects(std::vector<place> &places)
 {
-	int count, table;
-	if (!fetch_byte(hdr_objects, count) || !fetch_word(hdr_object_starts, table)) {
-		note_fault("object_starts");
+	// The count is read before the address, as the other views read them.
+	int count, stopped;
+	if (!fetch_byte(hdr_objects, count)) {
+		note_fault(tables[table_object_starts].key);
 		return;
 	}
 	std::vector<int> at(static_cast<std::size_t>(count), -1);
 	int last = -1;
-	for (int j = 0; j < count; j++) {
-		int start;
-		if (!fetch_object_start(j, table - offset_data, start)) {
-			note_fault("object_starts");
-			break;
-		}
+	bool whole = walk_object_starts(stopped, [&places, &at, &last](int j, int start) {
 		if (start_state(start) == nullptr && start < static_cast<int>(places.size())) {
 			at[static_cast<std::size_t>(j)] = start;
 			last = j;
 		}
-	}
+	}, count);
+	if (!whole)
+		note_fault(tables[table_object_starts].key);
 	if (last < 0)
 		return;
-	std::vector<std::string> names = read_names(hdr_object_texts, last + 1, "objects");
+	std::vector<std::string> names = read_names(table_objects, last + 1);
 	for (int j = 0; j <= last; j++) {
 		int start = at[static_cast<std::size_t>(j)];
 		if (start < 0)
@@ -151,19 +138,15 @@ static void read_objects(std::vector<place> &places)
 // The move a list makes from a place in it to the end of the action list:
 // its first AT among the conditions, its first GOTO among the actions,
 // kept for each place the lists are walked from.
-namespace {
-
 struct list_move {
 	int from, to;
 	bool whole;           // the lists end inside the image
 	offset_t fault;       // else where reading stopped
 };
 
-}
+list_memo<list_move> moves_from;
 
-static list_memo<list_move> moves_from;
-
-static list_move walk_move(offset_t address, int list)
+list_move walk_move(offset_t address, int list)
 {
 	return walk_lists(moves_from, address, list, list_move{-1, -1, true, 0},
 	                  [] { return list_move{-1, -1, false, fault_at}; },
@@ -181,7 +164,7 @@ static list_move walk_move(offset_t address, int list)
 
 // Every entry of both tables whose conditions hold AT a location and whose
 // actions GOTO another, in table order.
-static std::vector<move> read_moves()
+std::vector<move> read_moves()
 {
 	std::vector<move> moves;
 	moves_from = {};
@@ -206,10 +189,10 @@ static std::vector<move> read_moves()
 
 // Where the graph goes: standard output, or a string for a view that
 // hands it on; and how many locations, from 0, link to a page's "#l<n>".
-static std::string *document;
-static int linked;
+std::string *document;
+int linked;
 
-static void emit(const std::string &s)
+void emit(const std::string &s)
 {
 	if (document != nullptr)
 		document->append(s);
@@ -219,14 +202,14 @@ static void emit(const std::string &s)
 
 // Lines are built by appending only: concatenating temporaries sets off
 // a false alarm of g++ 12's optimizer (-Wrestrict).
-static std::string node_start(int n)
+std::string node_start(int n)
 {
 	std::string line = "\tL";
 	line += std::to_string(n);
 	return line;
 }
 
-static std::string head_text(int n, const place &p)
+std::string head_text(int n, const place &p)
 {
 	std::string head = std::to_string(n);
 	if (!p.name.empty()) {
@@ -237,7 +220,7 @@ static std::string head_text(int n, const place &p)
 }
 
 // The name's lines, the number before the first.
-static std::vector<std::string> head_lines(int n, const place &p)
+std::vector<std::string> head_lines(int n, const place &p)
 {
 	std::vector<std::string> lines = wrap_name(p.name);
 	std::string first = std::to_string(n);
@@ -249,7 +232,7 @@ static std::vector<std::string> head_lines(int n, const place &p)
 	return lines;
 }
 
-static std::vector<std::string> object_lines(const place &p)
+std::vector<std::string> object_lines(const place &p)
 {
 	std::vector<std::string> lines;
 	for (const std::string &object : p.objects)
@@ -261,7 +244,7 @@ static std::vector<std::string> object_lines(const place &p)
 // A plain label is a quoted string; one with objects is HTML-like, so that
 // their names can stand below in smaller type. A long name takes more than
 // one line. Pin is the node's place on the grid, if it has one.
-static void emit_location(int n, const place &p, const std::string &pin)
+void emit_location(int n, const place &p, const std::string &pin)
 {
 	std::string head = head_text(n, p);
 	std::vector<std::string> heads = head_lines(n, p);
@@ -303,7 +286,7 @@ static void emit_location(int n, const place &p, const std::string &pin)
 }
 
 // A word by its number, or the number after '#' where no word has it.
-static void append_word(std::string &line, int n, const std::array<std::string, 256> &words)
+void append_word(std::string &line, int n, const std::array<std::string, 256> &words)
 {
 	const std::string &word = words[static_cast<std::size_t>(n)];
 	if (word.empty()) {
@@ -317,8 +300,6 @@ static void append_word(std::string &line, int n, const std::array<std::string, 
 // Every exit from one box to another is one edge, and so is every move:
 // parallel edges would crowd their labels, so an edge carries all its
 // words, one a line. Edges stand in the order of their first word.
-namespace {
-
 struct edge {
 	int from, to;
 	bool dotted;
@@ -326,9 +307,7 @@ struct edge {
 	int lines, width;           // of the label, in points
 };
 
-}
-
-static void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std::size_t> &at, int from,
+void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std::size_t> &at, int from,
                      int to, bool dotted, const std::string &words)
 {
 	auto [found, fresh] = at.insert({{from, to, dotted}, edges.size()});
@@ -344,7 +323,7 @@ static void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, boo
 	}
 }
 
-static std::vector<edge> gather_edges(const std::vector<place> &places, const std::vector<move> &moves,
+std::vector<edge> gather_edges(const std::vector<place> &places, const std::vector<move> &moves,
                                       const std::array<std::string, 256> &words)
 {
 	std::vector<edge> edges;
@@ -367,7 +346,7 @@ static std::vector<edge> gather_edges(const std::vector<place> &places, const st
 
 // Dotted, so that a move that only an action makes stands apart from the
 // exits. Where is the line and label laid out on the grid, if they are.
-static void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
+void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
 {
 	std::string line = node_start(e.from);
 	line += " -> L";
@@ -390,7 +369,7 @@ static void emit_edge(const edge &e, const std::string &ports, const edge_path *
 }
 
 // A destination that is no location, drawn as a stand-in.
-static void emit_missing(int n, const std::string &pin)
+void emit_missing(int n, const std::string &pin)
 {
 	std::string line = node_start(n);
 	line += " [label=\"";
@@ -401,7 +380,7 @@ static void emit_missing(int n, const std::string &pin)
 	emit(line);
 }
 
-static std::string inches(int points)
+std::string inches(int points)
 {
 	std::string s = std::to_string(points / 72);
 	s += '.';
@@ -415,7 +394,7 @@ static std::string inches(int points)
 // pinned position and size; false, with every pin empty, for a game without
 // one. A move that an action makes names no direction, but keeps a place
 // that only it reaches near where it starts.
-static bool pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
+bool pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
                       const std::array<bool, 256> &missing, const std::array<std::string, 256> &words,
                       std::array<cell, node_limit> &cells, std::array<std::string, node_limit> &pins,
                       std::array<node_box, node_limit> &placed, grid_frame &frame)
@@ -460,7 +439,7 @@ static bool pin_nodes(const std::vector<place> &places, const std::vector<move> 
 // An exit or move between neighbouring cells leaves and enters its boxes
 // on the sides that face each other, so that it and those the other way
 // are drawn apart.
-static std::string ports(cell from, cell to)
+std::string ports(cell from, cell to)
 {
 	const char *tail = facing_side(from, to), *head = facing_side(to, from);
 	if (tail == nullptr)
@@ -472,6 +451,8 @@ static std::string ports(cell from, cell to)
 	return attributes;
 }
 
+}
+
 void draw_map(std::string *into, int linked_locations)
 {
 	document = into;
@@ -480,9 +461,9 @@ void draw_map(std::string *into, int linked_locations)
 	read_words(words);
 	int count = 0;
 	if (!fetch_byte(hdr_locations, count))
-		note_fault("locations");
+		note_fault(tables[table_locations].key);
 	std::vector<place> places(static_cast<std::size_t>(count));
-	std::vector<std::string> names = read_names(hdr_location_texts, count, "locations");
+	std::vector<std::string> names = read_names(table_locations, count);
 	for (int n = 0; n < count; n++)
 		places[static_cast<std::size_t>(n)].name = names[static_cast<std::size_t>(n)];
 	read_exits(places);

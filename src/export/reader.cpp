@@ -179,7 +179,13 @@ bool fetch_text(int pointer_pos, int i, text_item &t)
 	text_span span;
 	span.inverse = std::move(t.inverse);
 	bool whole = fetch_text_span(pointer_pos, i, span);
-	t.inverse = std::move(span.inverse);
+	decode_text(span, whole, t);
+	return whole;
+}
+
+void decode_text(text_span &span, bool whole, text_item &t)
+{
+	t.inverse.swap(span.inverse);
 	t.text.resize(span.length);
 	char *chars = t.text.data();
 	std::size_t k = 0;
@@ -192,7 +198,6 @@ bool fetch_text(int pointer_pos, int i, text_item &t)
 		chars[k] = static_cast<char>(text_char(span.stored[k]));
 	if (whole)
 		t.end = span.end;
-	return whole;
 }
 
 bool fetch_movement_start(offset_t &r)

@@ -119,6 +119,10 @@ struct text_span {
 };
 bool fetch_text_span(int pointer_pos, int i, text_span &t);
 
+// A text's characters and inverse runs as fetch_text gives them, and its
+// end for a span read whole. The span keeps t's old runs, for their room.
+void decode_text(text_span &span, bool whole, text_item &t);
+
 struct exit_item {
 	int word, to;
 };
@@ -141,17 +145,21 @@ bool fetch_object_start(int j, offset_t table, int &start);
 // the table's address.
 
 // The texts where they stand, up to the first ended by a stored 0.
+// With partial, the text a fault cuts short is handed too, as far as it
+// lies inside the image.
 template <class Each>
-bool walk_texts(const text_table &table, int &n, Each each)
+bool walk_texts(const text_table &table, int &n, Each each, int count = -1, bool partial = false)
 {
-	int count;
 	text_span t;
 	n = 0;
-	if (!fetch_byte(table.count_pos, count))
+	if (count < 0 && !fetch_byte(table.count_pos, count))
 		return false;
 	for (; n < count; n++) {
-		if (!fetch_text_span(table.pointer_pos, n, t))
+		if (!fetch_text_span(table.pointer_pos, n, t)) {
+			if (partial)
+				each(n, t);
 			return false;
+		}
 		each(n, t);
 		if (t.end == text_end::zero)
 			return true;
@@ -177,9 +185,10 @@ bool walk_exit_spans(int &j, Each each, int count = -1)
 	return true;
 }
 
-// Each location's exits, read: each(j, exits).
+// Each location's exits, read: each(j, exits). With partial, the list a
+// fault cuts short is handed too, as far as it was read.
 template <class Each>
-bool walk_exits(int &j, Each each, int count = -1)
+bool walk_exits(int &j, Each each, int count = -1, bool partial = false)
 {
 	offset_t r;
 	std::vector<exit_item> exits;
@@ -187,8 +196,11 @@ bool walk_exits(int &j, Each each, int count = -1)
 	if (!fetch_movement_start(r) || (count < 0 && !fetch_byte(hdr_locations, count)))
 		return false;
 	for (; j < count; j++) {
-		if (!fetch_exits(r, exits))
+		if (!fetch_exits(r, exits)) {
+			if (partial)
+				each(j, exits);
 			return false;
+		}
 		each(j, exits);
 	}
 	return true;
@@ -212,6 +224,28 @@ bool walk_object_starts(int &j, Each each, int count = -1)
 
 // The three colours, read in the listing's order, text colour first.
 bool fetch_colors(int &text, int &screen, int &border);
+
+// The colours' names and header positions, in that order.
+struct colour_field {
+	const char *key;
+	int position;
+};
+constexpr colour_field colour_fields[] = {
+	{"text", hdr_text_color}, {"screen", hdr_screen_color}, {"border", hdr_border_color},
+};
+
+// Each colour in turn, in the same order: each(k, value).
+template <class Each>
+bool walk_colors(int &k, Each each)
+{
+	int value;
+	for (k = 0; k < 3; k++) {
+		if (!fetch_byte(colour_fields[k].position, value))
+			return false;
+		each(k, value);
+	}
+	return true;
+}
 
 // The count image bytes from pos on, for a caller that compares a run of
 // them at once; false, with fault_at set, unless all lie inside.

@@ -19,17 +19,19 @@
 #include "views.h"
 
 // Text lines stay within this many columns where a blank allows a break.
+namespace {
+
 constexpr std::size_t source_width = 78;
 
 // Everything written is printable ASCII or a line's end, escapes having
 // taken the rest, so the listing's own inline calls serve, terminal or not.
-static void put(std::string_view s)
+void put(std::string_view s)
 {
 	out_run(s.data(), s.size());
 }
 
 // A number after a mark of one character.
-static std::string decimal(int n, const char *mark)
+std::string decimal(int n, const char *mark)
 {
 	char text[16];
 	int length = std::snprintf(text, sizeof text, "%s%d", mark, n);
@@ -37,9 +39,9 @@ static std::string decimal(int n, const char *mark)
 }
 
 // " N" for every byte value, the parameters and destinations of lines.
-static std::string spaced_numbers[256];
+std::string spaced_numbers[256];
 
-static void append_hex(std::string &out, int byte)
+void append_hex(std::string &out, int byte)
 {
 	static constexpr char digits[] = "0123456789abcdef";
 	out += "\\x";
@@ -48,7 +50,7 @@ static void append_hex(std::string &out, int byte)
 }
 
 // Where reading stopped, as a comment, and the fault on standard error.
-static void stopped(const char *table, const char *what)
+void stopped(const char *table, const char *what)
 {
 	char line[160];
 	std::snprintf(line, sizeof line, "# %s could not be read from here on: out-of-range pointer at image offset %" PRId64
@@ -58,35 +60,35 @@ static void stopped(const char *table, const char *what)
 }
 
 // A fault met earlier, noted now that its place in the source has come.
-static void stopped_at(offset_t at, const char *table, const char *what)
+void stopped_at(offset_t at, const char *table, const char *what)
 {
 	fault_at = at;
 	stopped(table, what);
 }
 
-static void write_settings()
+void write_settings()
 {
 	int text, screen, border, portable;
 	if (fetch_colors(text, screen, border)) {
 		put("text-color " + std::to_string(text) + "\nscreen-color " + std::to_string(screen) +
 		    "\nborder-color " + std::to_string(border) + "\n");
 	} else {
-		stopped("colors", "The colours");
+		stopped(tables[table_colors].key, "The colours");
 	}
-	if (fetch_byte(hdr_portable, portable))
+	if (fetch_byte(tables[table_portable].address_pos, portable))
 		put("portable " + std::to_string(portable) + "\n");
 	else
-		stopped("portable_objects", "The number of portable objects");
+		stopped(tables[table_portable].key, "The number of portable objects");
 }
 
 // Words: how each is written, and how a number is named where it is used.
-static std::string word_refs[256];   // by number: the field that names it
-static std::string exit_openings[256];   // "  exit " and the word
+std::string word_refs[256];   // by number: the field that names it
+std::string exit_openings[256];   // "  exit " and the word
 
 // A number goes by the text of its first word, unless that text leads
 // back to another number (an earlier word of the same text) or reads as
 // a number itself; then as "=N".
-static void name_numbers(const std::vector<word_item> &words)
+void name_numbers(const std::vector<word_item> &words)
 {
 	std::unordered_map<std::string, int> first_of_text;
 	bool named[256] = {};
@@ -107,7 +109,7 @@ static void name_numbers(const std::vector<word_item> &words)
 		exit_openings[n] = "  exit " + word_refs[n];
 }
 
-static void write_vocabulary()
+void write_vocabulary()
 {
 	std::vector<word_item> words;
 	bool whole = fetch_vocabulary(words);
@@ -115,14 +117,14 @@ static void write_vocabulary()
 	for (const word_item &w : words)
 		put("word " + word_field(w.text) + " " + std::to_string(w.number) + "\n");
 	if (!whole) {
-		stopped("vocabulary", "The vocabulary");
+		stopped(tables[table_vocabulary].key, "The vocabulary");
 		put("word * 255\n");
 		words.push_back({{'*', ' ', ' ', ' '}, 255});
 	}
 	name_numbers(words);
 }
 
-static bool normal_blank(const text_item &t, const std::vector<bool> &inverse, std::size_t i)
+bool normal_blank(const text_item &t, const std::vector<bool> &inverse, std::size_t i)
 {
 	return t.text[i] == ' ' && !inverse[i];
 }
@@ -130,7 +132,7 @@ static bool normal_blank(const text_item &t, const std::vector<bool> &inverse, s
 // A text after its item's head: escaped, inverse stretches in braces,
 // wrapped at blanks that a "+" line gives back, its end written last
 // unless it is the normal end mark.
-static std::string render_text(std::size_t head, const text_item &t)
+std::string render_text(std::size_t head, const text_item &t)
 {
 	std::size_t n = t.text.size();
 	std::vector<bool> inverse(n, false);
@@ -184,7 +186,6 @@ static std::string render_text(std::size_t head, const text_item &t)
 	return out;
 }
 
-namespace {
 // Texts are rendered once for each place and width of head: many items
 // can share one text, and a shared text can be long. The memo is bounded,
 // past which texts are rendered each time.
@@ -192,20 +193,22 @@ struct rendered_text {
 	std::string lines;
 	text_end end;
 };
-}
-static std::map<std::pair<int, std::size_t>, rendered_text> rendered;
-static std::size_t rendered_bytes;
+std::map<std::pair<int, std::size_t>, rendered_text> rendered;
+std::size_t rendered_bytes;
 constexpr std::size_t rendered_limit = std::size_t{64} << 20;
 
-namespace {
 struct text_section {
 	const char *keyword, *table, *what;
 	int pointer_pos, count_pos;
 };
 
-constexpr text_section message_table {"message", "messages", "The messages", hdr_message_texts, hdr_messages};
-constexpr text_section system_table {"system", "system_messages", "The AdventureWriter messages", hdr_system_texts,
-                                   hdr_system_messages};
+constexpr text_section text_section_of(table_id t, const char *what)
+{
+	return {tables[t].keyword, tables[t].key, what, tables[t].address_pos, tables[t].count_pos};
+}
+
+constexpr text_section message_table = text_section_of(table_messages, "The messages");
+constexpr text_section system_table = text_section_of(table_system_messages, "The AdventureWriter messages");
 
 // One text of a table read after another, in step with a table of the
 // same count; after a text ended by a stored 0 the rest are counted only.
@@ -241,16 +244,15 @@ struct text_reader {
 		return &(rendered[{address, head}] = fresh);
 	}
 };
-}
 
-static void write_item(const std::string &head, text_reader &texts, int i)
+void write_item(const std::string &head, text_reader &texts, int i)
 {
 	const rendered_text *t = texts.next(i, head.size());   // a comment first, if it cannot be read
 	put(head);
 	put(t != nullptr ? std::string_view(t->lines) : "\n");
 }
 
-static void write_texts(const text_section &table)
+void write_texts(const text_section &table)
 {
 	int count;
 	put("\n");
@@ -263,11 +265,10 @@ static void write_texts(const text_section &table)
 		write_item(std::string(table.keyword) + " " + std::to_string(i), texts, i);
 }
 
-constexpr text_section location_table {"location", "locations", "The location descriptions", hdr_location_texts,
-                                     hdr_locations};
-constexpr text_section object_table {"object", "objects", "The object descriptions", hdr_object_texts, hdr_objects};
+constexpr text_section location_table = text_section_of(table_locations, "The location descriptions");
+constexpr text_section object_table = text_section_of(table_objects, "The object descriptions");
 
-static void write_locations()
+void write_locations()
 {
 	offset_t r = 0, fault = 0;
 	int count;
@@ -275,24 +276,24 @@ static void write_locations()
 	bool moves = fetch_movement_start(r);
 	if (!moves)
 		fault = fault_at;
-	if (!fetch_byte(hdr_locations, count)) {
+	if (!fetch_byte(location_table.count_pos, count)) {
 		put("\n");
-		stopped("locations", "The locations");
+		stopped(location_table.table, "The locations");
 		if (moves)
-			stopped("movement", "The movement table");
+			stopped(tables[table_movement].key, "The movement table");
 		else
-			stopped_at(fault, "movement", "The movement table");
+			stopped_at(fault, tables[table_movement].key, "The movement table");
 		return;
 	}
 	if (!moves)
-		stopped_at(fault, "movement", "The movement table");
+		stopped_at(fault, tables[table_movement].key, "The movement table");
 	text_reader texts{&location_table};
 	for (int j = 0; j < count; j++) {
 		put("\n");
 		write_item("location " + std::to_string(j), texts, j);
 		if (moves && !(moves = fetch_exits(r, exits))) {
 			put("  ");
-			stopped("movement", "The movement table");
+			stopped(tables[table_movement].key, "The movement table");
 			exits.clear();
 		}
 		if (!moves)
@@ -308,24 +309,24 @@ static void write_locations()
 // The starts that are states, from 252 on.
 constexpr const char *start_names[] = {"not-created", "worn", "carried"};
 
-static void write_objects()
+void write_objects()
 {
 	int count, address = 0, start;
-	bool starts = fetch_word(hdr_object_starts, address);
+	bool starts = fetch_word(tables[table_object_starts].address_pos, address);
 	offset_t fault = fault_at;
 	put("\n");
-	if (!fetch_byte(hdr_objects, count)) {
-		stopped("objects", "The objects");
-		stopped_at(starts ? fault_at : fault, "object_starts", "The object starts");
+	if (!fetch_byte(object_table.count_pos, count)) {
+		stopped(object_table.table, "The objects");
+		stopped_at(starts ? fault_at : fault, tables[table_object_starts].key, "The object starts");
 		return;
 	}
 	if (!starts)
-		stopped_at(fault, "object_starts", "The object starts");
+		stopped_at(fault, tables[table_object_starts].key, "The object starts");
 	text_reader texts{&object_table};
 	for (int j = 0; j < count; j++) {
 		start = 252;   // the placeholder of a start that cannot be read: not created
 		if (starts && !(starts = fetch_object_start(j, address - offset_data, start))) {
-			stopped("object_starts", "The object starts");
+			stopped(tables[table_object_starts].key, "The object starts");
 			start = 252;
 		}
 		std::string where = start >= 252 && start <= 254 ? start_names[start - 252] : std::to_string(start);
@@ -335,9 +336,9 @@ static void write_objects()
 
 // Each code's line opening, by list and code: its keyword and its name,
 // or its number for a code that names nothing in its own list.
-static std::string openings[2][256];
+std::string openings[2][256];
 
-static void make_openings()
+void make_openings()
 {
 	for (int n = 0; n < 256; n++)
 		spaced_numbers[n] = decimal(n, " ");
@@ -351,7 +352,7 @@ static void make_openings()
 		}
 }
 
-static void write_tokens(int list, const std::vector<token_item> &tokens)
+void write_tokens(int list, const std::vector<token_item> &tokens)
 {
 	for (const token_item &t : tokens) {
 		put(openings[list][t.code]);
@@ -361,40 +362,36 @@ static void write_tokens(int list, const std::vector<token_item> &tokens)
 	}
 }
 
-namespace {
 struct entry_section {
 	const char *keyword, *table, *what;
 	int pointer_pos;
 };
+
+constexpr entry_section entry_section_of(table_id t, const char *what)
+{
+	return {tables[t].keyword, tables[t].key, what, tables[t].address_pos};
 }
 
 constexpr entry_section entry_sections[] = {
-	{"action", "action_table", "The vocabulary action table", hdr_action_table},
-	{"status", "status_table", "The status table", hdr_status_table},
+	entry_section_of(table_actions, "The vocabulary action table"),
+	entry_section_of(table_statuses, "The status table"),
 };
 
-static void write_entries(const entry_section &table)
+void write_entries(const entry_section &table)
 {
-	int address;
-	entry_item entry;
-	bool done = false;
-	if (!fetch_word(table.pointer_pos, address)) {
-		put("\n");
-		stopped(table.table, table.what);
-		return;
-	}
-	for (offset_t e = address - offset_data;; e += 4) {
-		if (!fetch_entry(e, entry, done)) {
-			put("\n");
-			stopped(table.table, table.what);
-			return;
-		}
-		if (done)
-			return;
-		put(std::string("\n") + table.keyword + " " + word_refs[entry.verb] + " " + word_refs[entry.noun] + "\n");
+	int stopped_at_entry;
+	const char *keyword = table.keyword;
+	bool whole = walk_entries({table.table, table.pointer_pos}, stopped_at_entry, [keyword](int, const entry_item &entry) {
+		put(std::string("\n") + keyword + " " + word_refs[entry.verb] + " " + word_refs[entry.noun] + "\n");
 		write_tokens(0, entry.conditions);
 		write_tokens(1, entry.actions);
+	});
+	if (!whole) {
+		put("\n");
+		stopped(table.table, table.what);
 	}
+}
+
 }
 
 int export_source(const char *path)

@@ -50,10 +50,11 @@ bool well_formed(const Bytes &t)
 // each stored at its pointer byte for byte, up to a text ended by a
 // stored 0, after which the items hold none.
 template <typename T>
-bool texts_held(int pointer_pos, int count_pos, const std::vector<T> &items, const Bytes &(*text_of)(const T &))
+bool texts_held(table_id text_table, const std::vector<T> &items, const Bytes &(*text_of)(const T &))
 {
+	int pointer_pos = tables[text_table].address_pos;
 	std::size_t count;
-	if (!read_count(count_pos, count) || count != items.size())
+	if (!read_count(tables[text_table].count_pos, count) || count != items.size())
 		return false;
 	for (std::size_t i = 0; i < items.size(); i++) {
 		const Bytes &want = text_of(items[i]);
@@ -81,30 +82,20 @@ const Bytes &description_of(const Object &o) { return o.description; }
 
 bool read_exits(std::vector<Location> &locations)
 {
-	offset_t r;
-	std::vector<exit_item> exits;
-	if (!fetch_movement_start(r))
-		return false;
-	for (Location &l : locations) {
-		if (!fetch_exits(r, exits))
-			return false;
+	int stopped;
+	return walk_exits(stopped, [&locations](int j, const std::vector<exit_item> &exits) {
 		for (const exit_item &x : exits)
-			l.exits.push_back({static_cast<std::uint8_t>(x.word), static_cast<std::uint8_t>(x.to)});
-	}
-	return true;
+			locations[static_cast<std::size_t>(j)].exits.push_back(
+				{static_cast<std::uint8_t>(x.word), static_cast<std::uint8_t>(x.to)});
+	}, static_cast<int>(locations.size()));
 }
 
 bool read_starts(std::vector<Object> &objects)
 {
-	int address, start;
-	if (!fetch_word(hdr_object_starts, address))
-		return false;
-	for (std::size_t j = 0; j < objects.size(); j++) {
-		if (!fetch_object_start(static_cast<int>(j), address - offset_data, start))
-			return false;
-		objects[j].start = static_cast<std::uint8_t>(start);
-	}
-	return true;
+	int stopped;
+	return walk_object_starts(stopped, [&objects](int j, int start) {
+		objects[static_cast<std::size_t>(j)].start = static_cast<std::uint8_t>(start);
+	}, static_cast<int>(objects.size()));
 }
 
 void put_tokens(Bytes &list, const std::vector<token_item> &tokens)
@@ -116,24 +107,16 @@ void put_tokens(Bytes &list, const std::vector<token_item> &tokens)
 	}
 }
 
-bool read_entries(int pointer_pos, std::vector<Entry> &entries)
+bool read_entries(const entry_table &table, std::vector<Entry> &entries)
 {
-	int address;
-	entry_item entry;
-	bool done = false;
-	if (!fetch_word(pointer_pos, address))
-		return false;
-	for (offset_t e = address - offset_data;; e += 4) {
-		if (!fetch_entry(e, entry, done))
-			return false;
-		if (done)
-			return true;
+	int stopped;
+	return walk_entries(table, stopped, [&entries](int, const entry_item &entry) {
 		Entry &x = entries.emplace_back();
 		x.verb = static_cast<std::uint8_t>(entry.verb);
 		x.noun = static_cast<std::uint8_t>(entry.noun);
 		put_tokens(x.conditions, entry.conditions);
 		put_tokens(x.actions, entry.actions);
-	}
+	});
 }
 
 const Variant &loaded_variant()
@@ -141,11 +124,9 @@ const Variant &loaded_variant()
 	return offset_header == static_cast<offset_t>(edt40.header_at) ? edt40 : edt80;
 }
 
-}
-
 // Whether the loaded image holds db's table t as the views read it; a
 // table that cannot be read to its end holds nothing.
-static bool holds(const Database &db, int t)
+bool holds(const Database &db, int t)
 {
 	Database read;
 	std::size_t count;
@@ -161,22 +142,22 @@ static bool holds(const Database &db, int t)
 		break;
 	}
 	case message_table:
-		return texts_held(hdr_message_texts, hdr_messages, db.messages, itself);
+		return texts_held(table_messages, db.messages, itself);
 	case system_table:
-		return texts_held(hdr_system_texts, hdr_system_messages, db.system_messages, itself);
+		return texts_held(table_system_messages, db.system_messages, itself);
 	case location_text_table:
-		return texts_held(hdr_location_texts, hdr_locations, db.locations, description_of);
+		return texts_held(table_locations, db.locations, description_of);
 	case object_text_table:
-		return texts_held(hdr_object_texts, hdr_objects, db.objects, description_of);
+		return texts_held(table_objects, db.objects, description_of);
 	case movement_table:
-		if (!read_count(hdr_locations, count))
+		if (!read_count(tables[table_movement].count_pos, count))
 			return false;
 		read.locations.resize(count);
 		if (!read_exits(read.locations))
 			return false;
 		break;
 	case object_start_table:
-		if (!read_count(hdr_objects, count))
+		if (!read_count(tables[table_object_starts].count_pos, count))
 			return false;
 		read.objects.resize(count, Object{{}, 0});
 		if (!read_starts(read.objects))
@@ -184,7 +165,7 @@ static bool holds(const Database &db, int t)
 		break;
 	case action_table:
 	case status_table:
-		if (!read_entries(t == action_table ? hdr_action_table : hdr_status_table,
+		if (!read_entries(entry_tables[t == action_table ? 0 : 1],
 		                  t == action_table ? read.actions : read.statuses))
 			return false;
 		break;
@@ -193,14 +174,14 @@ static bool holds(const Database &db, int t)
 }
 
 // The same of an image other than the loaded one.
-static bool image_holds(const Bytes &image, const Database &db, int t)
+bool image_holds(const Bytes &image, const Database &db, int t)
 {
 	return read_image({image.data(), static_cast<offset_t>(image.size())}, [&db, t] { return holds(db, t); });
 }
 
 // Table t laid where the room of the image allows, or false if no room
 // under the game addresses holds it.
-static bool place_table(Bytes &image, Use &use, const Bytes &host_image, const Variant &v, const Database &db, int t)
+bool place_table(Bytes &image, Use &use, const Bytes &host_image, const Variant &v, const Database &db, int t)
 {
 	Bytes laid(header::size, 0);
 	lay_table(laid, v, db, t);
@@ -217,6 +198,8 @@ static bool place_table(Bytes &image, Use &use, const Bytes &host_image, const V
 	image[field] = laid[field];
 	image[field + 1] = laid[field + 1];
 	return true;
+}
+
 }
 
 bool place_database(const Database &db, const char *host, placement &p, const SourcePlaces *places, bool compact)
