@@ -47,7 +47,11 @@ bool set_compass(const char *pairs, std::string &problem)
 		std::size_t comma = rest.find(',');
 		std::string_view pair = rest.substr(0, comma);
 		std::size_t equals = pair.find('=');
-		std::string quoted = "\"" + std::string(pair) + "\"";
+		// Built by appending: g++ 12's optimizer sees a false overlap
+		// (-Wrestrict) in a sum of temporaries.
+		std::string quoted = "\"";
+		quoted += pair;
+		quoted += '"';
 		if (equals == std::string_view::npos) {
 			problem = quoted + " is no WORD=DIR pair";
 			return false;

@@ -294,8 +294,11 @@ std::string word_name(int n)
 {
 	const std::string &word = word_text[static_cast<std::size_t>(n)];
 	std::size_t end = word.find_last_not_of(' ');
-	if (end == std::string::npos)
-		return "#" + std::to_string(n);
+	if (end == std::string::npos) {
+		std::string name = "#";    // appended, which g++ 12 takes without a false -Wrestrict
+		name += std::to_string(n);
+		return name;
+	}
 	return word.substr(0, end + 1);
 }
 

@@ -99,13 +99,18 @@ std::string describe_code(const document &d, const name_use &u)
 		return "this code names no condition or action";
 	const token_entry &row = Token[u.number];
 	bool condition = u.number < action_base;
-	std::string text = std::string(condition ? "condition " : "action ") +
-	                   std::to_string(u.number - (condition ? condition_base : action_base)) + ": " + row.name;
+	// Built by appending, which g++ 12 takes without a false -Wrestrict.
+	std::string text = condition ? "condition " : "action ";
+	text += std::to_string(u.number - (condition ? condition_base : action_base));
+	text += ": ";
+	text += row.name;
 	for (int p = 0; p < row.parameters; p++)
 		text += std::string(" ") + param_kind_names[static_cast<int>(parameter_kind(&row, p))];
 	for (const name_use &other : g.uses)
-		if (other.at.line == u.at.line && other.at.column > u.at.column)
-			text += "\n" + describe(g, other.kind, other.number, hover_chars);
+		if (other.at.line == u.at.line && other.at.column > u.at.column) {
+			text += '\n';
+			text += describe(g, other.kind, other.number, hover_chars);
+		}
 	return text;
 }
 
