@@ -68,7 +68,11 @@ listing of it: the vocabulary, messages, location descriptions,
 movement, objects, the vocabulary action and status tables with every
 condition and action by name, the display colours and the editor's own
 messages. It can also write the whole database as one JSON document,
-and its locations and exits as a Graphviz graph.
+its map as a Graphviz graph, one cross-linked HTML page, or a source in a
+game language that builds back into the editor's file byte for byte; it
+checks a game or a source for numbers that name nothing, and serves game
+sources to editors as a language server (--lsp), with syntax colouring
+for vim and editors that read TextMate grammars.
 .
 It is meant for people who study, port, preserve or repair such games.
 Damaged databases end in one clear message, never in a crash, and
