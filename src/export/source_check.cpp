@@ -9,8 +9,6 @@
 #include "../writer/output.h"
 #include "refs.h"
 
-namespace {
-
 using namespace builder;
 
 game_counts counts_of(const Database &db)
@@ -30,6 +28,8 @@ game_counts counts_of(const Database &db)
 	}
 	return counts;
 }
+
+namespace {
 
 // A list as the database check reads it: each code with as many
 // parameters as its row takes.

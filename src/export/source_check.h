@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../game/game_source.h"
+#include "refs.h"
 
 struct source_finding {
 	int line, column;    // from 1, in characters, as builder::Field counts them
@@ -15,6 +16,10 @@ struct source_finding {
 	                     // reference that names nothing, which a build warns of
 	std::string text;    // the message alone, free of control characters
 };
+
+// What a source's database holds, as the judgements of refs.h count it:
+// its items, and its words with the text of the first of each number.
+game_counts counts_of(const builder::Database &db);
 
 // Every mistake and finding of a parsed source, in line order and by
 // column within a line. A finding lies at the field that names nothing:

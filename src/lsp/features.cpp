@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "../export/refs.h"
+#include "../export/source_check.h"
 #include "../game/token_names.h"
 #include "../listing/listing.h"
 #include "analysis.h"
@@ -36,18 +37,6 @@ std::string word_shown(const std::string &text)
 	return out;
 }
 
-game_counts counts_of(const game_index &g)
-{
-	const builder::Database &db = g.parsed.db;
-	game_counts c;
-	c.locations = static_cast<int>(db.locations.size());
-	c.objects = static_cast<int>(db.objects.size());
-	c.messages = static_cast<int>(db.messages.size());
-	for (const builder::Word &w : db.vocabulary)
-		c.words[w.number] = true;
-	return c;
-}
-
 // The words that carry a number, as written.
 std::string synonyms(const game_index &g, int number)
 {
@@ -63,7 +52,7 @@ std::string synonyms(const game_index &g, int number)
 std::string describe(const game_index &g, name_kind kind, int number, std::size_t limit)
 {
 	std::string name = name_of(kind, number);
-	game_counts counts = counts_of(g);
+	game_counts counts = counts_of(g.parsed.db);
 	switch (kind) {
 	case name_kind::word: {
 		std::string fault = word_fault(number, counts);
