@@ -78,7 +78,7 @@ struct stat status_of(const std::string &path)
 // Runs morvel with standard output a pipe (or a terminal), the child
 // prepared by ready, and gathers what the pipe carries.
 Result run_into(const Game &g, const std::vector<std::string> &args, bool terminal = false,
-                std::function<void()> ready = [] {})
+                std::function<void()> ready = [] {}, const std::string &binary = "")
 {
 	int fds[2], out = -1, in = -1;
 	if (terminal) {
@@ -93,6 +93,7 @@ Result run_into(const Game &g, const std::vector<std::string> &args, bool termin
 	Launch l;
 	l.args = args;
 	l.dir = g.s.dir;
+	l.binary = binary;
 	l.out = out;
 	l.err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 	int pid = spawn_morvel(l, ready);
@@ -238,10 +239,15 @@ TEST(Out, FoldersThatTakeNothing)
 	for (const char *file : {"EDT80.EXE", "game.txt"})
 		ASSERT_EQ(chmod(g.s.path(file).c_str(), 0644), 0);
 	ASSERT_EQ(chmod(g.s.path("ro").c_str(), 0555), 0);
+	// The user who may not write runs a copy of the program in the scratch
+	// folder: the build tree may sit in a folder only its owner can enter.
+	std::string copy = g.s.path("morvel");
+	std::filesystem::copy_file(MORVEL_BINARY, copy);
+	ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
 	Result r = run_into(g, g.args("ro/out.exe"), false, [] {
 		if (root() && (setgid(65534) != 0 || setuid(65534) != 0))
 			_exit(126);
-	});
+	}, copy);
 	EXPECT_EQ(r, (Result{"", "Cannot write ro/out.exe: Permission denied\n", 1}));
 	EXPECT_TRUE(std::filesystem::is_empty(g.s.path("ro")));
 	EXPECT_TRUE(std::filesystem::is_empty(g.s.path("dir")));

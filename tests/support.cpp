@@ -92,7 +92,7 @@ int spawn_morvel(const Launch &l, const std::function<void()> &prepare)
 	std::signal(SIGPIPE, l.ignore_sigpipe ? SIG_IGN : SIG_DFL);
 	if (prepare)
 		prepare();
-	execv(MORVEL_BINARY, argv.data());
+	execv(l.binary.empty() ? MORVEL_BINARY : l.binary.c_str(), argv.data());
 	_exit(127);
 }
 

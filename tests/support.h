@@ -46,6 +46,7 @@ struct Launch {
 	bool close_out = false;
 	bool ignore_sigpipe = false;
 	std::uint64_t memory = 0;   // a bound on its address space, or 0
+	std::string binary = {};    // the program to run, or empty for the build's own
 };
 
 // Starts the run; the caller then closes its own copies of the descriptors
