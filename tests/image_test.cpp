@@ -2,6 +2,7 @@
 // values, and a game address below the image's start.
 #include <gtest/gtest.h>
 
+#include "../src/image/digest.h"
 #include "../src/image/image.h"
 #include "support.h"
 
@@ -78,6 +79,14 @@ TEST(ImageAddresses, BelowTheImageStopsTheRun)
 	Bytes vocabulary_below = lay_out(Database{}, edt80);
 	put_word(vocabulary_below, header::vocabulary, static_cast<std::uint16_t>(edt80.data_address - 5));
 	EXPECT_EQ(list_image(vocabulary_below), stopped(banner(edt80.file_name)));
+}
+
+// The digest that names a database's contents, against the standard's own
+// examples: no bytes, and "abc".
+TEST(Digest, Sha256OfKnownBytes)
+{
+	EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+	EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }
