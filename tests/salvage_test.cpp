@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "damage.h"
 #include "support.h"
@@ -21,7 +23,7 @@ TEST(Salvage, DamagedFileSourceIsASuccess)
 		write_file(s.path("EDT80.EXE"), edt_file(d.image, edt80));
 		Result plain = run_morvel(s, {"--source", "EDT80.EXE"});
 		ASSERT_EQ(plain.status, 1);
-		EXPECT_NE(plain.out.find(" could not be read from here on"), std::string::npos);
+		EXPECT_NE(plain.out.find(" could not be read"), std::string::npos);
 		for (const char *first : {"--source", "--salvage"}) {
 			std::string second = first == std::string("--source") ? "--salvage" : "--source";
 			EXPECT_EQ(run_morvel(s, {first, second, "EDT80.EXE"}), (Result{plain.out, plain.err, 0}));
@@ -29,6 +31,107 @@ TEST(Salvage, DamagedFileSourceIsASuccess)
 	}
 	Scratch s;
 	EXPECT_EQ(run_morvel(s, {"--source", "--salvage", "absent.exe"}), (Result{"", "Unable to load file\n", 1}));
+}
+
+// Three or four of every item, so that a lost one stands between kept ones.
+Database four_game()
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"SOUT", 2}, {"EAST", 3}, {"LAMP", 20}, {"*END", 255}};
+	db.messages = {text("Hello."), text("Bye."), text("Again.")};
+	db.locations = {{text("A cave."), {{1, 1}}}, {text("A hall."), {{2, 0}, {1, 2}}}, {text("A yard."), {{3, 3}}},
+	                {text("A well."), {{2, 2}}}};
+	db.objects = {{text("A lamp"), 254}, {text("A key"), 1}, {text("A rope"), 2}};
+	db.actions = {{1, 20, {4, 0}, {20, 0, 5}}, {2, 255, {}, {17, 1}}, {3, 255, {4, 1}, {17, 2}}};
+	db.statuses = {{255, 255, {10, 50}, {18, 0}}, {255, 255, {4, 2}, {18, 1}}, {255, 255, {}, {5}}};
+	db.system_messages = {text("Dark."), text("What now?"), text("Done.")};
+	db.portable = 2;
+	return db;
+}
+
+std::size_t slot(const Bytes &image, std::size_t header_pos, std::size_t item)
+{
+	return get_word(image, header_pos) - edt80.data_address + 2 * item;
+}
+
+constexpr std::uint16_t beyond = 0xffff;
+const std::string beyond_offset = std::to_string(beyond - edt80.data_address);
+
+// One damage: how it harms the image (returning the image offset of the
+// first read that fails; the others lie beyond), the comments the source
+// holds for what it loses, and the game the repair gives.
+struct Loss {
+	const char *name;
+	std::function<std::string(Bytes &)> harm;
+	std::vector<std::pair<const char *, std::string>> lost;   // table, comment up to the offset
+	std::function<void(Database &)> placeholders;
+};
+
+// A list appended where the image ends, whose reading runs off it.
+std::string runs_off(Bytes &image, std::size_t at, const Bytes &bytes)
+{
+	put_word(image, at, address(edt80, append(image, bytes)));
+	return std::to_string(image.size());
+}
+
+const Loss losses[] = {
+	{"a message's pointer", [](Bytes &i) { put_word(i, slot(i, header::message_texts, 1), beyond); return beyond_offset; },
+	 {{"messages", "# The text of message 1"}}, [](Database &db) { db.messages[1] = text(""); }},
+	{"a location's pointer", [](Bytes &i) { put_word(i, slot(i, header::location_texts, 1), beyond); return beyond_offset; },
+	 {{"locations", "# The text of location 1"}}, [](Database &db) { db.locations[1].description = text(""); }},
+	{"an object's pointer", [](Bytes &i) { put_word(i, slot(i, header::object_texts, 0), beyond); return beyond_offset; },
+	 {{"objects", "# The text of object 0"}}, [](Database &db) { db.objects[0].description = text(""); }},
+	{"a system message running off the image", [](Bytes &i) { return runs_off(i, slot(i, header::system_texts, 1), chars("no end")); },
+	 {{"system_messages", "# The text of system 1"}}, [](Database &db) { db.system_messages[1] = text(""); }},
+	{"an action entry's list pointer",
+	 [](Bytes &i) { put_word(i, get_word(i, header::action_table) - edt80.data_address + 2, beyond); return beyond_offset; },
+	 {{"action_table", "# The if and do lines of action entry 0"}}, [](Database &db) { db.actions[0].conditions = db.actions[0].actions = {}; }},
+	{"a status entry's actions running off the image",
+	 [](Bytes &i) { return runs_off(i, get_word(i, header::status_table) - edt80.data_address + 4 + 2, Bytes{4, 2, 255, 18}); },
+	 {{"status_table", "# The do lines of status entry 1"}}, [](Database &db) { db.statuses[1].actions = {}; }},
+	{"the movement walk cut after location 0",
+	 [](Bytes &i) { return runs_off(i, slot(i, header::movement, 0), Bytes{1, 1, 255}); },
+	 {{"movement", "  # The exits of location 1"}}, [](Database &db) { db.locations[1].exits = {}; }},
+	{"the movement walk cut, and a later location's own pointer too",
+	 [](Bytes &i) {
+		 put_word(i, slot(i, header::movement, 2), beyond);
+		 return runs_off(i, slot(i, header::movement, 0), Bytes{1, 1, 255});
+	 },
+	 {{"movement", "  # The exits of location 1"}, {"movement", "  # The exits of location 2"}},
+	 [](Database &db) { db.locations[1].exits = db.locations[2].exits = {}; }},
+};
+
+// Each lost item is a placeholder with its comment, and the repaired
+// source builds a file that lists as the game with those placeholders.
+TEST(Salvage, KeepsEveryItemPastALostOne)
+{
+	for (const Loss &l : losses) {
+		SCOPED_TRACE(l.name);
+		Scratch s;
+		Bytes image = lay_out(four_game(), edt80);
+		std::string last = l.harm(image);
+		write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
+		Result source = run_morvel(s, {"--source", "--salvage", "EDT80.EXE"});
+		EXPECT_EQ(source.status, 0);
+		std::string err;
+		for (std::size_t k = 0; k < l.lost.size(); k++) {
+			const auto &[table, comment] = l.lost[k];
+			std::string offset = k == 0 ? last : beyond_offset;
+			EXPECT_NE(source.out.find("\n" + comment + " could not be read: out-of-range pointer at image offset " +
+			                          offset + "\n"), std::string::npos) << source.out;
+			err += "Out-of-range pointer offset in " + std::string(table) + " at image offset " + offset + "\n";
+		}
+		EXPECT_EQ(source.err, err);
+		write_file(s.path("game.txt"), Bytes(source.out.begin(), source.out.end()));
+		std::filesystem::create_directory(s.path("fixed"));
+		ASSERT_EQ(without_warnings(run_morvel(s, {"--build", "game.txt", "--host", "EDT80.EXE", "-o", "fixed/EDT80.EXE"})),
+		          (Result{"", "", 0}));
+		Database want = four_game();
+		l.placeholders(want);
+		Result listing = list_image(lay_out(want, edt80));
+		listing.err.replace(listing.err.find("EDT80.EXE"), 0, "fixed/");
+		EXPECT_EQ(run_morvel(s, {"fixed/EDT80.EXE"}), listing);
+	}
 }
 
 // Runs a shell script in the folder with git kept from the user's own
