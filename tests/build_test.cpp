@@ -263,7 +263,7 @@ TEST(Build, RepairsADamagedFile)
 }
 
 // Placeholders keep the numbering: message 1 could not be read, so it is
-// written empty, and message 2 keeps its number.
+// written empty, and message 2 keeps its number and its text.
 TEST(Build, PlaceholdersKeepNumbers)
 {
 	Scratch s;
@@ -274,9 +274,9 @@ TEST(Build, PlaceholdersKeepNumbers)
 	write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
 	std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
 	EXPECT_NE(source.find("message 0 {Welcome} to the hut.\n"
-	                      "# The messages could not be read from here on: out-of-range pointer at image offset "),
-	          std::string::npos);
-	EXPECT_NE(source.find("\nmessage 1\nmessage 2\n"), std::string::npos);
+	                      "# The text of message 1 could not be read: out-of-range pointer at image offset " +
+	                      std::to_string(far_away - edt80.data_address) + "\nmessage 1\nmessage 2 Third.\n"),
+	          std::string::npos) << source;
 }
 
 // A table that no free room holds and the appended layout would put past

@@ -146,29 +146,67 @@ std::string shell(const Scratch &s, const std::string &script)
 	return read_file(s.path("script.out"));
 }
 
+// Another program is one comment line, its size and digest, and a success;
+// a file that cannot be opened is still the listing's message.
+TEST(Salvage, FileThatIsNoEditorFile)
+{
+	const struct {
+		const char *name, *bytes, *digest;
+	} cases[] = {
+		{"EMPTY.EXE", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+		{"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+	};
+	for (const auto &c : cases) {
+		Scratch s;
+		std::string bytes = c.bytes;
+		write_file(s.path(c.name), Bytes(bytes.begin(), bytes.end()));
+		EXPECT_EQ(run_morvel(s, {"--source", "--salvage", c.name}),
+		          (Result{"# " + std::string(c.name) + " is not an editor file: " + std::to_string(bytes.size()) +
+		                  " bytes, SHA-256 " + c.digest + "\n", "", 0}));
+	}
+	Scratch s;
+	Bytes other = edt_file(lay_out(whole_game(), edt80), edt80);
+	other[edt80.signature_at] ^= 1;
+	write_file(s.path("OTHER.EXE"), other);
+	Result r = run_morvel(s, {"--source", "--salvage", "OTHER.EXE"});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.out.starts_with("# OTHER.EXE is not an editor file: " + std::to_string(other.size()) + " bytes, SHA-256 ")) << r.out;
+	EXPECT_EQ(r.out.size(), r.out.find("SHA-256 ") + 8 + 64 + 1);
+	EXPECT_EQ(run_morvel(s, {"--source", "OTHER.EXE"}), (Result{"", "Invalid ADVENTUREWRITER file\n", 1}));
+}
+
+// The recipe names the editor files alone; another program beside them
+// diffs as git diffs any binary file.
 TEST(Salvage, GitDiffShowsTheChangedSourceLine)
 {
 	Scratch s;
 	Database db = whole_game();
-	write_file(s.path("GAME.EXE"), edt_file(lay_out(db, edt80), edt80));
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(db, edt80), edt80));
+	write_file(s.path("SETUP.EXE"), Bytes{'M', 'Z', 0, 1, 2});
 	ASSERT_EQ(shell(s, "git init -q\n"
 	                   "git config user.name Tester\n"
 	                   "git config user.email tester@example.org\n"
-	                   "echo '*.EXE diff=morvel' >.gitattributes\n"
+	                   "echo 'EDT*.EXE diff=morvel' >.gitattributes\n"
 	                   "git config diff.morvel.textconv \"'" MORVEL_BINARY "' --source --salvage\"\n"
-	                   "git add .gitattributes GAME.EXE\n"
+	                   "git add .gitattributes EDT80.EXE SETUP.EXE\n"
 	                   "git commit -qm first\n"),
 	          "");
 	db.messages[1] = text("Farewell.");
-	write_file(s.path("GAME.EXE"), edt_file(lay_out(db, edt80), edt80));
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(db, edt80), edt80));
+	write_file(s.path("SETUP.EXE"), Bytes{'M', 'Z', 0, 1, 3});
 	std::string diff = shell(s, "git commit -qam second\ngit diff HEAD~1 HEAD\n");
 	EXPECT_NE(diff.find("\n-message 1 Bye.\n+message 1 Farewell.\n"), std::string::npos) << diff;
-	EXPECT_EQ(diff.find("Binary files"), std::string::npos) << diff;
+	EXPECT_NE(diff.find("Binary files a/SETUP.EXE and b/SETUP.EXE differ"), std::string::npos) << diff;
+	EXPECT_EQ(diff.find("Binary files a/EDT80.EXE"), std::string::npos) << diff;
 
-	write_file(s.path("GAME.EXE"), edt_file(damages()[0].image, edt80));
+	write_file(s.path("EDT80.EXE"), edt_file(damages()[0].image, edt80));
 	std::string damaged = shell(s, "git diff\ngit commit -qam third\ngit log -p >/dev/null\n");
 	EXPECT_NE(damaged.find("+# The vocabulary could not be read from here on"), std::string::npos) << damaged;
 	EXPECT_EQ(damaged.find("(the script failed)"), std::string::npos) << damaged;
+
+	// Attributes that name every executable still let git diff the others.
+	std::string every = shell(s, "echo '*.EXE diff=morvel' >.gitattributes\ngit diff HEAD~2 HEAD -- SETUP.EXE\n");
+	EXPECT_NE(every.find("-# SETUP.EXE is not an editor file: 5 bytes, SHA-256 "), std::string::npos) << every;
 }
 
 }

@@ -374,6 +374,11 @@ bool fetch_entry(offset_t e, entry_item &entry, bool &done)
 int run_view(const char *path, void (*write)(const char *path))
 {
 	open_database(path);
+	return run_opened_view(path, write);
+}
+
+int run_opened_view(const char *path, void (*write)(const char *path))
+{
 	faults.clear();
 	write(path);
 	out_finish();

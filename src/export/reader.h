@@ -32,6 +32,8 @@ extern bool quiet_faults;
 // path, starts with no faults, lets write put the view out, finishes the
 // output; the status is 1 when some table could not be read to its end.
 int run_view(const char *path, void (*write)(const char *path));
+// The same for a database opened already.
+int run_opened_view(const char *path, void (*write)(const char *path));
 
 // A byte as the character of the same code point, in UTF-8, as every view
 // shows the texts and words of a game.

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../image/digest.h"
 #include "../listing/decode.h"
 #include "../writer/output.h"
 #include "reader.h"
@@ -425,28 +426,49 @@ void write_entries(const entry_section &table)
 		stopped(table.table, table.what);
 	}
 }
+
+// The file's name as a comment can hold it: control bytes escaped.
+std::string shown_name(const char *path)
+{
+	std::string name;
+	for (const char *c = last_component(path); *c != '\0'; c++)
+		if (static_cast<unsigned char>(*c) >= ' ' && *c != 127)
+			name.push_back(*c);
+		else
+			append_hex(name, static_cast<unsigned char>(*c));
+	return name;
 }
 
-int export_source(const char *path)
+void write_source(const char *path)
 {
-	return run_view(path, [](const char *path) {
-		rendered.clear();
-		rendered_bytes = 0;
-		make_openings();
-		std::string name;
-		for (const char *c = last_component(path); *c != '\0'; c++)
-			if (static_cast<unsigned char>(*c) >= ' ' && *c != 127)
-				name.push_back(*c);
-			else
-				append_hex(name, static_cast<unsigned char>(*c));
-		put("# The game database of " + name + ", an EDT" + std::to_string(screen_width) + " file, as morvel --source writes it.\n");
-		write_settings();
-		write_vocabulary();
-		write_texts(message_table);
-		write_locations();
-		write_objects();
-		for (const entry_section &t : entry_sections)
-			write_entries(t);
-		write_texts(system_table);
-	});
+	rendered.clear();
+	rendered_bytes = 0;
+	make_openings();
+	put("# The game database of " + shown_name(path) + ", an EDT" + std::to_string(screen_width) +
+	    " file, as morvel --source writes it.\n");
+	write_settings();
+	write_vocabulary();
+	write_texts(message_table);
+	write_locations();
+	write_objects();
+	for (const entry_section &t : entry_sections)
+		write_entries(t);
+	write_texts(system_table);
+}
+
+}
+
+// A salvage serves git's textconv, which is handed every file that the
+// attributes name: another program stands in a diff as its size and digest.
+int export_source(const char *path, bool salvage)
+{
+	if (!salvage)
+		return run_view(path, write_source);
+	std::string_view bytes;
+	if (open_database_if_signed(path, bytes))
+		return run_opened_view(path, write_source);
+	put("# " + shown_name(path) + " is not an editor file: " + std::to_string(bytes.size()) + " bytes, SHA-256 " +
+	    sha256_hex(bytes) + "\n");
+	out_finish();
+	return 0;
 }
