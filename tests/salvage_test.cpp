@@ -101,6 +101,35 @@ const Loss losses[] = {
 	 [](Database &db) { db.locations[1].exits = db.locations[2].exits = {}; }},
 };
 
+// The damaged file's document holds every item of the game the repair
+// gives, but null for each lost item or list, and one record for each.
+void expect_json_keeps(const Export &damaged, const Export &want, std::size_t lost)
+{
+	EXPECT_EQ(damaged.run.status, 1);
+	EXPECT_EQ(damaged.doc["errors"].size(), lost);
+	std::size_t nulls = 0;
+	for (const table_row &t : tables) {
+		const nlohmann::json &d = damaged.doc[t.key], &w = want.doc[t.key];
+		ASSERT_EQ(d.is_array() ? d.size() : 0, w.is_array() ? w.size() : 0) << t.key;
+		if (!d.is_array()) {
+			EXPECT_EQ(d, w) << t.key;
+			continue;
+		}
+		for (std::size_t k = 0; k < d.size(); k++) {
+			nlohmann::json item = d[k];
+			bool entry = item.is_object() && item.contains("actions");
+			nulls += item.is_null() || (entry && item["actions"].is_null());
+			if (item.is_null())
+				continue;
+			for (const char *list : {"conditions", "actions"})
+				if (entry && item[list].is_null())
+					item[list] = nlohmann::json::array();
+			EXPECT_EQ(item, w[k]) << t.key << " " << k;
+		}
+	}
+	EXPECT_EQ(nulls, lost);
+}
+
 // Each lost item is a placeholder with its comment, and the repaired
 // source builds a file that lists as the game with those placeholders.
 TEST(Salvage, KeepsEveryItemPastALostOne)
@@ -128,6 +157,8 @@ TEST(Salvage, KeepsEveryItemPastALostOne)
 		          (Result{"", "", 0}));
 		Database want = four_game();
 		l.placeholders(want);
+		write_file(s.path("WANT.EXE"), edt_file(lay_out(want, edt80), edt80));
+		expect_json_keeps(export_file(s, "EDT80.EXE"), export_file(s, "WANT.EXE"), l.lost.size());
 		Result listing = list_image(lay_out(want, edt80));
 		listing.err.replace(listing.err.find("EDT80.EXE"), 0, "fixed/");
 		EXPECT_EQ(run_morvel(s, {"fixed/EDT80.EXE"}), listing);

@@ -39,9 +39,9 @@ const image_bytes *select_image(const image_bytes *image)
 	return before;
 }
 
-void note_fault(const char *table)
+void note_fault(const char *table, int item)
 {
-	faults.push_back({table, fault_at});
+	faults.push_back({table, fault_at, item});
 	if (!quiet_faults)
 		std::fprintf(stderr, "Out-of-range pointer offset in %s at image offset %" PRId64 "\n", table, fault_at);
 }

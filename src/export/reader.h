@@ -19,13 +19,14 @@ extern offset_t fault_at;   // image offset of the read that failed last
 struct fault_record {
 	const char *table;
 	offset_t offset;
+	int item;                   // the place in the table's items, or -1 for a table of none
 };
 extern std::vector<fault_record> faults;
 
 // Records the last fault against the table and says so on standard error,
 // unless quiet_faults is set: a view that reads a table a second time, for
 // another purpose, has said so already.
-void note_fault(const char *table);
+void note_fault(const char *table, int item = -1);
 extern bool quiet_faults;
 
 // What every view's run does around its writing: opens the database at
