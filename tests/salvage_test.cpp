@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "../fuzz/seed.h"
 #include "damage.h"
 #include "support.h"
 
@@ -139,6 +140,7 @@ TEST(Salvage, KeepsEveryItemPastALostOne)
 		Scratch s;
 		Bytes image = lay_out(four_game(), edt80);
 		std::string last = l.harm(image);
+		seed::keep_if_asked(image, edt80, seed::source_view | seed::inverse_bit);
 		write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
 		Result source = run_morvel(s, {"--source", "--salvage", "EDT80.EXE"});
 		EXPECT_EQ(source.status, 0);
@@ -191,6 +193,7 @@ TEST(Salvage, FileThatIsNoEditorFile)
 		Scratch s;
 		std::string bytes = c.bytes;
 		write_file(s.path(c.name), Bytes(bytes.begin(), bytes.end()));
+		seed::keep_bytes(Bytes{seed::source_view | seed::inverse_bit | seed::raw_bit} + Bytes(bytes.begin(), bytes.end()));
 		EXPECT_EQ(run_morvel(s, {"--source", "--salvage", c.name}),
 		          (Result{"# " + std::string(c.name) + " is not an editor file: " + std::to_string(bytes.size()) +
 		                  " bytes, SHA-256 " + c.digest + "\n", "", 0}));
