@@ -173,7 +173,6 @@ bool walk_texts_past(const text_table &table, int &n, Each each, Lost lost, int 
 	if (count < 0 && !fetch_byte(table.count_pos, count))
 		return false;
 	for (; n < count; n++) {
-		t.length = 0;
 		if (!fetch_text_start(table.pointer_pos, n, start))
 			return false;
 		if (!fetch_text_at(start, t)) {
