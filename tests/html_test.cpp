@@ -361,10 +361,10 @@ TEST(Html, MarksNumbersThatNameNothing)
 		"location 9 does not exist (the game has 2 locations)",
 		"word 8 does not exist (no vocabulary entry has that number)",
 		"location 3 does not exist (the game has 2 locations)",
-		"object 2 does not exist (the game has 1 objects)",
+		"object 2 does not exist (the game has 1 object)",
 		"message 6 does not exist (the game has 2 messages)",
 		"colour 30 is not one of the 16 colours",
-		"object 40 does not exist (the game has 1 objects)",
+		"object 40 does not exist (the game has 1 object)",
 		"code 99 names no action",
 		"colour 17 is not one of the 16 colours",
 	};

@@ -450,7 +450,7 @@ void parse_exit(Source &s, std::string_view rest)
 {
 	std::string_view line = rest, word_field;
 	if (s.db.locations.empty())
-		fail(s, trimmed(line), "an exit needs a location line above it");
+		fail(s, s.keyword, "an exit needs a location line above it");
 	std::uint8_t w = word(s, rest, word_field);
 	if (w == 255)
 		fail(s, trimmed(line), "word 255 ends an exit list and cannot be an exit's word");
@@ -566,16 +566,16 @@ void add_token(const Source &s, std::string_view rest, Bytes &list, std::vector<
 	places.push_back(p);
 }
 
-Entry &current_entry(const Source &s, std::string_view rest, const char *keyword)
+Entry &current_entry(const Source &s, const char *a_line)
 {
 	if (s.table == nullptr)
-		fail(s, trimmed(rest), std::string("an '") + keyword + "' line needs an action or status line above it");
+		fail(s, s.keyword, std::string(a_line) + " line needs an action or status line above it");
 	return s.table->back();
 }
 
 void parse_if(Source &s, std::string_view rest)
 {
-	Entry &e = current_entry(s, rest, "if");
+	Entry &e = current_entry(s, "an 'if'");
 	if (!e.actions.empty())
 		fail(s, trimmed(rest), "an entry's conditions come before its actions");
 	add_token(s, rest, e.conditions, s.entry_places->back().conditions, condition_kind, action_kind);
@@ -583,7 +583,7 @@ void parse_if(Source &s, std::string_view rest)
 
 void parse_do(Source &s, std::string_view rest)
 {
-	Entry &e = current_entry(s, rest, "do");
+	Entry &e = current_entry(s, "a 'do'");
 	add_token(s, rest, e.actions, s.entry_places->back().actions, action_kind, condition_kind);
 }
 
