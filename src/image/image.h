@@ -61,3 +61,4 @@ const char *last_component(const char *path);   // the file name the banner show
 void identify_variant();
 int check_file(long offset);
 bool has_signature();    // of some variant, in the bytes read from a stream
+bool signed_bytes(std::string_view bytes);   // the same, in any bytes
