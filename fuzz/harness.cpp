@@ -343,8 +343,8 @@ bool source_check_promised(int status, const sink &out, bool refused, const std:
 
 bool check_promised(int status, const sink &out, bool refused, const std::string &err)
 {
-	// A file without a NUL byte is read as a source.
-	if (std::find(input_file.begin(), input_file.end(), 0) == input_file.end() &&
+	// A file without the signature may be read as a source.
+	if (!signed_bytes(std::string_view(reinterpret_cast<const char *>(input_file.data()), input_file.size())) &&
 	    source_check_promised(status, out, refused, err))
 		return true;
 	bool found = !out.text.empty();

@@ -133,16 +133,22 @@ TEST(SourceCheck, ErrorsAndFindingsComeTogetherInLineOrder)
 	                  "", 1}));
 }
 
-// A file with a NUL byte, or an EDT file, is a database; anything else a
-// source, however little of one.
+// An EDT file, or one with more NUL bytes than lines, is a database;
+// anything else a source, however little of one, a stray NUL included.
 TEST(SourceCheck, TellsASourceFromADatabase)
 {
 	Scratch s;
 	std::ofstream(s.path("empty.src"));
-	std::ofstream(s.path("nul.src"), std::ios::binary) << std::string("word * 255\n\0", 12);
+	std::ofstream(s.path("nul.src"), std::ios::binary) << std::string("word * 255\nmessage 0 a\0b\n", 24);
+	std::ofstream(s.path("nuls.bin"), std::ios::binary) << std::string("word * 255\n\0\0", 13);
 	EXPECT_EQ(run_morvel(s, {"--check", "empty.src"}),
 	          (Result{"empty.src:1:1: the vocabulary does not end with a word numbered 255\n", "", 1}));
-	EXPECT_EQ(run_morvel(s, {"--check", "nul.src"}), (Result{"", "Cannot read block in file\n", 1}));
+	const std::string nul = "nul.src:2:12: a NUL is no character of a text: a text holds characters 1 to 127, "
+	                        "\\x01 to \\x7f; the top bit marks inverse video\n";
+	EXPECT_EQ(run_morvel(s, {"--check", "nul.src"}), (Result{nul, "", 1}));
+	EXPECT_EQ(run_morvel(s, {"--check", "nuls.bin"}), (Result{"", "Cannot read block in file\n", 1}));
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(Database{}, edt80), edt80));
+	EXPECT_EQ(run_morvel(s, {"--build", "nul.src", "--host", "EDT80.EXE", "-o", "out.exe"}), (Result{"", nul, 1}));
 }
 
 // A build tells every finding as a warning, in the compiler's form, and

@@ -53,8 +53,9 @@ void load_image();
 // that reads one starts here; each failure stops it before anything is
 // written to standard output.
 void open_database(const char *path);
-// The same, unless the file is no EDT file and holds no NUL byte, which
-// makes it text: then it is read whole into text and false returned.
+// The same, unless the file is no EDT file and holds fewer NUL bytes than
+// lines, which makes it text: then it is read whole into text and false
+// returned.
 bool open_database_or_text(const char *path, std::string_view &text);
 void read_stream();
 const char *last_component(const char *path);   // the file name the banner shows
