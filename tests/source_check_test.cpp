@@ -182,3 +182,45 @@ TEST(SourceCheck, BuildWarnsOfEachFindingAndStillBuilds)
 }
 
 }
+
+namespace {
+
+// A game too large for the game addresses of each variant, laid out
+// afresh, at the first message that no longer fits there, as a build
+// says; a game that fits one variant only is told of the other.
+TEST(SourceCheck, TellsAGameTooLargeForEachVariant)
+{
+	auto too_big = [](int messages) {
+		std::string source = "word * 255\n";
+		Database db;
+		db.vocabulary = {{"*", 255}};
+		for (int i = 0; i < messages; i++) {
+			std::string t = std::to_string(1000 + i) + std::string(246, 'x');
+			source += "message " + std::to_string(i) + " " + t + "\n";
+			db.messages.push_back(text(t));
+		}
+		return std::pair{source, db};
+	};
+	auto finding = [](const Database &db, const Variant &v) {
+		Bytes laid(header::size);
+		for (int t = 0; t < table_count; t++)
+			lay_table(laid, v, db, t);
+		if (fits(laid, v))
+			return std::string();
+		std::size_t pointers = header::size + 5 + 2 * db.messages.size(), first_out = 0;
+		while (pointers + 251 * (first_out + 1) <= address_limit(v))
+			first_out++;
+		return "game.src:" + std::to_string(first_out + 2) + ":1: message " + std::to_string(first_out) +
+		       " does not fit: the database is " + std::to_string(laid.size() - address_limit(v)) +
+		       " bytes too large for the 16-bit game addresses of " + v.file_name + "\n";
+	};
+	for (int messages : {250, 237, 200}) {
+		SCOPED_TRACE(messages);
+		auto [source, db] = too_big(messages);
+		std::string told = finding(db, edt80) + finding(db, edt40);
+		EXPECT_EQ(messages == 237, told.find("EDT40") == std::string::npos && !told.empty());
+		EXPECT_EQ(check_text(source), (Result{told, "", told.empty() ? 0 : 1}));
+	}
+}
+
+}
