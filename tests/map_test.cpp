@@ -92,7 +92,8 @@ struct Drawn {
 
 TEST(Map, DrawsLocationsAndExits)
 {
-	Database escaping = rooms({{text("Say \"hi\" \\ {ok}\x07!"), {{3, 0}}}});
+	Database escaping = rooms({{text("Say \"hi\" \\ {ok}\x07!"), {{3, 0}}}, {text("A\\N \\G"), {}}});
+	escaping.objects = {{text("Lamp\\L]"), 1}};
 	escaping.vocabulary.insert(escaping.vocabulary.begin(), {"\"\\\xe9}", 3});
 	// AT 0 then GOTO 1; a GOTO into nothing; an AT of no location; the first
 	// AT and the first GOTO of an entry; no AT, no GOTO, or neither.
@@ -126,7 +127,8 @@ TEST(Map, DrawsLocationsAndExits)
 		 "\tL0 [label=\"0 Hut\"];\n"
 		 "\tL0 -> L0 [label=\"#7\\n#8\"];\n"},
 		{"quotes, backslashes, braces, control and high characters", escaping,
-		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}?!\"];\n"
+		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}^G!\"];\n"
+		 "\tL1 [label=<1 A\\\\N \\\\G<BR/><FONT POINT-SIZE=\"8\">Lamp\\\\L&#93;</FONT>>];\n"
 		 "\tL0 -> L0 [label=\"\\\"\\\\\xc3\xa9}\"];\n"},
 		{"inverse stretch, or first words",
 		 rooms({{inverse("Old Mill") + text(" Wheels turn here."), {}},
@@ -538,28 +540,34 @@ TEST(Map, NamesWiderThanReckonedStillStandApart)
 	expect_compass(d, true);
 }
 
-// Without an exit by a compass word, even with such words in the
-// vocabulary, the graph is left to dot's ranked layout as it always was.
-TEST(Map, WithoutCompassExitsTheLayoutIsRanked)
+// Without an exit by a compass word the map is laid out all the same,
+// every box and line placed, so that dot has nothing to route; so is a
+// damaged game of two thousand exits by no compass word, which dot took
+// minutes to lay out itself.
+TEST(Map, WithoutCompassExitsEverythingIsPlaced)
 {
 	Database db;
 	db.vocabulary = {{"NORT", 1}, {"UP  ", 5}, {"D   ", 6}, {"ENTE", 7}, {"NOR ", 8}, {"*END", 255}};
 	db.locations = {{text("Hut"), {{5, 1}, {7, 2}, {8, 2}}}, {text("Loft"), {{6, 0}}}, {text("Shed"), {}}};
-	Result r = map(db);
-	EXPECT_EQ(r, (Result{"digraph map {\n"
-	                     "\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n"
-	                     "\tnode [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=10, height=0.3, "
-	                     "margin=\"0.08,0.03\"];\n"
-	                     "\tedge [fontname=\"Helvetica\", fontsize=8, arrowsize=0.6];\n"
-	                     "\tL0 [label=\"0 Hut\"];\n"
-	                     "\tL1 [label=\"1 Loft\"];\n"
-	                     "\tL2 [label=\"2 Shed\"];\n"
-	                     "\tL0 -> L1 [label=\"UP\"];\n"
-	                     "\tL0 -> L2 [label=\"ENTE\\nNOR\"];\n"
-	                     "\tL1 -> L0 [label=\"D\"];\n"
-	                     "}\n",
-	                     "", 0}));
-	expect_apart(drawing(r.out));
+	Database crowd;
+	crowd.vocabulary = {{"GO  ", 1}, {"*END", 255}};
+	crowd.locations.resize(250, {text("Cell"), {}});
+	for (int n = 0; n < 250; n++)
+		for (int k = 1; k <= 8; k++)
+			crowd.locations[static_cast<std::size_t>(n)].exits.push_back(
+			    {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>((n * 7 + k * 31) % 250)});
+	for (const Database &game : {db, crowd}) {
+		Result r = map(game);
+		ASSERT_EQ(r.status, 0) << r.err;
+		EXPECT_NE(r.out.find("layout=nop2"), std::string::npos);
+		std::istringstream in(r.out);
+		std::string line;
+		while (std::getline(in, line))
+			if (line.starts_with("\tL"))
+				EXPECT_NE(line.find(", pos=\""), std::string::npos) << line;
+		EXPECT_EQ(dot_complaints(r.out), "");
+		expect_apart(drawing(r.out));
+	}
 }
 
 // Every location south of location 0, and one more node missing: the
@@ -673,6 +681,17 @@ std::string one_line(std::string text)
 {
 	std::replace(text.begin(), text.end(), '\n', ' ');
 	return text;
+}
+
+// dot expands \N, \G and \L in labels of both kinds: the names stand as
+// stored, and a control character as the page shows it.
+TEST(Map, NamesStandAsStored)
+{
+	Database db = compass({{inverse("A\\N B\\G C") + text(" x\x01y"), {{1, 1}}}, {text("Yard\x01"), {}}});
+	db.objects = {{text("Lamp\\L"), 0}};
+	nlohmann::json found = judged(map(db).out);
+	EXPECT_EQ(found["names"]["L0"], "0 A\\N B\\G C\nLamp\\L");
+	EXPECT_EQ(found["names"]["L1"], "1 Yard^A");
 }
 
 // The sample, the field of the README, and games laid out like a map of 53

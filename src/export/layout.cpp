@@ -169,12 +169,9 @@ bool drawn_node(const std::array<bool, node_limit> &drawn, int n)
 
 }
 
-bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
+void place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
                    std::array<cell, node_limit> &cells)
 {
-	if (std::none_of(passages.begin(), passages.end(),
-	                 [](const passage &l) { return l.way != nullptr && l.way->side != nullptr; }))
-		return false;
 	std::array<std::vector<neighbour>, node_limit> around;
 	for (const passage &l : passages) {
 		if (l.from == l.to || !drawn_node(drawn, l.from) || !drawn_node(drawn, l.to))
@@ -194,7 +191,6 @@ bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<
 		if (drawn[n] && !placed[n])
 			parts.push_back(place_part(static_cast<int>(n), around, placed, cells));
 	set_side_by_side(parts, cells);
-	return true;
 }
 
 // Helvetica's advance widths in thousandths of an em, from the blank to '~'.

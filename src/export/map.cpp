@@ -33,17 +33,11 @@ struct move {
 	int from, to, verb, noun;
 };
 
-// Tuned for 30 to 80 locations. Top to bottom, because exit labels sit
-// between ranks, and left to right their widths would widen every gap.
-// Small type and tight spacing keep a game of that size on about a page.
-const char ranked[] =
-	"digraph map {\n"
-	"\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n";
-
 // Placed by the compass: every box, line and label where the map puts it,
-// in points, which Graphviz's nop2 layout draws as given. Each box is as
-// large as the map reckons its label, or larger should the fonts come out
-// wider than reckoned.
+// in points, which Graphviz's nop2 layout draws as given, so that dot
+// takes no longer than it takes to write them. Each box is as large as the
+// map reckons its label, or larger should the fonts come out wider than
+// reckoned.
 const char gridded[] =
 	"digraph map {\n"
 	"\tgraph [layout=nop2, fontname=\"Helvetica\"];\n";
@@ -261,7 +255,7 @@ void emit_location(int n, const place &p, const std::string &pin)
 	} else {
 		line += '<';
 		for (const std::string &h : heads) {
-			append_html(line, h);
+			append_html_label(line, h);
 			line += "<BR/>";
 		}
 		line += "<FONT POINT-SIZE=\"8\">";
@@ -269,7 +263,7 @@ void emit_location(int n, const place &p, const std::string &pin)
 		for (std::size_t k = 0; k < objects.size(); k++) {
 			if (k > 0)
 				line += "<BR/>";
-			append_html(line, objects[k]);
+			append_html_label(line, objects[k]);
 		}
 		line += "</FONT>>";
 	}
@@ -299,28 +293,39 @@ void append_word(std::string &line, int n, const std::array<std::string, 256> &w
 
 // Every exit from one box to another is one edge, and so is every move:
 // parallel edges would crowd their labels, so an edge carries all its
-// words, one a line. Edges stand in the order of their first word.
+// words, one a line, each once. Edges stand in the order of their first
+// word.
 struct edge {
 	int from, to;
 	bool dotted;
-	std::string label;          // escaped for a quoted string
-	int lines, width;           // of the label, in points
+	std::vector<std::string> words;   // escaped for a quoted string
+	int width;                        // of the label, in points
 };
 
+std::string label_of(const edge &e)
+{
+	std::string label;
+	for (const std::string &w : e.words) {
+		if (!label.empty())
+			label += "\\n";
+		label += w;
+	}
+	return label;
+}
+
+// A word that an edge carries already adds nothing: damaged lists can
+// repeat one exit thousands of times.
 void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std::size_t> &at, int from,
-                     int to, bool dotted, const std::string &words)
+              int to, bool dotted, const std::string &words)
 {
 	auto [found, fresh] = at.insert({{from, to, dotted}, edges.size()});
-	int width = text_width(words, 8);
-	if (fresh) {
-		edges.push_back({from, to, dotted, words, 1, width});
-	} else {
-		edge &e = edges[found->second];
-		e.label += "\\n";
-		e.label += words;
-		e.lines++;
-		e.width = std::max(e.width, width);
-	}
+	if (fresh)
+		edges.push_back({from, to, dotted, {}, 0});
+	edge &e = edges[found->second];
+	if (std::find(e.words.begin(), e.words.end(), words) != e.words.end())
+		return;
+	e.words.push_back(words);
+	e.width = std::max(e.width, text_width(words, 8));
 }
 
 std::vector<edge> gather_edges(const std::vector<place> &places, const std::vector<move> &moves,
@@ -352,7 +357,7 @@ void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
 	line += " -> L";
 	line += std::to_string(e.to);
 	line += " [label=\"";
-	line += e.label;
+	line += label_of(e);
 	line += '"';
 	if (e.dotted)
 		line += ", style=dotted";
@@ -391,10 +396,9 @@ std::string inches(int points)
 }
 
 // Lays the nodes out by the compass words of the exits and gives each its
-// pinned position and size; false, with every pin empty, for a game without
-// one. A move that an action makes names no direction, but keeps a place
+// pinned position and size. A move that an action makes names no direction, but keeps a place
 // that only it reaches near where it starts.
-bool pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
+void pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
                       const std::array<bool, 256> &missing, const std::array<std::string, 256> &words,
                       std::array<cell, node_limit> &cells, std::array<std::string, node_limit> &pins,
                       std::array<node_box, node_limit> &placed, grid_frame &frame)
@@ -408,8 +412,7 @@ bool pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
 	}
 	for (const move &m : moves)
 		passages.push_back({m.from, m.to, nullptr});
-	if (!place_on_grid(drawn, passages, cells))
-		return false;
+	place_on_grid(drawn, passages, cells);
 	std::array<box_size, node_limit> boxes{};
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (n < places.size())
@@ -433,7 +436,6 @@ bool pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
 		pin += ", height=";
 		pin += inches(boxes[n].height);
 	}
-	return true;
 }
 
 // An exit or move between neighbouring cells leaves and enters its boxes
@@ -484,19 +486,17 @@ void draw_map(std::string *into, int linked_locations)
 	std::array<std::string, node_limit> pins;
 	std::array<node_box, node_limit> boxes{};
 	grid_frame frame{};
-	bool grid = pin_nodes(places, moves, missing, words, cells, pins, boxes, frame);
+	pin_nodes(places, moves, missing, words, cells, pins, boxes, frame);
 	std::vector<edge> edges = gather_edges(places, moves, words);
 	std::vector<edge_path> paths;
-	if (grid) {
-		std::array<bool, node_limit> drawn = missing;
-		for (int n = 0; n < count; n++)
-			drawn[static_cast<std::size_t>(n)] = true;
-		for (const edge &e : edges)
-			paths.push_back({e.from, e.to, e.width + 4, 10 * e.lines + 2, {}, {}, false});
-		route_edges(drawn, cells, boxes, frame, paths);
-	}
+	std::array<bool, node_limit> drawn = missing;
+	for (int n = 0; n < count; n++)
+		drawn[static_cast<std::size_t>(n)] = true;
+	for (const edge &e : edges)
+		paths.push_back({e.from, e.to, e.width + 4, 10 * static_cast<int>(e.words.size()) + 2, {}, {}, false});
+	route_edges(drawn, cells, boxes, frame, paths);
 
-	emit(grid ? gridded : ranked);
+	emit(gridded);
 	emit(styles);
 	for (int n = 0; n < count; n++)
 		emit_location(n, places[static_cast<std::size_t>(n)], pins[static_cast<std::size_t>(n)]);
@@ -505,9 +505,8 @@ void draw_map(std::string *into, int linked_locations)
 			emit_missing(n, pins[static_cast<std::size_t>(n)]);
 	for (std::size_t k = 0; k < edges.size(); k++) {
 		const edge &e = edges[k];
-		bool facing = grid && paths[k].facing;
-		emit_edge(e, facing ? ports(cells[static_cast<std::size_t>(e.from)], cells[static_cast<std::size_t>(e.to)]) : "",
-		          grid ? &paths[k] : nullptr);
+		emit_edge(e, paths[k].facing ? ports(cells[static_cast<std::size_t>(e.from)], cells[static_cast<std::size_t>(e.to)]) : "",
+		          &paths[k]);
 	}
 	emit("}\n");
 }
