@@ -43,7 +43,7 @@ std::string dot_complaints(const std::string &graph)
 }
 
 // The node and edge statements, without the opening line, the default
-// attributes and the closing brace, and without where the grid puts them:
+// attributes, the comment and the closing brace, and without where the grid puts them:
 // positions, sizes, label places and ports. Cut by hand: g++ 12 gives
 // false alarms in <regex> when it optimizes.
 std::string without_placing(std::string line)
@@ -66,7 +66,7 @@ std::string statements(const std::string &graph)
 	std::string line, kept;
 	while (std::getline(in, line))
 		if (!line.starts_with("digraph ") && !line.starts_with("\tgraph [") &&
-		    !line.starts_with("\tnode [") && !line.starts_with("\tedge [") && line != "}")
+		    !line.starts_with("\tnode [") && !line.starts_with("\tedge [") && !line.starts_with("\t//") && line != "}")
 			kept += without_placing(line) + "\n";
 	return kept;
 }
@@ -448,32 +448,56 @@ Database compass(std::vector<Location> locations)
 	return db;
 }
 
-// Two rooms north of one, two east of it: the later of each pair takes
-// the free cell nearest the one it should have had, then nearest its
-// origin. A missing destination has its cell like a location.
-TEST(Map, ContradictingExitsTakeTheNearestFreeCell)
+// A 3x3 grid of two-way exits, location 0 in the north-west corner, and
+// the exits that only go one way.
+Database grid_3x3(const std::vector<std::pair<int, Exit>> &added)
 {
-	Result r = map(compass({{text("Hall"), {{1, 1}, {1, 2}, {3, 9}, {6, 4}}},
-	                        {text("North"), {{2, 0}}},
-	                        {text("Also north"), {}},
-	                        {text("East"), {{4, 0}}},
-	                        {text("South-west"), {{5, 0}}}}));
-	ASSERT_EQ(r.status, 0) << r.err;
-	EXPECT_EQ(dot_complaints(r.out), "");
-	Drawing d = drawing(r.out);
-	ASSERT_EQ(d.boxes.size(), 6u);
-	expect_apart(d);
-	expect_compass(d, false);
-	const Box &hall = box(d, 0), &north = box(d, 1), &also = box(d, 2), &east = box(d, 3), &missing = box(d, 9);
-	EXPECT_EQ(north.x, hall.x);
-	EXPECT_GT(north.y, hall.y);
-	EXPECT_EQ(also.y, north.y);
-	EXPECT_EQ(missing.y, hall.y);
-	EXPECT_GT(missing.x, hall.x);
-	EXPECT_EQ(east.x, missing.x);
-	EXPECT_EQ(east.y, north.y);
-	EXPECT_LT(box(d, 4).x, hall.x);
-	EXPECT_LT(box(d, 4).y, hall.y);
+	std::vector<Location> locations(9, {text("Square"), {}});
+	for (int n = 0; n < 9; n++) {
+		std::vector<Exit> &exits = locations[static_cast<std::size_t>(n)].exits;
+		auto to = [](int m) { return static_cast<std::uint8_t>(m); };
+		if (n % 3 != 2)
+			exits.push_back({3, to(n + 1)});
+		if (n % 3 != 0)
+			exits.push_back({4, to(n - 1)});
+		if (n < 6)
+			exits.push_back({2, to(n + 3)});
+		if (n >= 3)
+			exits.push_back({1, to(n - 3)});
+	}
+	for (const auto &[from, exit] : added)
+		locations[static_cast<std::size_t>(from)].exits.push_back(exit);
+	return compass(locations);
+}
+
+// Only a compass exit that one the opposite way answers places a box: a
+// one-way exit, or one that contradicts the grid, moves none, and leans
+// what it alone reaches its way. A missing destination has its cell like
+// a location.
+TEST(Map, OneWayAndContradictingExitsMoveNoBox)
+{
+	const std::vector<std::pair<int, Exit>> cases[] = {
+		{{0, {1, 8}}},
+		{{0, {1, 8}}, {8, {1, 0}}, {4, {3, 9}}, {4, {6, 0}}},
+	};
+	for (const std::vector<std::pair<int, Exit>> &added : cases) {
+		SCOPED_TRACE(added.size());
+		Result r = map(grid_3x3(added));
+		ASSERT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(dot_complaints(r.out), "");
+		Drawing d = drawing(r.out);
+		expect_apart(d);
+		for (int n = 0; n < 9; n++) {
+			SCOPED_TRACE(n);
+			EXPECT_EQ(box(d, n).x, box(d, n % 3).x);
+			EXPECT_EQ(box(d, n).y, box(d, n / 3 * 3).y);
+		}
+		EXPECT_LT(box(d, 0).x, box(d, 1).x);
+		EXPECT_GT(box(d, 0).y, box(d, 3).y);
+		if (added.size() > 1) {
+			EXPECT_TRUE(box(d, 9).x > box(d, 8).x || box(d, 9).x > box(d, 5).x) << "9 leans east";
+		}
+	}
 }
 
 // Parts that no exit joins, a lone location among them, each laid out on
@@ -591,12 +615,13 @@ TEST(Map, EveryNodeFindsACellInACrowd)
 TEST(Map, CompassNamesTheGamesOwnWords)
 {
 	Database db;
-	db.vocabulary = {{"NORD", 1}, {"SUED", 2}, {"OST ", 3}, {"WEST", 4}, {"HOCH", 5}, {"NORT", 6}, {"*END", 255}};
+	db.vocabulary = {{"NORD", 1}, {"SUED", 2}, {"OST ", 3}, {"WEST", 4}, {"HOCH", 5}, {"NORT", 6}, {"SOUT", 7},
+	                 {"*END", 255}};
 	db.locations = {{text("Halle"), {{1, 1}, {3, 2}, {5, 3}, {6, 4}}},
 	                {text("Nordzimmer"), {{2, 0}}},
 	                {text("Ostzimmer"), {{4, 0}}},
 	                {text("Dachboden"), {}},
-	                {text("Keller"), {}}};
+	                {text("Keller"), {{7, 0}}}};
 	const std::string german = "NORD=N,SUED=S,OST=E,WEST=W,NO=NE,NW=NW,SO=SE,SW=SW,HOCH=UP,RUNT=DOWN";
 	Scratch s;
 	write_file(s.path("EDT80.EXE"), edt_file(lay_out(db, edt80), edt80));
@@ -615,13 +640,35 @@ TEST(Map, CompassNamesTheGamesOwnWords)
 		EXPECT_EQ(box(d, 2).y, box(d, 0).y);
 		EXPECT_FALSE(box(d, 4).x == box(d, 0).x && box(d, 4).y > box(d, 0).y) << "NORT went north";
 	}
-	// The built-in words alone: the game has none of them but NORT.
-	Drawing plain = drawing(run_morvel(s, {"--map", "EDT80.EXE"}).out);
+	// The built-in words alone: the game has none of them but NORT, SOUT and WEST,
+	// and the map says which of its words it does not know.
+	Result built_in = run_morvel(s, {"--map", "EDT80.EXE"});
+	EXPECT_NE(built_in.out.find("\n\t// Only 3 of 7 exits go by a compass word that morvel knows, so the map shows "
+	                            "little of the game's geography; name the game's own words (NORD, OST, HOCH, "
+	                            "SUED) with --compass WORD=DIR,...\n"),
+	          std::string::npos)
+	    << built_in.out;
+	EXPECT_EQ(dot_complaints(built_in.out), "");
+	EXPECT_EQ(run_morvel(s, {"--map", "EDT80.EXE", "--compass", german}).out.find("//"), std::string::npos);
+	Result noted = run_morvel(s, {"--html", "EDT80.EXE"});
+	EXPECT_NE(noted.out.find("</div>\n<p class=\"none\">Only 3 of 7 exits go by a compass word"), std::string::npos);
+	Drawing plain = drawing(built_in.out);
 	EXPECT_EQ(box(plain, 4).x, box(plain, 0).x);
 	EXPECT_GT(box(plain, 4).y, box(plain, 0).y);
 	Result page = run_morvel(s, {"--html", "EDT80.EXE", "--compass", "NORD=S"});
 	EXPECT_EQ(page.status, 0) << page.err;
 	EXPECT_NE(page.out.find("<svg"), std::string::npos);
+}
+
+// --compass matches every word of a number: the sample's short words
+// alone lay it out as the built-in table does.
+TEST(Map, CompassMatchesEveryWordOfANumber)
+{
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
+	Result given = run_morvel(s, {"--map", "EDT80.EXE", "--compass", "N=N,S=S,E=E,W=W,U=UP,D=DOWN"});
+	ASSERT_EQ(given.status, 0) << given.err;
+	EXPECT_EQ(given.out, run_morvel(s, {"--map", "EDT80.EXE"}).out);
 }
 
 // A bad pair is a usage error that names it; so is a compass given twice,
@@ -684,13 +731,14 @@ std::string one_line(std::string text)
 }
 
 // dot expands \N, \G and \L in labels of both kinds: the names stand as
-// stored, and a control character as the page shows it.
+// stored, and a control character as the page shows it, even the one
+// whose caret form ends in the bracket that an HTML-like label escapes.
 TEST(Map, NamesStandAsStored)
 {
 	Database db = compass({{inverse("A\\N B\\G C") + text(" x\x01y"), {{1, 1}}}, {text("Yard\x01"), {}}});
-	db.objects = {{text("Lamp\\L"), 0}};
+	db.objects = {{text("Lamp\\L\x1d"), 0}};
 	nlohmann::json found = judged(map(db).out);
-	EXPECT_EQ(found["names"]["L0"], "0 A\\N B\\G C\nLamp\\L");
+	EXPECT_EQ(found["names"]["L0"], "0 A\\N B\\G C\nLamp\\L^]");
 	EXPECT_EQ(found["names"]["L1"], "1 Yard^A");
 }
 

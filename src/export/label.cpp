@@ -183,7 +183,8 @@ void append_html(std::string &out, const std::string &raw)
 
 // The same for an HTML-like label of dot, which expands escapes such as
 // \N even there: a backslash goes doubled, and every character is shown
-// as the page shows it.
+// as the page shows it, a caret form's character escaped in turn (^] is
+// "^&#93;").
 void append_html_label(std::string &out, const std::string &raw)
 {
 	std::size_t at = 0;
@@ -195,20 +196,18 @@ void append_html_label(std::string &out, const std::string &raw)
 		if (plain == raw.size())
 			break;
 		at = plain + 1;
-		unsigned char c = static_cast<unsigned char>(raw[plain]);
-		const char *entity = html_entity(c);
-		if (entity != nullptr) {
-			out.append(entity);
-		} else if (c == ']') {
-			out.append("&#93;");
-		} else {
-			std::string shown;
-			append_shown(shown, c);
-			for (char k : shown) {
-				if (k == '\\')
-					out.push_back('\\');
+		std::string shown;
+		append_shown(shown, static_cast<unsigned char>(raw[plain]));
+		for (char k : shown) {
+			const char *entity = html_entity(static_cast<unsigned char>(k));
+			if (entity != nullptr)
+				out.append(entity);
+			else if (k == ']')
+				out.append("&#93;");
+			else if (k == '\\')
+				out.append("\\\\");
+			else
 				out.push_back(k);
-			}
 		}
 	}
 }

@@ -172,15 +172,25 @@ bool drawn_node(const std::array<bool, node_limit> &drawn, int n)
 void place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
                    std::array<cell, node_limit> &cells)
 {
+	// The compass exits that another the opposite way answers: only such a
+	// pair places a box from another. A one-way exit, or one its way back
+	// contradicts, could pull a box out of a grid that all the others agree on.
+	std::set<std::tuple<int, int, int, int>> ways;
+	for (const passage &l : passages)
+		if (l.way != nullptr && l.way->side != nullptr)
+			ways.insert({l.from, l.to, l.way->dx, l.way->dy});
 	std::array<std::vector<neighbour>, node_limit> around;
 	for (const passage &l : passages) {
 		if (l.from == l.to || !drawn_node(drawn, l.from) || !drawn_node(drawn, l.to))
 			continue;
-		// Other words lean east, where a map is read on.
+		// Other words lean east, where a map is read on; an untrusted
+		// compass exit leans its way.
 		cell step{0, 0}, lean{1, 0};
 		if (l.way != nullptr) {
-			step = {l.way->dx, l.way->dy};
-			lean = l.way->side != nullptr ? step : cell{0, l.way->rise};
+			cell way{l.way->dx, l.way->dy};
+			bool trusted = l.way->side != nullptr && ways.count({l.to, l.from, -way.x, -way.y}) != 0;
+			step = trusted ? way : cell{0, 0};
+			lean = l.way->side != nullptr ? way : cell{0, l.way->rise};
 		}
 		around[static_cast<std::size_t>(l.from)].push_back({l.to, step, lean});
 		around[static_cast<std::size_t>(l.to)].push_back({l.from, {-step.x, -step.y}, {-lean.x, -lean.y}});

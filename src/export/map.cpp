@@ -14,6 +14,7 @@
 
 #include "../listing/decode.h"
 #include "../writer/output.h"
+#include "compass.h"
 #include "label.h"
 #include "layout.h"
 #include "reader.h"
@@ -47,17 +48,16 @@ const char styles[] =
 	"\tedge [fontname=\"Helvetica\", fontsize=8, arrowsize=0.6];\n";
 
 // The word the movement listing shows for each number, trailing blanks
-// trimmed; empty for a number no entry carries.
-void read_words(std::array<std::string, 256> &words)
+// trimmed, empty for a number no entry carries; and the direction of each
+// number, which any of its words can name (N as well as NORT).
+void read_words(std::array<std::string, 256> &words, std::array<const direction *, 256> &ways)
 {
 	std::vector<word_item> entries;
 	bool whole = fetch_vocabulary(entries);
 	std::array<bool, 256> filled{};
+	ways = {};
 	for (const word_item &w : entries) {
-		if (filled[w.number])
-			continue;
-		filled[w.number] = true;
-		std::string &text = words[w.number];
+		std::string text;
 		for (std::uint8_t c : w.text) {
 			if (c == 0)
 				break;
@@ -65,6 +65,11 @@ void read_words(std::array<std::string, 256> &words)
 		}
 		while (!text.empty() && text.back() == ' ')
 			text.pop_back();
+		if (ways[w.number] == nullptr)
+			ways[w.number] = find_direction(text);
+		if (!filled[w.number])
+			words[w.number] = text;
+		filled[w.number] = true;
 	}
 	if (!whole)
 		note_fault(tables[table_vocabulary].key);
@@ -399,7 +404,7 @@ std::string inches(int points)
 // pinned position and size. A move that an action makes names no direction, but keeps a place
 // that only it reaches near where it starts.
 void pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
-                      const std::array<bool, 256> &missing, const std::array<std::string, 256> &words,
+                      const std::array<bool, 256> &missing, const std::array<const direction *, 256> &ways,
                       std::array<cell, node_limit> &cells, std::array<std::string, node_limit> &pins,
                       std::array<node_box, node_limit> &placed, grid_frame &frame)
 {
@@ -408,7 +413,7 @@ void pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
 	for (std::size_t n = 0; n < places.size(); n++) {
 		drawn[n] = true;
 		for (const exit_item &x : places[n].exits)
-			passages.push_back({static_cast<int>(n), x.to, find_direction(words[static_cast<std::size_t>(x.word)])});
+			passages.push_back({static_cast<int>(n), x.to, ways[static_cast<std::size_t>(x.word)]});
 	}
 	for (const move &m : moves)
 		passages.push_back({m.from, m.to, nullptr});
@@ -453,14 +458,58 @@ std::string ports(cell from, cell to)
 	return attributes;
 }
 
+// A sentence that says how few exits the built-in compass words name and
+// which words of the game's exits it does not know, or empty when they
+// name half or more, or when --compass gave the words.
+std::string compass_note(const std::vector<place> &places, const std::array<std::string, 256> &words,
+                         const std::array<const direction *, 256> &ways)
+{
+	constexpr std::size_t words_named = 8;
+	int exits = 0, named = 0;
+	std::array<bool, 256> listed{};
+	std::vector<std::string> unknown;
+	std::size_t more = 0;
+	for (const place &p : places)
+		for (const exit_item &x : p.exits) {
+			exits++;
+			if (ways[x.word] != nullptr) {
+				named++;
+				continue;
+			}
+			if (listed[x.word])
+				continue;
+			listed[x.word] = true;
+			const std::string &w = words[x.word];
+			if (unknown.size() < words_named)
+				unknown.push_back(w.empty() ? "#" + std::to_string(x.word) : w);
+			else
+				more++;
+		}
+	if (compass_given || exits == 0 || 2 * named >= exits)
+		return "";
+	std::string sentence = "Only " + std::to_string(named) + " of " + std::to_string(exits) +
+	                       " exits go by a compass word that morvel knows, so the map shows little of the "
+	                       "game's geography; name the game's own words (";
+	for (std::size_t k = 0; k < unknown.size(); k++) {
+		if (k > 0)
+			sentence += ", ";
+		sentence += unknown[k];
+	}
+	if (more > 0)
+		sentence += " and " + std::to_string(more) + " more";
+	sentence += ") with --compass WORD=DIR,...";
+	return sentence;
 }
 
-void draw_map(std::string *into, int linked_locations)
+}
+
+void draw_map(std::string *into, int linked_locations, std::string *note)
 {
 	document = into;
 	linked = linked_locations;
 	std::array<std::string, 256> words;
-	read_words(words);
+	std::array<const direction *, 256> ways;
+	read_words(words, ways);
 	int count = 0;
 	if (!fetch_byte(hdr_locations, count))
 		note_fault(tables[table_locations].key);
@@ -486,7 +535,7 @@ void draw_map(std::string *into, int linked_locations)
 	std::array<std::string, node_limit> pins;
 	std::array<node_box, node_limit> boxes{};
 	grid_frame frame{};
-	pin_nodes(places, moves, missing, words, cells, pins, boxes, frame);
+	pin_nodes(places, moves, missing, ways, cells, pins, boxes, frame);
 	std::vector<edge> edges = gather_edges(places, moves, words);
 	std::vector<edge_path> paths;
 	std::array<bool, node_limit> drawn = missing;
@@ -497,6 +546,16 @@ void draw_map(std::string *into, int linked_locations)
 	route_edges(drawn, cells, boxes, frame, paths);
 
 	emit(gridded);
+	std::string said = compass_note(places, words, ways);
+	if (!said.empty()) {
+		// The comment is one line: a control character is shown, not kept.
+		std::string comment = "\t// ";
+		append_quoted(comment, said);
+		comment += '\n';
+		emit(comment);
+	}
+	if (note != nullptr)
+		*note = said;
 	emit(styles);
 	for (int n = 0; n < count; n++)
 		emit_location(n, places[static_cast<std::size_t>(n)], pins[static_cast<std::size_t>(n)]);
