@@ -20,7 +20,8 @@
 // Every graph is laid out on the grid, for Graphviz's nop2, so that dot
 // routes nothing: it pins every node, each on a point of its own, gives
 // every edge its line and label's place, and an edge with ports leaves its
-// tail by the side that faces its head.
+// tail by the side that faces its head. A two-way line (dir=both) has
+// its words at its ends, a stub's node is named S<from>_<to>.
 namespace dot {
 
 bool utf8(const std::string &s)
@@ -296,7 +297,12 @@ bool placed(const reader &r)
 			return false;
 	}
 	for (const edge &e : r.edges) {
-		if (pinned && (e.attributes.count("pos") == 0 || e.attributes.count("lp") == 0))
+		// A two-way line has a label at each end; every other, one.
+		auto has = [&e](const char *key) { return e.attributes.count(key) != 0; };
+		bool two_way = has("dir") && e.attributes.at("dir") == "both";
+		bool labelled = two_way ? has("taillabel") && has("headlabel") && has("tail_lp") && has("head_lp") && !has("label")
+		                        : has("label") && has("lp");
+		if (!has("pos") || !labelled)
 			return false;
 		bool ported = e.attributes.count("tailport") != 0 || e.attributes.count("headport") != 0;
 		if (!ported)

@@ -320,14 +320,24 @@ Drawing drawing(const std::string &graph)
 		names.push_back(o["name"]);
 	}
 	for (const nlohmann::json &e : doc.value("edges", nlohmann::json::array())) {
-		// "e,X,Y" for the arrow's tip, then the line's points from the tail.
+		// "e,X,Y" for the arrow's tip, after "s,X,Y" for the tail's on a
+		// two-way line, then the line's points from the tail.
 		std::istringstream pos(e["pos"].get<std::string>());
-		std::string tip, from;
-		pos >> tip >> from;
-		auto [tip_x, tip_y] = point(tip.substr(2));
+		std::string word, start, tip, from;
+		while (pos >> word && (word.starts_with("s,") || word.starts_with("e,")))
+			(word[0] == 's' ? start : tip) = word.substr(2);
+		from = start.empty() ? word : start;
+		auto [tip_x, tip_y] = point(tip);
 		auto [from_x, from_y] = point(from);
-		d.lines.push_back({names.at(e["tail"]), names.at(e["head"]), e["label"], e.value("tailport", ""),
-		                   e.value("headport", ""), from_x, from_y, tip_x, tip_y});
+		std::string tail = names.at(e["tail"]), head = names.at(e["head"]);
+		std::string tailport = e.value("tailport", ""), headport = e.value("headport", "");
+		if (!e.contains("headlabel")) {
+			d.lines.push_back({tail, head, e["label"], tailport, headport, from_x, from_y, tip_x, tip_y});
+			continue;
+		}
+		// A two-way line stands for the exits both ways.
+		d.lines.push_back({tail, head, e["taillabel"], tailport, headport, from_x, from_y, tip_x, tip_y});
+		d.lines.push_back({head, tail, e["headlabel"], headport, tailport, tip_x, tip_y, from_x, from_y});
 	}
 	return d;
 }
@@ -427,6 +437,12 @@ TEST(Map, GridGameComesOutAsItsGrid)
 	Drawing d = drawing(r.out);
 	ASSERT_EQ(d.boxes.size(), 48u);
 	ASSERT_EQ(d.lines.size(), 164u);
+	// Each pair of exits that agree both ways is one line, arrows at both ends.
+	EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4 + 48 + 82 + 1);
+	std::size_t two_way = 0;
+	for (std::size_t at = 0; (at = r.out.find(" [dir=both, taillabel=", at + 1)) != std::string::npos;)
+		two_way++;
+	EXPECT_EQ(two_way, 82u);
 	expect_apart(d);
 	expect_compass(d, true);
 	for (int n = 0; n < 48; n++) {
@@ -586,9 +602,11 @@ TEST(Map, WithoutCompassExitsEverythingIsPlaced)
 		EXPECT_NE(r.out.find("layout=nop2"), std::string::npos);
 		std::istringstream in(r.out);
 		std::string line;
-		while (std::getline(in, line))
-			if (line.starts_with("\tL"))
+		while (std::getline(in, line)) {
+			if (line.starts_with("\tL") || line.starts_with("\tS")) {
 				EXPECT_NE(line.find(", pos=\""), std::string::npos) << line;
+			}
+		}
 		EXPECT_EQ(dot_complaints(r.out), "");
 		expect_apart(drawing(r.out));
 	}
@@ -604,7 +622,7 @@ TEST(Map, EveryNodeFindsACellInACrowd)
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(dot_complaints(r.out), "");
 	Drawing d = drawing(r.out);
-	EXPECT_EQ(d.boxes.size(), 256u);
+	EXPECT_EQ(std::count_if(d.boxes.begin(), d.boxes.end(), [](const auto &b) { return b.first.starts_with("L"); }), 256);
 	expect_apart(d);
 	expect_compass(d, false);
 }

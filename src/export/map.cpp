@@ -305,14 +305,19 @@ struct edge {
 	bool dotted;
 	std::vector<std::string> words;   // escaped for a quoted string
 	int width;                        // of the label, in points
+	std::string stub;                 // a stub's node label, escaped; empty for a line
+	std::vector<const direction *> ways;   // of the words
+	std::vector<std::string> back;    // a two-way line's words from its head
+	int back_width;
 };
 
+// A line's words stand one a line; a stub's, short as it is, on one.
 std::string label_of(const edge &e)
 {
 	std::string label;
 	for (const std::string &w : e.words) {
 		if (!label.empty())
-			label += "\\n";
+			label += e.stub.empty() ? "\\n" : " ";
 		label += w;
 	}
 	return label;
@@ -321,20 +326,21 @@ std::string label_of(const edge &e)
 // A word that an edge carries already adds nothing: damaged lists can
 // repeat one exit thousands of times.
 void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std::size_t> &at, int from,
-              int to, bool dotted, const std::string &words)
+              int to, bool dotted, const std::string &words, const direction *way)
 {
 	auto [found, fresh] = at.insert({{from, to, dotted}, edges.size()});
 	if (fresh)
-		edges.push_back({from, to, dotted, {}, 0});
+		edges.push_back({from, to, dotted, {}, 0, {}, {}, {}, 0});
 	edge &e = edges[found->second];
 	if (std::find(e.words.begin(), e.words.end(), words) != e.words.end())
 		return;
 	e.words.push_back(words);
+	e.ways.push_back(way);
 	e.width = std::max(e.width, text_width(words, 8));
 }
 
 std::vector<edge> gather_edges(const std::vector<place> &places, const std::vector<move> &moves,
-                                      const std::array<std::string, 256> &words)
+                               const std::array<std::string, 256> &words, const std::array<const direction *, 256> &ways)
 {
 	std::vector<edge> edges;
 	std::map<std::tuple<int, int, bool>, std::size_t> at;
@@ -342,14 +348,14 @@ std::vector<edge> gather_edges(const std::vector<place> &places, const std::vect
 		for (const exit_item &x : places[n].exits) {
 			std::string label;
 			append_word(label, x.word, words);
-			add_word(edges, at, static_cast<int>(n), x.to, false, label);
+			add_word(edges, at, static_cast<int>(n), x.to, false, label, ways[x.word]);
 		}
 	for (const move &m : moves) {
 		std::string label;
 		append_word(label, m.verb, words);
 		label += ' ';
 		append_word(label, m.noun, words);
-		add_word(edges, at, m.from, m.to, true, label);
+		add_word(edges, at, m.from, m.to, true, label, nullptr);
 	}
 	return edges;
 }
@@ -359,19 +365,77 @@ std::vector<edge> gather_edges(const std::vector<place> &places, const std::vect
 void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
 {
 	std::string line = node_start(e.from);
-	line += " -> L";
+	line += e.stub.empty() ? " -> L" : " -> S";
+	if (!e.stub.empty()) {
+		line += std::to_string(e.from);
+		line += '_';
+	}
 	line += std::to_string(e.to);
-	line += " [label=\"";
-	line += label_of(e);
-	line += '"';
+	if (e.back.empty()) {
+		line += " [label=\"";
+		line += label_of(e);
+		line += '"';
+	} else {
+		line += " [dir=both, taillabel=\"";
+		line += label_of(e);
+		line += "\", headlabel=\"";
+		for (std::size_t k = 0; k < e.back.size(); k++) {
+			if (k > 0)
+				line += "\\n";
+			line += e.back[k];
+		}
+		line += '"';
+	}
 	if (e.dotted)
 		line += ", style=dotted";
 	line += ports;
 	if (where != nullptr) {
 		line += ", pos=\"";
 		line += where->pos;
-		line += "\", lp=\"";
+		line += e.back.empty() ? "\", lp=\"" : "\", tail_lp=\"";
 		line += where->lp;
+		line += '"';
+		if (!e.back.empty()) {
+			line += ", head_lp=\"";
+			line += where->head_lp;
+			line += '"';
+		}
+	}
+	line += "];\n";
+	emit(line);
+}
+
+std::string inches(int points)
+{
+	std::string s = std::to_string(points / 72);
+	s += '.';
+	std::string fraction = std::to_string(points % 72 * 10000 / 72);
+	s += std::string(4 - fraction.size(), '0');
+	s += fraction;
+	return s;
+}
+
+// A stub's node, named S<from>_<to>, small and grey, linked as the
+// location it names is on a page.
+void emit_stub(const edge &e, const edge_path &where)
+{
+	std::string line = "\tS";
+	line += std::to_string(e.from);
+	line += '_';
+	line += std::to_string(e.to);
+	line += " [label=\"";
+	line += e.stub;
+	line += "\", fontsize=8, color=gray50, pos=\"";
+	line += std::to_string(where.stub_at.x);
+	line += ',';
+	line += std::to_string(where.stub_at.y);
+	line += "!\", width=";
+	line += inches(where.stub_width);
+	line += ", height=";
+	line += inches(stub_height);
+	if (e.to < linked) {
+		line += ", URL=\"#l";
+		line += std::to_string(e.to);
 		line += '"';
 	}
 	line += "];\n";
@@ -390,23 +454,76 @@ void emit_missing(int n, const std::string &pin)
 	emit(line);
 }
 
-std::string inches(int points)
+
+// An exit whose line would run more than this many cells is a stub.
+constexpr int longest_line = 3;
+
+// The stub's node names the exit's words and where it leads, as in
+// "UP: 4 Lamp room", the name's first line only.
+std::string stub_label(const edge &e, const std::vector<place> &places)
 {
-	std::string s = std::to_string(points / 72);
-	s += '.';
-	std::string fraction = std::to_string(points % 72 * 10000 / 72);
-	s += std::string(4 - fraction.size(), '0');
-	s += fraction;
-	return s;
+	std::string label = label_of(e);
+	label += ": ";
+	if (e.to < static_cast<int>(places.size())) {
+		std::string head = head_lines(e.to, places[static_cast<std::size_t>(e.to)])[0];
+		append_quoted(label, head);
+	} else {
+		label += std::to_string(e.to);
+		label += " missing";
+	}
+	return label;
+}
+
+// Whether one of an edge's words points from one cell to the other.
+bool points_its_way(const edge &e, cell from, cell to)
+{
+	for (const direction *w : e.ways)
+		if (w != nullptr && w->side != nullptr && w->dx == to.x - from.x && w->dy == to.y - from.y)
+			return true;
+	return false;
+}
+
+// Exits between neighbours that both point their way are one line with
+// an arrow at each end, the words of the way back at its head.
+void join_two_way(std::vector<edge> &edges, const std::array<cell, node_limit> &cells)
+{
+	std::map<std::pair<int, int>, std::size_t> exits;
+	for (std::size_t k = 0; k < edges.size(); k++)
+		if (!edges[k].dotted)
+			exits[{edges[k].from, edges[k].to}] = k;
+	std::vector<bool> joined(edges.size());
+	for (std::size_t k = 0; k < edges.size(); k++) {
+		edge &e = edges[k];
+		auto back = exits.find({e.to, e.from});
+		if (e.dotted || joined[k] || e.from == e.to || back == exits.end() || joined[back->second])
+			continue;
+		edge &r = edges[back->second];
+		cell a = cells[static_cast<std::size_t>(e.from)], b = cells[static_cast<std::size_t>(e.to)];
+		if (facing_side(a, b) == nullptr || !points_its_way(e, a, b) || !points_its_way(r, b, a))
+			continue;
+		e.back = r.words;
+		e.back_width = r.width;
+		joined[back->second] = true;
+	}
+	std::size_t kept = 0;
+	for (std::size_t k = 0; k < edges.size(); k++)
+		if (!joined[k]) {
+			if (kept != k)
+				edges[kept] = std::move(edges[k]);
+			kept++;
+		}
+	edges.resize(kept);
 }
 
 // Lays the nodes out by the compass words of the exits and gives each its
-// pinned position and size. A move that an action makes names no direction, but keeps a place
-// that only it reaches near where it starts.
+// pinned position and size, the exits that would run far turned to stubs
+// under their boxes. A move that an action makes names no direction, but
+// keeps a place that only it reaches near where it starts.
 void pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
-                      const std::array<bool, 256> &missing, const std::array<const direction *, 256> &ways,
-                      std::array<cell, node_limit> &cells, std::array<std::string, node_limit> &pins,
-                      std::array<node_box, node_limit> &placed, grid_frame &frame)
+               const std::array<bool, 256> &missing, const std::array<const direction *, 256> &ways,
+               std::vector<edge> &edges, std::vector<edge_path> &paths, std::array<cell, node_limit> &cells,
+               std::array<std::string, node_limit> &pins, std::array<node_box, node_limit> &placed,
+               grid_frame &frame)
 {
 	std::array<bool, node_limit> drawn = missing;
 	std::vector<passage> passages;
@@ -418,24 +535,47 @@ void pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
 	for (const move &m : moves)
 		passages.push_back({m.from, m.to, nullptr});
 	place_on_grid(drawn, passages, cells);
-	std::array<box_size, node_limit> boxes{};
+	join_two_way(edges, cells);
+	struct hung {
+		int count, label, node;
+	};
+	std::array<hung, node_limit> stubs{};
+	for (edge &e : edges) {
+		cell a = cells[static_cast<std::size_t>(e.from)], b = cells[static_cast<std::size_t>(e.to)];
+		int reach = std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
+		int width = 0, stub_width = 0;
+		if (!e.dotted && reach > longest_line) {
+			e.stub = stub_label(e, places);
+			width = text_width(label_of(e), 8);
+			stub_width = text_width(e.stub, 8) + 10;
+			hung &h = stubs[static_cast<std::size_t>(e.from)];
+			h = {h.count + 1, std::max(h.label, width + 4), std::max(h.node, stub_width)};
+		}
+		int lines = e.stub.empty() ? static_cast<int>(e.words.size()) : 1;
+		int back = e.back.empty() ? 0 : e.back_width + 4, back_lines = static_cast<int>(e.back.size());
+		paths.push_back({e.from, e.to, (e.stub.empty() ? e.width : width) + 4, 10 * lines + 2, stub_width, {},
+		                 back, 10 * back_lines + 2, {}, {}, {}, false});
+	}
+	std::array<box_size, node_limit> boxes{}, blocks{};
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (n < places.size())
 			boxes[n] = estimate_box(head_lines(static_cast<int>(n), places[n]), object_lines(places[n]));
 		else if (drawn[n])
 			boxes[n] = estimate_box({std::to_string(n) + " missing"}, {});
+		blocks[n] = with_stubs(boxes[n], stubs[n].count, stubs[n].label, stubs[n].node);
 	}
 	std::array<cell, node_limit> centres{};
-	cell_centres(drawn, cells, boxes, centres, frame);
+	cell_centres(drawn, cells, blocks, centres, frame);
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (!drawn[n])
 			continue;
-		placed[n] = {centres[n].x, centres[n].y, boxes[n].width, boxes[n].height};
+		cell at = centres[n];
+		placed[n] = {at.x, at.y, boxes[n].width, boxes[n].height};
 		std::string &pin = pins[n];
 		pin = ", pos=\"";
-		pin += std::to_string(centres[n].x);
+		pin += std::to_string(at.x);
 		pin += ',';
-		pin += std::to_string(centres[n].y);
+		pin += std::to_string(at.y);
 		pin += "!\", width=";
 		pin += inches(boxes[n].width);
 		pin += ", height=";
@@ -535,14 +675,12 @@ void draw_map(std::string *into, int linked_locations, std::string *note)
 	std::array<std::string, node_limit> pins;
 	std::array<node_box, node_limit> boxes{};
 	grid_frame frame{};
-	pin_nodes(places, moves, missing, ways, cells, pins, boxes, frame);
-	std::vector<edge> edges = gather_edges(places, moves, words);
+	std::vector<edge> edges = gather_edges(places, moves, words, ways);
 	std::vector<edge_path> paths;
+	pin_nodes(places, moves, missing, ways, edges, paths, cells, pins, boxes, frame);
 	std::array<bool, node_limit> drawn = missing;
 	for (int n = 0; n < count; n++)
 		drawn[static_cast<std::size_t>(n)] = true;
-	for (const edge &e : edges)
-		paths.push_back({e.from, e.to, e.width + 4, 10 * static_cast<int>(e.words.size()) + 2, {}, {}, false});
 	route_edges(drawn, cells, boxes, frame, paths);
 
 	emit(gridded);
@@ -562,6 +700,9 @@ void draw_map(std::string *into, int linked_locations, std::string *note)
 	for (int n = count; n < 256; n++)
 		if (missing[static_cast<std::size_t>(n)])
 			emit_missing(n, pins[static_cast<std::size_t>(n)]);
+	for (std::size_t k = 0; k < edges.size(); k++)
+		if (!edges[k].stub.empty())
+			emit_stub(edges[k], paths[k]);
 	for (std::size_t k = 0; k < edges.size(); k++) {
 		const edge &e = edges[k];
 		emit_edge(e, paths[k].facing ? ports(cells[static_cast<std::size_t>(e.from)], cells[static_cast<std::size_t>(e.to)]) : "",
