@@ -227,8 +227,13 @@ bool statement(reader &r, const std::string &first, bool is_name)
 		return false;
 	if (chain.size() == 1) {
 		r.nodes.insert(first);
-		for (const auto &[key, value] : given)
-			r.node_attributes[first][key] = value;
+		attribute_list &kept = r.node_attributes[first];
+		if (kept.empty())
+			kept = std::move(given);
+		else
+			for (auto &[key, value] : given)
+				kept[key] = std::move(value);
+		return take(r, ";");
 	}
 	for (std::size_t k = 0; k + 1 < chain.size(); k++) {
 		r.ends.insert(chain[k]);

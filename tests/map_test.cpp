@@ -359,7 +359,8 @@ struct Way {
 
 // The compass words of these tests' games, and Graphviz's compass points.
 constexpr Way compass_words[] = {
-	{"NORT", 0, 1}, {"N", 0, 1}, {"NE", 1, 1}, {"EAST", 1, 0}, {"SOUT", 0, -1}, {"SW", -1, -1}, {"WEST", -1, 0},
+	{"NORT", 0, 1}, {"N", 0, 1}, {"NE", 1, 1}, {"EAST", 1, 0}, {"E", 1, 0}, {"SOUT", 0, -1}, {"S", 0, -1},
+	{"SW", -1, -1}, {"WEST", -1, 0}, {"W", -1, 0}, {"SE", 1, -1}, {"NW", -1, 1},
 };
 constexpr Way sides[] = {
 	{"n", 0, 1}, {"ne", 1, 1}, {"e", 1, 0}, {"se", 1, -1}, {"s", 0, -1}, {"sw", -1, -1}, {"w", -1, 0}, {"nw", -1, 1},
@@ -790,6 +791,126 @@ TEST(Map, NoLineOrLabelCrossesABox)
 			std::string title = std::to_string(n) + " " + map_game::places[n % 10] + " " + std::to_string(n);
 			EXPECT_EQ(one_line(found["names"].value("L" + std::to_string(n), std::string())).substr(0, title.size()), title);
 		}
+	}
+}
+
+// The exits of a database: its first word for each number, trimmed.
+struct Passage {
+	int from, to;
+	std::string word;
+};
+
+std::vector<Passage> passages_of(const Database &db)
+{
+	std::map<int, std::string> words;
+	for (const Word &w : db.vocabulary) {
+		std::string t = w.text;
+		while (!t.empty() && t.back() == ' ')
+			t.pop_back();
+		words.insert({w.number, t});
+	}
+	std::vector<Passage> all;
+	for (std::size_t n = 0; n < db.locations.size(); n++)
+		for (const Exit &x : db.locations[n].exits)
+			all.push_back({static_cast<int>(n), x.to, words.count(x.word) != 0 ? words[x.word] : "#" + std::to_string(x.word)});
+	return all;
+}
+
+// Whether a label as dot -Tjson gives it, its lines apart by "\\n",
+// holds the word on a line, or between blanks if between is one.
+bool has_line(std::string label, const std::string &word, char between)
+{
+	for (std::size_t at; (at = label.find("\\n")) != std::string::npos;)
+		label.replace(at, 2, "\n");
+	std::istringstream in(label);
+	std::string piece;
+	while (std::getline(in, piece, between))
+		if (piece == word)
+			return true;
+	return false;
+}
+
+// Games of every size, as the sample, the field of the README, a 3x3 grid
+// with one contradicting exit and generated games with holes, diagonals,
+// rooms up and down, one-way exits to far rooms and synonyms: the exits
+// that agree both ways point their way, every line runs at most three
+// cells, crossings are few, and every exit is found in the DOT as a line
+// one way, a two-way line or a stub.
+TEST(Map, GeographyAtAnySize)
+{
+	struct Case {
+		const char *name;
+		Database db;
+		double least_share;     // of the pairs that agree both ways, pointing their way
+	};
+	const Case cases[] = {
+		{"sample", read_game(SAMPLE_GAME), 1},
+		{"grid", read_game(GRID_GAME), 1},
+		{"3x3 and a contradicting exit", grid_3x3({{0, {1, 8}}}), 1},
+		{"20 locations", map_game::game(20), 0.95},
+		{"50 locations", map_game::game(50), 0.95},
+		{"100 locations", map_game::game(100, 10), 0.95},
+		{"255 locations", map_game::game(255, 16), 0.95},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = map(c.db);
+		ASSERT_EQ(r.status, 0) << r.err;
+		nlohmann::json found = judged(r.out);
+		EXPECT_EQ(found["crossings"], nlohmann::json::array());
+		EXPECT_EQ(found["overlaps"], nlohmann::json::array());
+		std::vector<Passage> exits = passages_of(c.db);
+		EXPECT_LE(found["tangles"].size() * 10, std::max<std::size_t>(exits.size(), 10)) << found["tangles"];
+		// Columns and rows of the grid, by the centres of the boxes.
+		std::set<double> xs, ys;
+		std::map<std::string, std::pair<double, double>> at;
+		for (const nlohmann::json &l : found["lines"])
+			for (const char *end : {"tail", "head"}) {
+				const nlohmann::json &p = l[std::string(end) == "tail" ? "from" : "to"];
+				at[l[end]] = {p[0], p[1]};
+			}
+		for (const auto &[name, p] : at)
+			if (name.starts_with("L")) {
+				xs.insert(p.first);
+				ys.insert(p.second);
+			}
+		auto rank = [](const std::set<double> &s, double v) { return std::distance(s.begin(), s.find(v)); };
+		for (const nlohmann::json &l : found["lines"]) {
+			std::string tail = l["tail"], head = l["head"];
+			if (l["dotted"] || !head.starts_with("L"))
+				continue;
+			auto reach = std::max(std::abs(rank(xs, at[tail].first) - rank(xs, at[head].first)),
+			                      std::abs(rank(ys, at[tail].second) - rank(ys, at[head].second)));
+			EXPECT_LE(reach, 3) << tail << " -> " << head;
+		}
+		// Every exit where the map promises it.
+		int pairs = 0, their_way = 0;
+		for (const Passage &p : exits) {
+			std::string from = "L" + std::to_string(p.from), to = "L" + std::to_string(p.to);
+			std::string stub = "S" + std::to_string(p.from) + "_" + std::to_string(p.to);
+			bool seen = false;
+			for (const nlohmann::json &l : found["lines"])
+				seen = seen || (l["tail"] == from && l["head"] == to &&
+				                (has_line(l["label"], p.word, '\n') || has_line(l["taillabel"], p.word, '\n'))) ||
+				       (l["tail"] == to && l["head"] == from && has_line(l["headlabel"], p.word, '\n')) ||
+				       (l["tail"] == from && l["head"] == stub && has_line(l["label"], p.word, ' '));
+			EXPECT_TRUE(seen) << from << " " << p.word << " " << to;
+			const Way *w = find_way(std::begin(compass_words), std::end(compass_words), p.word);
+			if (w == nullptr || p.from == p.to)
+				continue;
+			bool answered = std::any_of(exits.begin(), exits.end(), [&](const Passage &q) {
+				const Way *v = find_way(std::begin(compass_words), std::end(compass_words), q.word);
+				return q.from == p.to && q.to == p.from && v != nullptr && v->dx == -w->dx && v->dy == -w->dy;
+			});
+			if (!answered)
+				continue;
+			pairs++;
+			auto [ax, ay] = at[from];
+			auto [bx, by] = at[to];
+			their_way += sign(bx - ax) == w->dx && sign(by - ay) == w->dy;
+		}
+		EXPECT_GT(pairs, 0);
+		EXPECT_GE(their_way, c.least_share * pairs) << their_way << " of " << pairs;
 	}
 }
 

@@ -455,8 +455,9 @@ void emit_missing(int n, const std::string &pin)
 }
 
 
-// An exit whose line would run more than this many cells is a stub.
-constexpr int longest_line = 3;
+// An exit between boxes that are not neighbours is a stub: its line would
+// run along the lanes, past other lines, where a stub crosses none.
+constexpr int longest_line = 1;
 
 // The stub's node names the exit's words and where it leads, as in
 // "UP: 4 Lamp room", the name's first line only.
