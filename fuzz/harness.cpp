@@ -389,7 +389,6 @@ int run(const view_row &how, bool with_inverse)
 		argc = 4;
 	}
 	bool given = with_inverse && how.promised == map_promised;
-	dot::points = given ? &dot::given_points : &dot::builtin_points;
 	if (given) {
 		std::memcpy(words, dot::given_compass, sizeof words);
 		argv[3] = compass;
