@@ -344,8 +344,8 @@ bool source_check_promised(int status, const sink &out, bool refused, const std:
 
 bool check_promised(int status, const sink &out, bool refused, const std::string &err)
 {
-	// A file without a NUL byte is read as a source.
-	if (std::find(input_file.begin(), input_file.end(), 0) == input_file.end() &&
+	// A file without the signature may be read as a source.
+	if (!signed_bytes(std::string_view(reinterpret_cast<const char *>(input_file.data()), input_file.size())) &&
 	    source_check_promised(status, out, refused, err))
 		return true;
 	bool found = !out.text.empty();
@@ -389,7 +389,6 @@ int run(const view_row &how, bool with_inverse)
 		argc = 4;
 	}
 	bool given = with_inverse && how.promised == map_promised;
-	dot::points = given ? &dot::given_points : &dot::builtin_points;
 	if (given) {
 		std::memcpy(words, dot::given_compass, sizeof words);
 		argv[3] = compass;

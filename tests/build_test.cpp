@@ -335,8 +335,9 @@ TEST(Build, TableInTheHeaderMovesWithIt)
 struct BuildError {
 	const char *name;
 	const char *source;
-	std::vector<std::string> args;   // after the source, "game.txt"
+	std::vector<std::string> args;   // after the source
 	std::string err;
+	const char *as = "game.txt";     // the source's name on the command line
 };
 
 // Sources that fail, a host that is no EDT file, an output that would
@@ -366,13 +367,22 @@ TEST(Build, FailsWithoutTouchingOut)
 		{"too large", too_big.c_str(), {"--host", "EDT80.EXE"},
 		 "game.txt:" + std::to_string(first_out + 2) + ":1: message " + std::to_string(first_out) +
 		 " does not fit: the database is " + over + " bytes too large for the 16-bit game addresses of EDT80.EXE\n"},
-		{"host not an EDT file", "word * 255\n", {"--host", "zeros.bin"}, "Invalid ADVENTUREWRITER file\n"},
-		{"host missing", "word * 255\n", {"--host", "none.exe"}, "Unable to load file\n"},
-		{"source missing", nullptr, {"--host", "EDT80.EXE"}, "Unable to load source file\n"},
+		{"host not an EDT file", "word * 255\n", {"--host", "zeros.bin"},
+		 "zeros.bin is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE\n"},
+		{"host cut before the signature", "word * 255\n", {"--host", "short.exe"},
+		 "short.exe is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE\n"},
+		{"host cut before its database", "word * 255\n", {"--host", "cut.exe"},
+		 "cut.exe ends before its database, at byte 11000\n"},
+		{"host missing", "word * 255\n", {"--host", "none.exe"}, "Cannot read none.exe: No such file or directory\n"},
+		{"host a folder", "word * 255\n", {"--host", "."}, "Cannot read .: Is a directory\n"},
+		{"source missing", nullptr, {"--host", "EDT80.EXE"}, "Cannot read none.txt: No such file or directory\n"},
+		{"source a folder", "word * 255\n", {"--host", "EDT80.EXE"}, "Cannot read .: Is a directory\n", "."},
+		{"source an editor file", "word * 255\n", {"--host", "game.txt"},
+		 "EDT80.EXE is an editor file, not a game source: give it as --host\n", "EDT80.EXE"},
 		{"out is the host", "word * 255\n", {"--host", "EDT80.EXE", "-o", "./EDT80.EXE"},
-		 "The output file is the host file\n"},
+		 "Cannot write ./EDT80.EXE: it is the host file\n"},
 		{"out is the source", "word * 255\n", {"--host", "EDT80.EXE", "-o", "game.txt"},
-		 "The output file is the source file\n"},
+		 "Cannot write game.txt: it is the source file\n"},
 		{"out in no folder", "word * 255\n", {"--host", "EDT80.EXE", "-o", "none/out.exe"},
 		 "Cannot write none/out.exe: No such file or directory\n"},
 		{"out a folder", "word * 255\n", {"--host", "EDT80.EXE", "-o", "."}, "Cannot write .: Is a directory\n"},
@@ -384,10 +394,12 @@ TEST(Build, FailsWithoutTouchingOut)
 		write_file(s.path("EDT80.EXE"), host);
 		write_file(s.path("out.exe"), Bytes{1, 2, 3});
 		write_file(s.path("zeros.bin"), Bytes(20000, 0));
+		write_file(s.path("short.exe"), Bytes(host.begin(), host.begin() + 6000));
+		write_file(s.path("cut.exe"), Bytes(host.begin(), host.begin() + 11000));
 		std::string text = c.source != nullptr ? c.source : "";
 		if (c.source != nullptr)
 			write_file(s.path("game.txt"), Bytes(text.begin(), text.end()));
-		std::vector<std::string> args = {"--build", c.source != nullptr ? "game.txt" : "none.txt"};
+		std::vector<std::string> args = {"--build", c.source != nullptr ? c.as : "none.txt"};
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		if (std::find(args.begin(), args.end(), "-o") == args.end())
 			args.insert(args.end(), {"-o", "out.exe"});
@@ -400,7 +412,7 @@ TEST(Build, FailsWithoutTouchingOut)
 		std::size_t files = 0;
 		for (auto &entry : std::filesystem::directory_iterator(s.dir))
 			files += entry.path().filename().string().starts_with(".morvel-") ? 100 : 1;
-		EXPECT_EQ(files, c.source != nullptr ? 4u : 3u) << "a file was left behind";
+		EXPECT_EQ(files, c.source != nullptr ? 6u : 5u) << "a file was left behind";
 	}
 }
 

@@ -4,6 +4,7 @@
 // whose texts hold markup shows that markup as text and runs nothing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -361,10 +362,10 @@ TEST(Html, MarksNumbersThatNameNothing)
 		"location 9 does not exist (the game has 2 locations)",
 		"word 8 does not exist (no vocabulary entry has that number)",
 		"location 3 does not exist (the game has 2 locations)",
-		"object 2 does not exist (the game has 1 objects)",
+		"object 2 does not exist (the game has 1 object)",
 		"message 6 does not exist (the game has 2 messages)",
 		"colour 30 is not one of the 16 colours",
-		"object 40 does not exist (the game has 1 objects)",
+		"object 40 does not exist (the game has 1 object)",
 		"code 99 names no action",
 		"colour 17 is not one of the 16 colours",
 	};
@@ -505,6 +506,51 @@ TEST(Html, WithoutTheMap)
 	EXPECT_EQ(p.run.out.find("<svg"), std::string::npos);
 	EXPECT_NE(p.run.out.find("<p class=\"none\">The map is left out because its 5001 exits are more than"),
 	          std::string::npos);
+}
+
+// A page run ended by a signal, caught or not, takes its dot with it: a
+// dot that would never finish is gone once the run is.
+TEST(Html, DotEndsWithTheRun)
+{
+	Database db;
+	db.locations = {{text("Hut"), {}}};
+	Scratch s;
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(db, edt80), edt80));
+	std::filesystem::create_directory(s.path("bin"));
+	std::ofstream(s.path("bin/dot")) << "#!/bin/sh\necho $$ >\"$0.pid\"\nexec sleep 60\n";
+	std::filesystem::permissions(s.path("bin/dot"), std::filesystem::perms::owner_all);
+	const char *was = std::getenv("PATH");
+	std::string kept = was != nullptr ? was : "";
+	setenv("PATH", (s.path("bin") + ":" + kept).c_str(), 1);
+	for (int sig : {SIGTERM, SIGINT, SIGKILL}) {
+		SCOPED_TRACE(sig);
+		std::filesystem::remove(s.path("bin/dot.pid"));
+		Launch l{{"--html", "EDT80.EXE"}, s.dir, -1, open_output(s.path("out")), open_output(s.path("err"))};
+		int pid = spawn_morvel(l);
+		close(l.out);
+		close(l.err);
+		for (int k = 0; k < 200 && !std::filesystem::exists(s.path("bin/dot.pid")); k++)
+			usleep(20000);
+		usleep(50000);
+		kill(pid, sig);
+		EXPECT_EQ(wait_morvel(pid), 128 + sig) << read_file(s.path("out")).substr(0, 3000);
+		int dot = std::atoi(read_file(s.path("bin/dot.pid")).c_str());
+		ASSERT_GT(dot, 0);
+		// Gone, or a zombie its new parent has yet to reap.
+		bool running = false;
+		for (int k = 0; k < 50; k++) {
+			std::ifstream stat("/proc/" + std::to_string(dot) + "/stat");
+			std::string line;
+			running = std::getline(stat, line) && line.find(") Z ") == std::string::npos;
+			if (!running)
+				break;
+			usleep(20000);
+		}
+		EXPECT_FALSE(running);
+		if (running)
+			kill(dot, SIGKILL);
+	}
+	setenv("PATH", kept.c_str(), 1);
 }
 
 }

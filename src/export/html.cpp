@@ -715,8 +715,8 @@ void put_map(std::int64_t exit_count, int locations_shown)
 		// The map reads the tables again; their faults are on the page already.
 		std::size_t noted = faults.size();
 		quiet_faults = true;
-		std::string graph, svg;
-		draw_map(&graph, locations_shown);
+		std::string graph, svg, note;
+		draw_map(&graph, locations_shown, &note);
 		quiet_faults = false;
 		faults.resize(noted);
 		drawing d = draw_svg(graph, svg);
@@ -725,6 +725,11 @@ void put_map(std::int64_t exit_count, int locations_shown)
 			    "<div class=\"map\">" + svg + "</div>\n");
 		else
 			put(std::string("<p class=\"none\">") + map_missing[static_cast<int>(d)] + "</p>\n");
+		if (!note.empty()) {
+			std::string said = "<p class=\"none\">";
+			append_html(said, note);
+			put(said + "</p>\n");
+		}
 	}
 	close_section();
 }
