@@ -223,7 +223,21 @@ std::multiset<std::string> lines_of(const std::string &text)
 	return lines;
 }
 
-// Each list of the damaged document is where the rebuilt one begins.
+// What the repair builds for an item the damaged document has lost:
+// an empty text, exits or list.
+nlohmann::json placeholder_of(const std::string &table, nlohmann::json item)
+{
+	if (item.is_null())
+		return table == "movement" ? nlohmann::json::array()
+		                           : nlohmann::json{{"text", ""}, {"inverse", nlohmann::json::array()}, {"end", "mark"}};
+	for (const char *list : {"conditions", "actions"})
+		if (item.is_object() && item.contains(list) && item[list].is_null())
+			item[list] = nlohmann::json::array();
+	return item;
+}
+
+// Each list of the damaged document is where the rebuilt one begins, each
+// lost item a placeholder.
 void expect_salvaged(const nlohmann::json &damaged, const nlohmann::json &rebuilt)
 {
 	for (const table_row &t : tables) {
@@ -236,7 +250,7 @@ void expect_salvaged(const nlohmann::json &damaged, const nlohmann::json &rebuil
 		}
 		ASSERT_LE(d.size(), r.size()) << t.key;
 		for (std::size_t k = 0; k < d.size(); k++)
-			EXPECT_EQ(d[k], r[k]) << t.key << " " << k;
+			EXPECT_EQ(placeholder_of(t.key, d[k]), r[k]) << t.key << " " << k;
 	}
 }
 
@@ -263,7 +277,7 @@ TEST(Build, RepairsADamagedFile)
 }
 
 // Placeholders keep the numbering: message 1 could not be read, so it is
-// written empty, and message 2 keeps its number.
+// written empty, and message 2 keeps its number and its text.
 TEST(Build, PlaceholdersKeepNumbers)
 {
 	Scratch s;
@@ -274,9 +288,9 @@ TEST(Build, PlaceholdersKeepNumbers)
 	write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
 	std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
 	EXPECT_NE(source.find("message 0 {Welcome} to the hut.\n"
-	                      "# The messages could not be read from here on: out-of-range pointer at image offset "),
-	          std::string::npos);
-	EXPECT_NE(source.find("\nmessage 1\nmessage 2\n"), std::string::npos);
+	                      "# The text of message 1 could not be read: out-of-range pointer at image offset " +
+	                      std::to_string(far_away - edt80.data_address) + "\nmessage 1\nmessage 2 Third.\n"),
+	          std::string::npos) << source;
 }
 
 // A table that no free room holds and the appended layout would put past

@@ -36,7 +36,7 @@ int run_html(const command &c)
 
 int run_source(const command &c)
 {
-	return export_source(c.path) != 0 && !c.salvage ? 1 : 0;
+	return export_source(c.path, c.salvage) != 0 && !c.salvage ? 1 : 0;
 }
 
 int run_build(const command &c)

@@ -57,6 +57,9 @@ void open_database(const char *path);
 // lines, which makes it text: then it is read whole into text and false
 // returned.
 bool open_database_or_text(const char *path, std::string_view &text);
+// The same, unless the file carries no editor's signature: then it is
+// read whole into bytes and false returned.
+bool open_database_if_signed(const char *path, std::string_view &bytes);
 void read_stream();
 const char *last_component(const char *path);   // the file name the banner shows
 void identify_variant();

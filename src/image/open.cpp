@@ -85,6 +85,21 @@ bool open_database_or_text(const char *path, std::string_view &text)
 	return true;
 }
 
+bool open_database_if_signed(const char *path, std::string_view &bytes)
+{
+	fp = std::fopen(path, "rb");
+	if (fp == nullptr)
+		fatal("Unable to load file");
+	read_stream();
+	if (!has_signature()) {
+		bytes = std::string_view(reinterpret_cast<const char *>(stream_bytes), static_cast<std::size_t>(stream_size));
+		return false;
+	}
+	identify_variant();
+	load_image();
+	return true;
+}
+
 // The text after the last slash, or failing any slash, after the last
 // backslash, so that DOS paths show their file name too.
 const char *last_component(const char *path)
