@@ -149,7 +149,8 @@ std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
 	};
 	for (const auto &[value, at] : colours)
 		add(out, *at, colour_fault(value));
-	if (sizes)
+	// Only a sound database is laid out, as only such a one is built.
+	if (sizes && parsed.errors.empty())
 		add_size_faults(out, db, places);
 
 	std::stable_sort(out.begin(), out.end(), [](const source_finding &a, const source_finding &b) {

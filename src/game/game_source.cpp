@@ -101,34 +101,29 @@ constexpr const char *text_holds = "a text holds characters 1 to 127, \\x01 to \
 // A character outside printable ASCII at at[0], where a line does not
 // take it as it stands: in a text, or in a word (whose bytes may be any,
 // written as escapes). length is the bytes it takes.
-line_fault unprintable(const Source &s, std::string_view at, bool in_text, std::size_t &length)
+std::string unprintable(std::string_view at, bool in_text, std::size_t &length)
 {
 	unsigned c = static_cast<unsigned char>(at[0]);
 	char32_t code_point = 0;
 	length = c >= 0x80 ? utf8_sequence(at, code_point) : 0;
-	int column = column_of(s, at);
-	if (c == 0 && in_text) {
+	if (length == 0)
 		length = 1;
-		return {column, "a NUL is no character of a text: " + std::string(text_holds)};
-	}
-	if (c < 0x80 || (length == 0 && !in_text)) {
-		length = 1;
-		return {column, "character " + std::to_string(c) + " is not printable ASCII: write it " + hex_byte(c)};
-	}
-	if (length == 0) {
-		length = 1;
-		return {column, "byte " + hex_byte(c) + " is neither ASCII nor part of a UTF-8 character: " + text_holds};
-	}
+	if (c == 0 && in_text)
+		return "a NUL is no character of a text: " + std::string(text_holds);
+	if (c < 0x80 || (code_point == 0 && !in_text))
+		return "character " + std::to_string(c) + " is not printable ASCII: write it " + hex_byte(c);
+	if (code_point == 0)
+		return "byte " + hex_byte(c) + " is neither ASCII nor part of a UTF-8 character: " + text_holds;
 	std::string name = code_point_name(code_point, at.substr(0, length));
 	if (in_text)
-		return {column, name + " is not ASCII: " + text_holds};
-	return {column, name + " is not ASCII: a word's characters are bytes, those outside printable ASCII written \\xHH"};
+		return name + " is not ASCII: " + text_holds;
+	return name + " is not ASCII: a word's characters are bytes, those outside printable ASCII written \\xHH";
 }
 
 [[noreturn]] void not_printable(const Source &s, std::string_view at)
 {
 	std::size_t length;
-	throw unprintable(s, at, false, length);
+	fail(s, at, unprintable(at, false, length));
 }
 
 bool blank(char c)
@@ -334,12 +329,14 @@ struct refusals {
 	int more_column = 0;    // of the first one not told
 };
 
-void refuse_character(refusals &r, line_fault f)
+// A column costs a walk of the line: only those told are found.
+template <typename Message>
+void refuse_character(refusals &r, const Source &s, std::string_view at, Message message)
 {
 	if (r.told.size() < told_per_line)
-		r.told.push_back(std::move(f));
+		r.told.push_back({column_of(s, at), message()});
 	else if (r.more++ == 0)
-		r.more_column = f.column;
+		r.more_column = column_of(s, at);
 }
 
 std::uint8_t characters_of(const Source &s, std::string_view in, Bytes &out, refusals &refused);
@@ -392,10 +389,11 @@ std::uint8_t characters_of(const Source &s, std::string_view in, Bytes &out, ref
 				std::string_view at = in.substr(k);
 				std::uint8_t b = hex_escape(s, in, k);
 				if (b == 0 || b > 127)
-					refuse_character(refused, {column_of(s, at), shown(at.substr(0, 4)) +
-					                           " is no character of a text: " + text_holds});
+					refuse_character(refused, s, at, [at] {
+						return shown(at.substr(0, 4)) + " is no character of a text: " + text_holds;
+					});
 				else if (b == 127 && marked)
-					refuse_character(refused, {column_of(s, at), inverse_del});
+					refuse_character(refused, s, at, [] { return std::string(inverse_del); });
 				out.push_back(stored(b, marked));
 			} else if (e == '0' || e == 'i') {
 				if (k + 2 != in.size() || marked)
@@ -405,10 +403,12 @@ std::uint8_t characters_of(const Source &s, std::string_view in, Bytes &out, ref
 				fail(s, in.substr(k), "unknown escape in a text: write \\\\, \\{, \\}, \\xHH, \\0 or \\i");
 			}
 		} else if (c == 127 && marked) {
-			refuse_character(refused, {column_of(s, in.substr(k)), inverse_del});
+			refuse_character(refused, s, in.substr(k), [] { return std::string(inverse_del); });
 		} else if (c < ' ' || c > '~') {
+			std::string_view at = in.substr(k);
 			std::size_t length;
-			refuse_character(refused, unprintable(s, in.substr(k), true, length));
+			std::string message = unprintable(at, true, length);
+			refuse_character(refused, s, at, [&message] { return std::move(message); });
 			k += length - 1;
 		} else {
 			out.push_back(stored(static_cast<std::uint8_t>(c), marked));
