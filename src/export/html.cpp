@@ -479,17 +479,45 @@ void heading(const char *label, param_kind kind, int n, findings &found)
 	reference(kind, n, found);
 }
 
+// Each location's short name, as the map names it, for the exits that lead
+// there; read a second time, quietly, since a fault in the descriptions is
+// the locations' section's, and leaves the later ones unnamed.
+std::array<std::string, 256> location_names()
+{
+	std::array<std::string, 256> names;
+	int count = 0, stopped;
+	if (!fetch_byte(hdr_locations, count))
+		return names;
+	std::size_t noted = faults.size();
+	quiet_faults = true;
+	walk_texts(text_table_of(table_locations), stopped, [&names](int i, text_span &span) {
+		text_item t{};
+		decode_text(span, false, t);
+		for (unsigned char c : short_name(t))
+			names[static_cast<std::size_t>(i)] += word_char_html(c);
+	}, count, true);
+	quiet_faults = false;
+	faults.resize(noted);
+	return names;
+}
+
 void put_movement()
 {
 	open_section(section_of(table_movement));
 	make_pieces();
+	std::array<std::string, 256> names = location_names();
 	// An exit line is its word's part, indented below the row's first, and
 	// its destination's, each made once.
 	static std::array<std::string, 256> exit_word, exit_next, exit_to;
 	for (int v = 0; v < 256; v++) {
 		exit_word[static_cast<std::size_t>(v)] = word_pieces[v].html + " to ";
 		exit_next[static_cast<std::size_t>(v)] = "               " + exit_word[static_cast<std::size_t>(v)];
-		exit_to[static_cast<std::size_t>(v)] = kind_pieces[static_cast<int>(param_kind::location)][v].html + "\n";
+		// The destination by its number and name: NORT to 1 Cliff path.
+		std::string &to = exit_to[static_cast<std::size_t>(v)];
+		to = kind_pieces[static_cast<int>(param_kind::location)][v].html;
+		if (!names[static_cast<std::size_t>(v)].empty())
+			to += " " + names[static_cast<std::size_t>(v)];
+		to += "\n";
 	}
 	int stopped;
 	bool whole = walk_exits(stopped, [](int j, const std::vector<exit_item> &exits) {
