@@ -267,6 +267,17 @@ TEST(Html, ReadsOnAPhoneAndAWideScreen)
 			EXPECT_EQ(at["scrollWidth"], at["innerWidth"]);
 			EXPECT_GT(at["mapTexts"]["count"], 0);
 			EXPECT_GE(at["mapTexts"]["least"], 10.0);
+			// The map's frame takes the window's width, a margin each side.
+			double inner = at["innerWidth"];
+			EXPECT_LE(at["frame"]["left"].get<double>(), 17.0);
+			EXPECT_GE(at["frame"]["right"].get<double>(), inner - 17.0 - 16.0);
+			EXPECT_LE(at["frame"]["right"].get<double>(), inner);
+			// Every section leads back to the contents, no link to itself,
+			// and prose keeps to a measure people read.
+			EXPECT_EQ(at["sections"]["back"], at["sections"]["count"]);
+			EXPECT_EQ(at["selfLinks"], json::array());
+			EXPECT_LE(at["proseChars"].get<int>(), 82);
+			EXPECT_GE(at["proseChars"].get<int>(), 20);
 			std::size_t entries = 0;
 			for (const json &link : at["usedBy"]) {
 				std::string text = link;
