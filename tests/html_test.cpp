@@ -397,10 +397,10 @@ TEST(Html, MarksNumbersThatNameNothing)
 		"location 9 does not exist (the game has 2 locations)",
 		"word 8 does not exist (no vocabulary entry has that number)",
 		"location 3 does not exist (the game has 2 locations)",
-		"object 2 does not exist (the game has 1 objects)",
+		"object 2 does not exist (the game has 1 object)",
 		"message 6 does not exist (the game has 2 messages)",
 		"colour 30 is not one of the 16 colours",
-		"object 40 does not exist (the game has 1 objects)",
+		"object 40 does not exist (the game has 1 object)",
 		"code 99 names no action",
 		"colour 17 is not one of the 16 colours",
 	};
@@ -450,12 +450,13 @@ TEST(Html, UsedByListsStopAtAHundred)
 }
 
 // A damaged table keeps what was read before the fault, shows the fault
-// in its place, says it once on standard error and ends with status 1.
+// in its place, says it once on standard error and ends with status 1. A
+// text that the fault loses alone keeps its place, and the next follows.
 TEST(Html, ShowsFaultsWhereTheyHappened)
 {
 	Database db;
 	db.vocabulary = {{"NORT", 1}, {"*END", 255}};
-	db.messages = {text("One"), text("Two")};
+	db.messages = {text("One"), text("Two"), text("Three")};
 	db.locations = {{text("Hut"), {{1, 0}}}};
 	Bytes image = lay_out(db, edt80);
 	std::size_t table = get_word(image, header::message_texts) - edt80.data_address;
@@ -469,18 +470,19 @@ TEST(Html, ShowsFaultsWhereTheyHappened)
 	EXPECT_EQ(p.run.err, messages + "\n" + movement + "\n");
 	EXPECT_EQ(p.run.status, 1);
 	EXPECT_EQ(p.parsed["errors"], json::array());
-	EXPECT_EQ(p.parsed["ids"]["m"], 1);
+	EXPECT_EQ(p.parsed["ids"]["m"], 3);
 	std::size_t m = p.run.out.find("<p class=\"fault\">" + messages + "</p>");
-	EXPECT_LT(p.run.out.find("id=\"m0\""), m);
-	EXPECT_LT(m, p.run.out.find("<section id=\"locations\">"));
+	EXPECT_LT(p.run.out.find("id=\"m1\"><pre class=\"l\">Message   1\n</pre>\n"), m);
+	EXPECT_LT(m, p.run.out.find("id=\"m2\"><pre class=\"l\">Message   2\nThree\n"));
 	std::size_t x = p.run.out.find("<p class=\"fault\">" + movement + "</p>");
 	EXPECT_LT(p.run.out.find("<section id=\"movement\">"), x);
 	EXPECT_LT(x, p.run.out.find("<section id=\"objects\">"));
 	EXPECT_NE(p.run.out.find("<svg"), std::string::npos) << "the map of what could be read";
 }
 
-// A location's exit list that runs off the image's end is no row of the
-// page, so nothing links to it, not even the "used by" of its destination.
+// A location's exit list that runs off the image's end is a row of the
+// page that holds its fault alone, so no "used by" of a destination links
+// to it.
 TEST(Html, ExitListCutShortByTheImageEnd)
 {
 	Database db;
@@ -493,8 +495,11 @@ TEST(Html, ExitListCutShortByTheImageEnd)
 	Page p = page_image(s, image);
 	EXPECT_EQ(p.run.status, 1);
 	EXPECT_EQ(p.parsed["errors"], json::array());
-	EXPECT_EQ(p.parsed["ids"]["x"], 1);
+	EXPECT_EQ(p.parsed["ids"]["x"], 2);
 	EXPECT_EQ(p.run.out.find("#x1"), std::string::npos);
+	EXPECT_NE(p.run.out.find("id=\"x1\"><pre class=\"l\">Location   <a href=\"#l1\">1</a>\n</pre>\n"
+	                         "<p class=\"fault\">Out-of-range pointer offset in movement at image offset "),
+	          std::string::npos) << p.run.out;
 }
 
 // Without dot, or with the map turned off, the page says how to get the

@@ -457,6 +457,21 @@ void put_text_item(const text_section &table, int i, const text_item &t)
 	put("</div>\n");
 }
 
+// A text that a fault loses alone keeps its place, label and uses, with
+// the fault where its text would be.
+void put_lost_text(const text_section &table, int i)
+{
+	open_item(tables[table.table].page_letter, i);
+	put(tables[table.table].label);
+	put(" ");
+	put(num3(i));
+	put("\n</pre>\n");
+	fault_here(tables[table.table].key);
+	if (table.used_as >= 0)
+		put_uses(static_cast<target>(table.used_as), i);
+	put("</div>\n");
+}
+
 void put_texts(int k)
 {
 	const text_table &table = text_tables[k];
@@ -465,10 +480,14 @@ void put_texts(int k)
 	text_item t;
 	int stopped;
 	shown[k] = 0;
-	bool whole = walk_texts(table, stopped, [k, &how, &t](int i, text_span &span) {
+	bool whole = walk_texts_past(table, stopped, [k, &how, &t](int i, text_span &span) {
 		decode_text(span, true, t);
 		put_text_item(how, i, t);
 		shown[k] = i + 1;
+	}, [k, &how](int i, text_span &) {
+		put_lost_text(how, i);
+		shown[k] = i + 1;
+		return true;
 	});
 	if (shown[k] == 0 && whole)
 		put("<p class=\"none\">None.</p>\n");
@@ -526,7 +545,7 @@ void put_movement()
 		to += "\n";
 	}
 	int stopped;
-	bool whole = walk_exits(stopped, [](int j, const std::vector<exit_item> &exits) {
+	bool whole = walk_exits_past(stopped, [](int j, const std::vector<exit_item> &exits) {
 		static findings found;
 		found = findings{};
 		open_item('x', j);
@@ -546,6 +565,15 @@ void put_movement()
 		}
 		put("\n");
 		close_item(found);
+	}, [](int j, const std::vector<exit_item> &) {
+		findings found{};
+		open_item('x', j);
+		heading("Location", param_kind::location, j, found);
+		put("\n</pre>\n");
+		fault_here(tables[table_movement].key);
+		put_findings(found);
+		put("</div>\n");
+		return true;
 	});
 	if (!whole)
 		fault_here(tables[table_movement].key);
@@ -611,7 +639,7 @@ void put_entries(const entry_table &table, const section_row &s, char prefix)
 	static std::string lists;
 	static findings in_lists, found;
 	int stopped, last = -1;
-	bool whole = walk_entries(table, stopped, [prefix, &last](int n, const entry_item &entry) {
+	bool whole = walk_entries_past(table, stopped, [prefix, &last](int n, const entry_item &entry) {
 		if (entry.lists != last) {
 			last = entry.lists;
 			lists.clear();
@@ -632,6 +660,24 @@ void put_entries(const entry_table &table, const section_row &s, char prefix)
 			note(code, found);
 		found.more += in_lists.more;
 		close_item(found);
+	}, [prefix, &table](int n, const entry_item &entry) {
+		// Its words, and its conditions when they read to their end mark.
+		findings found{};
+		open_item(prefix, n);
+		word(entry.verb, found);
+		put(" ");
+		word(entry.noun, found);
+		std::string lines;
+		if (entry.lists_read > 0) {
+			lines += " conds ";
+			put_tokens(lines, entry.conditions, 0, found);
+		}
+		put(lines.empty() ? "\n" : lines);
+		put("</pre>\n");
+		fault_here(table.key);
+		put_findings(found);
+		put("</div>\n");
+		return true;
 	});
 	if (!whole)
 		fault_here(table.key);

@@ -9,7 +9,9 @@ int export_json(const char *path);
 int export_map(const char *path);
 // Finds every reference that names nothing; 1 when it finds any.
 int check_database(const char *path);
-int export_source(const char *path);
+// With salvage, a file that is no editor file is one comment line naming
+// its size and SHA-256, and a success.
+int export_source(const char *path, bool salvage = false);
 int export_html(const char *path);
 
 // The map of the open database as DOT, to standard output when into is
