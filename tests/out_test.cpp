@@ -301,7 +301,7 @@ namespace {
 TEST(Out, SourceFromStandardInput)
 {
 	Game g;
-	auto from = [&g](const std::string &file) {
+	auto from = [](const std::string &file) {
 		return [file] {
 			int fd = open(file.c_str(), O_RDONLY);
 			if (fd < 0 || dup2(fd, 0) < 0)
