@@ -129,7 +129,7 @@ TEST(SourceCheck, ErrorsAndFindingsComeTogetherInLineOrder)
 	                  "game.src:9:9: expected message 1, not 2\n"
 	                  "game.src:15:10: start: location 77" + two_locations + "\n"
 	                  "game.src:18:9: GET takes 1 parameter, not 0\n"
-	                  "game.src:21:14: action 0 (MESSAGE 9): message 9 does not exist (the game has 3 messages)\n",
+	                  "game.src:21:14: action 0 (MESSAGE 9): message 9 does not exist (the game has 2 messages)\n",
 	                  "", 1}));
 }
 
