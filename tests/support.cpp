@@ -261,6 +261,17 @@ std::string expect_identity(const Scratch &where, const std::string &name)
 	first.erase(0, first.find('\n'));    // the opening comment names the file
 	second.erase(0, second.find('\n'));
 	EXPECT_EQ(second, first) << "the rebuilt file's source differs";
+	// Written with names, every reference by its item's name, it builds
+	// the same bytes.
+	Result named = run_morvel(where, {"--source", "--names", name});
+	EXPECT_EQ(named.status, 0);
+	write_file(where.path("named.txt"), Bytes(named.out.begin(), named.out.end()));
+	Result named_build = run_morvel(where, {"--build", "named.txt", "--host", name, "-o", "renamed.exe"});
+	EXPECT_EQ(named_build.status, 0) << named_build.err;
+	if (named_build.status == 0) {
+		EXPECT_TRUE(read_file(where.path("renamed.exe")) == read_file(where.path(name)))
+			<< "the source written with names does not give the file back";
+	}
 	return source.out;
 }
 

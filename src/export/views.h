@@ -9,7 +9,9 @@ int export_json(const char *path);
 int export_map(const char *path);
 // Finds every reference that names nothing; 1 when it finds any.
 int check_database(const char *path);
-int export_source(const char *path);
+// With make_names or the path of an earlier source, old, the items are
+// written with names (those of old where it names them).
+int export_source(const char *path, bool make_names = false, const char *old = nullptr);
 int export_html(const char *path);
 
 // The map of the open database as DOT, to standard output when into is
