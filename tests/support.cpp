@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -197,6 +198,8 @@ std::map<int, std::string> items_by_line(const ParsedSource &p)
 	};
 	for (const auto &[item, at] : settings)
 		items[at->line] = item;
+	for (std::size_t n = 0; n < p.places.vocabulary.size(); n++)
+		items[p.places.vocabulary[n].keyword.line] = "vocabulary:" + std::to_string(n);
 	for (std::size_t n = 0; n < p.places.locations.size(); n++) {
 		items[p.places.locations[n].keyword.line] = "locations:" + std::to_string(n);
 		for (const ExitPlace &x : p.places.locations[n].exits)
@@ -233,6 +236,11 @@ void expect_checks_agree(const std::string &source, const std::string &of_file, 
 		source_findings.push_back((items.count(n) ? items[n] : "(line " + std::to_string(n) + ")") +
 		                          line.substr(text_at));
 	}
+	// An earlier word is named by its line in the one, by its entry in the other.
+	std::regex earlier(" \\((line|entry) [0-9]+\\);");
+	for (std::vector<std::string> *findings : {&file_findings, &source_findings})
+		for (std::string &f : *findings)
+			f = std::regex_replace(f, earlier, ";");
 	std::sort(file_findings.begin(), file_findings.end());
 	std::sort(source_findings.begin(), source_findings.end());
 	EXPECT_EQ(source_findings, file_findings) << "the checks of the file and of its source disagree";

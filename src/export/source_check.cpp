@@ -5,11 +5,25 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <unordered_map>
 
 #include "../writer/output.h"
 #include "refs.h"
 
 using namespace builder;
+
+namespace {
+
+// A word's text as word_field writes it.
+std::string text_field(const std::string &text)
+{
+	std::uint8_t bytes[4] = {' ', ' ', ' ', ' '};
+	for (std::size_t k = 0; k < 4 && k < text.size(); k++)
+		bytes[k] = static_cast<std::uint8_t>(text[k]);
+	return word_field(bytes);
+}
+
+}
 
 game_counts counts_of(const Database &db)
 {
@@ -19,11 +33,8 @@ game_counts counts_of(const Database &db)
 	counts.messages = static_cast<int>(db.messages.size());
 	for (const Word &w : db.vocabulary) {
 		std::size_t n = w.number;
-		std::uint8_t text[4] = {' ', ' ', ' ', ' '};
-		for (std::size_t k = 0; k < 4 && k < w.text.size(); k++)
-			text[k] = static_cast<std::uint8_t>(w.text[k]);
 		if (!counts.words[n])
-			counts.word_texts[n] = word_field(text);
+			counts.word_texts[n] = text_field(w.text);
 		counts.words[n] = true;
 	}
 	return counts;
@@ -94,6 +105,16 @@ std::vector<source_finding> check_source(const ParsedSource &parsed)
 	for (const SourceError &e : parsed.errors)
 		out.push_back({e.line, e.column, true, e.text});
 
+	std::unordered_map<std::string, std::size_t> first_of_text;
+	for (std::size_t k = 0; k < db.vocabulary.size() && k < places.vocabulary.size(); k++) {
+		const Word &w = db.vocabulary[k];
+		auto [first, added] = first_of_text.emplace(w.text, k);
+		const Word &earlier = db.vocabulary[first->second];
+		if (!added && earlier.number != w.number)
+			add(out, places.vocabulary[k].text,
+			    same_text_fault(text_field(w.text), w.number, earlier.number,
+			                    "line " + std::to_string(places.vocabulary[first->second].keyword.line)));
+	}
 	std::array<bool, 256> reached = reached_by(db);
 	for (std::size_t n = 1; n < db.locations.size(); n++)
 		if (!reached[n])
