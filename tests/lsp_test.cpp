@@ -463,3 +463,29 @@ TEST(LspDocuments, ARandomSessionAgreesWithTheCheckOfEachState)
 }
 
 }
+
+namespace {
+
+// Lone CR, LF and CR LF each end a line, for the parser and the positions
+// alike: a finding and a hover land on the line an editor shows.
+TEST(LspDocuments, EveryLineEndEndsALine)
+{
+	for (const char *end : {"\r", "\r\n", "\n"}) {
+		SCOPED_TRACE(testing::PrintToString(std::string(end)));
+		std::string text;
+		for (const std::string &line : text_lines(little))
+			text += (line == "  do MESSAGE 1" ? "  do MESSAGE 9" : line) + end;
+		lsp_client c;
+		c.initialize();
+		open(c, text);
+		EXPECT_EQ(shown(c.diagnostics(uri)),
+		          std::vector<std::string>({"15:13: action 0 (MESSAGE 9): message 9 does not exist (the game has 2 messages)"}));
+		json h = c.request("textDocument/hover", at(uri, 16, 9));
+		EXPECT_EQ(h["result"]["contents"]["value"], "object 0: A brass lamp with a handle.") << h;
+		c.request("shutdown", nullptr);
+		c.notify("exit", nullptr);
+		EXPECT_EQ(c.finish(), 0);
+	}
+}
+
+}
