@@ -275,7 +275,7 @@ TEST_F(Opened, CompletionOffersWhatTheFieldCanHold)
 	EXPECT_EQ(actions[18]["detail"], "parameters: message");
 	EXPECT_EQ(actions[0]["detail"], "no parameters");
 	EXPECT_EQ(ask("textDocument/completion", 19, 5).size(), 16u);    // the conditions
-	EXPECT_EQ(ask("textDocument/completion", 19, 1).size(), 14u);    // the line kinds
+	EXPECT_EQ(ask("textDocument/completion", 19, 1).size(), 15u);    // the line kinds
 	EXPECT_EQ(labels(ask("textDocument/completion", 19, 8)), json({"0", "1"}));
 	EXPECT_EQ(ask("textDocument/completion", 19, 8)[1]["detail"], "location 1: The tower.");
 	EXPECT_EQ(labels(ask("textDocument/completion", 20, 7)), json({"NORT", "N", "GET", "LAMP", "*"}));
@@ -486,6 +486,127 @@ TEST(LspDocuments, EveryLineEndEndsALine)
 		c.notify("exit", nullptr);
 		EXPECT_EQ(c.finish(), 0);
 	}
+}
+
+}
+
+namespace {
+
+const std::string named_uri = "file:///tmp/named.game";
+
+// A game written with names, one used above its definition.
+const std::string named =
+	"word NORT 1\n"                               // 0
+	"word * 255\n"                                // 1
+	"flag @door_open 11\n"                        // 2
+	"message @lamp_lit The lamp is already lit.\n"   // 3
+	"message 1 @dark It is dark.\n"               // 4
+	"+ Very dark.\n"                              // 5
+	"location @jetty Jetty\n"                     // 6
+	"  exit NORT @tower\n"                        // 7
+	"location @tower Tower\n"                     // 8
+	"status * *\n"                                // 9
+	"  if ZERO @door_open\n"                      // 10
+	"  do MESSAGE @lamp_lit\n"                    // 11
+	"  do GOTO @jetty\n"                          // 12
+	"  do MESSAGE 1\n"                            // 13
+	"  do DONE \n";                               // 14
+
+struct Named : testing::Test {
+	lsp_client c;
+	void SetUp() override
+	{
+		c.initialize();
+		c.notify("textDocument/didOpen", {{"textDocument", {{"uri", named_uri}, {"languageId", "game"}, {"version", 1},
+		                                                    {"text", named}}}});
+		ASSERT_EQ(c.diagnostics(named_uri)["diagnostics"], json::array());
+	}
+	json ask(const char *method, int line, int character, json extra = json::object())
+	{
+		json params = at(named_uri, line, character);
+		params.update(extra);
+		return c.request(method, params);
+	}
+};
+
+json at_named(int line, int from, int to)
+{
+	return {{"uri", named_uri}, {"range", range(line, from, to)}};
+}
+
+TEST_F(Named, HoverDefinitionAndReferencesKnowNames)
+{
+	EXPECT_EQ(ask("textDocument/hover", 11, 16)["result"]["contents"]["value"],
+	          "message 0 @lamp_lit: The lamp is already lit.");
+	EXPECT_EQ(ask("textDocument/hover", 7, 13)["result"]["contents"]["value"], "location 1 @tower: Tower");
+	EXPECT_EQ(ask("textDocument/hover", 10, 12)["result"]["contents"]["value"], "flag 11 @door_open");
+	EXPECT_EQ(ask("textDocument/definition", 12, 11)["result"], at_named(6, 0, 8));
+	EXPECT_EQ(ask("textDocument/definition", 10, 12)["result"], at_named(2, 5, 15));
+	EXPECT_EQ(ask("textDocument/references", 4, 12, {{"context", {{"includeDeclaration", false}}}})["result"],
+	          json({at_named(13, 13, 14)}));
+	json outline = c.request("textDocument/documentSymbol", text_document(named_uri))["result"];
+	EXPECT_EQ(outline[1]["children"][0]["name"], "message 0 @lamp_lit: The lamp is already");
+	EXPECT_EQ(outline[1]["children"][0]["selectionRange"], range(3, 8, 17));
+}
+
+TEST_F(Named, RenameChangesEveryUseOrSaysWhyNot)
+{
+	json prepared = ask("textDocument/prepareRename", 11, 16)["result"];
+	EXPECT_EQ(prepared, json({{"range", range(11, 13, 22)}, {"placeholder", "@lamp_lit"}}));
+	json edit = ask("textDocument/rename", 3, 10, {{"newName", "@lit"}})["result"];
+	json edits = edit["changes"][named_uri];
+	EXPECT_EQ(edits, json({{{"range", range(3, 8, 17)}, {"newText", "@lit"}},
+	                       {{"range", range(11, 13, 22)}, {"newText", "@lit"}}}));
+	// A word: its word line and every exit and entry that writes it.
+	json words = ask("textDocument/rename", 7, 8, {{"newName", "N"}})["result"]["changes"][named_uri];
+	EXPECT_EQ(words, json({{{"range", range(0, 5, 9)}, {"newText", "N"}}, {{"range", range(7, 7, 11)}, {"newText", "N"}}}));
+	const struct {
+		int line, character;
+		const char *name, *why;
+	} refused[] = {
+		{11, 5, "X", "'MESSAGE' is the name of a code, which the game language fixes"},
+		{13, 13, "@x", "a number cannot be renamed: give its item a name (@NAME) and rename that"},
+		{9, 1, "@x", "only a name or a word can be renamed"},
+		{11, 16, "@dark", "'@dark' is already defined at line 5"},
+		{11, 16, "@9", "malformed name '@9': a name is '@' and a letter, then letters, digits, '_' or '-', 32 characters at most"},
+		{7, 8, "NORTH", "'NORTH' is no word: one to four printable characters, no blank or backslash"},
+		{7, 8, "*", "'*' is already word 255 (line 2)"},
+	};
+	for (const auto &r : refused) {
+		json answer = ask("textDocument/rename", r.line, r.character, {{"newName", r.name}});
+		EXPECT_EQ(answer["error"]["code"], -32803) << answer;
+		EXPECT_EQ(answer["error"]["message"], r.why);
+	}
+	EXPECT_EQ(ask("textDocument/prepareRename", 9, 1)["error"]["message"], "only a name or a word can be renamed");
+}
+
+TEST_F(Named, CompletionOffersNamesInNumberOrder)
+{
+	json messages = ask("textDocument/completion", 11, 13)["result"];
+	ASSERT_EQ(messages.size(), 2u);
+	EXPECT_EQ(messages[0]["label"], "@lamp_lit");
+	EXPECT_EQ(messages[0]["sortText"], "000");
+	EXPECT_EQ(messages[1]["label"], "@dark");
+	json flags = ask("textDocument/completion", 10, 10)["result"];
+	ASSERT_EQ(flags.size(), 1u);
+	EXPECT_EQ(flags[0]["label"], "@door_open");
+	EXPECT_EQ(ask("textDocument/completion", 14, 10)["result"], json::array());   // DONE takes none
+}
+
+TEST_F(Named, FoldsEntriesTextsAndRuns)
+{
+	json folds = c.request("textDocument/foldingRange", text_document(named_uri))["result"];
+	auto has = [&folds](int from, int to) {
+		for (const json &f : folds)
+			if (f["startLine"] == from && f["endLine"] == to)
+				return true;
+		return false;
+	};
+	EXPECT_TRUE(has(0, 1)) << folds;     // the words
+	EXPECT_TRUE(has(4, 5)) << folds;     // a text on two lines
+	EXPECT_TRUE(has(3, 5)) << folds;     // the messages
+	EXPECT_TRUE(has(6, 7)) << folds;     // a location and its exit
+	EXPECT_TRUE(has(9, 14)) << folds;    // the entry
 }
 
 }

@@ -85,6 +85,9 @@ constexpr method_row methods[] = {
 	{"textDocument/references",          references,       false},
 	{"textDocument/documentSymbol",      document_symbols, false},
 	{"textDocument/completion",          completion,       false},
+	{"textDocument/prepareRename",       prepare_rename,   false},
+	{"textDocument/rename",              rename,           false},
+	{"textDocument/foldingRange",        folding_ranges,   false},
 	{"workspace/didChangeConfiguration", ignored,          false},
 };
 
