@@ -609,4 +609,36 @@ TEST_F(Named, FoldsEntriesTextsAndRuns)
 	EXPECT_TRUE(has(9, 14)) << folds;    // the entry
 }
 
+TEST_F(Named, HintsShowWhatAReferenceNamesAndAnUnnumberedItemsNumber)
+{
+	json whole = {{"textDocument", {{"uri", named_uri}}}, {"range", range(0, 0, 15)}};
+	whole["range"]["end"]["line"] = 15;
+	json hints = c.request("textDocument/inlayHint", whole)["result"];
+	std::vector<std::string> shown;
+	for (const json &h : hints)
+		shown.push_back(std::to_string(h["position"]["line"].get<int>()) + ":" +
+		                std::to_string(h["position"]["character"].get<int>()) + " " + h["label"].get<std::string>());
+	EXPECT_EQ(shown, std::vector<std::string>({"3:17 0", "6:15 0", "7:18 Tower", "8:15 1", "11:22 The lamp is already",
+	                                           "12:16 Jetty", "13:14 It is dark. Very"}));
+}
+
+TEST_F(Named, CodeActionsCreateAMissingItemAndWriteANumberByName)
+{
+	json asked = {{"textDocument", {{"uri", named_uri}}}, {"range", range(13, 0, 14)},
+	              {"context", {{"diagnostics", json::array()}}}};
+	json actions = c.request("textDocument/codeAction", asked)["result"];
+	ASSERT_EQ(actions.size(), 1u) << actions;
+	EXPECT_EQ(actions[0]["title"], "Write @dark for message 1");
+	EXPECT_EQ(actions[0]["edit"]["changes"][named_uri], json({{{"range", range(13, 13, 14)}, {"newText", "@dark"}}}));
+
+	asked["range"] = range(9, 0, 0);
+	asked["context"]["diagnostics"] = {{{"range", range(9, 0, 1)},
+	                                     {"message", "action 0 (MESSAGE 3): message 3 does not exist (the game has 2 messages)"}}};
+	actions = c.request("textDocument/codeAction", asked)["result"];
+	ASSERT_EQ(actions.size(), 1u) << actions;
+	EXPECT_EQ(actions[0]["title"], "Create message 3 at the end of the messages");
+	EXPECT_EQ(actions[0]["edit"]["changes"][named_uri],
+	          json({{{"range", range(5, 12, 12)}, {"newText", "\nmessage 2\nmessage 3"}}}));
+}
+
 }

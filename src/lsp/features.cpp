@@ -180,6 +180,8 @@ json capabilities()
 		{"completionProvider", {{"triggerCharacters", json::array({" ", "@"})}}},
 		{"renameProvider", {{"prepareProvider", true}}},
 		{"foldingRangeProvider", true},
+		{"inlayHintProvider", true},
+		{"codeActionProvider", {{"codeActionKinds", json::array({"quickfix"})}}},
 	};
 }
 

@@ -88,6 +88,8 @@ constexpr method_row methods[] = {
 	{"textDocument/prepareRename",       prepare_rename,   false},
 	{"textDocument/rename",              rename,           false},
 	{"textDocument/foldingRange",        folding_ranges,   false},
+	{"textDocument/inlayHint",           inlay_hints,      false},
+	{"textDocument/codeAction",          code_actions,     false},
 	{"workspace/didChangeConfiguration", ignored,          false},
 };
 
