@@ -264,6 +264,18 @@ json labels(const json &items)
 	return out;
 }
 
+// An item without a name is given its made name, after its number, and
+// its references are written by it.
+TEST_F(Opened, ACodeActionNamesAnUnnamedItem)
+{
+	json asked = {{"textDocument", {{"uri", uri}}}, {"range", range(6, 8, 8)}, {"context", {{"diagnostics", json::array()}}}};
+	json actions = c.request("textDocument/codeAction", asked)["result"];
+	ASSERT_EQ(actions.size(), 1u) << actions;
+	EXPECT_EQ(actions[0]["title"], "Name message 1 @the_wind_cuts");
+	EXPECT_EQ(actions[0]["edit"]["changes"][uri], json({{{"range", range(6, 9, 9)}, {"newText", " @the_wind_cuts"}},
+	                                                   {{"range", range(15, 13, 14)}, {"newText", "@the_wind_cuts"}}}));
+}
+
 TEST_F(Opened, CompletionOffersWhatTheFieldCanHold)
 {
 	c.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},

@@ -11,14 +11,12 @@
 #include <unordered_set>
 
 #include "../game/game_source.h"
+#include "../game/names.h"
 #include "../writer/output.h"
 #include "reader.h"
 #include "tables.h"
 
 namespace {
-
-constexpr std::size_t longest_name = 32;
-constexpr std::size_t first_words = 3;
 
 struct named_table {
 	builder::item_kind kind;
@@ -35,58 +33,16 @@ constexpr named_table named_tables[] = {
 	{builder::item_kind::system,   table_system_messages, &source_names::systems,   "system",   false},
 };
 
-constexpr std::string_view articles[] = {"a", "an", "the"};
-
-// The lower-case words of a text: runs of letters and digits, an
-// apostrophe inside a word left out.
-std::vector<std::string> words_of(std::string_view text)
-{
-	std::vector<std::string> words;
-	std::string word;
-	for (std::size_t k = 0; k <= text.size(); k++) {
-		char c = k < text.size() ? text[k] : ' ';
-		if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-			word.push_back(c);
-		else if (c >= 'A' && c <= 'Z')
-			word.push_back(static_cast<char>(c - 'A' + 'a'));
-		else if (c == '\'' && !word.empty())
-			continue;
-		else if (!word.empty())
-			words.push_back(std::move(word)), word.clear();
-	}
-	return words;
-}
-
 std::string made_name(const text_item &t, const named_table &table, std::size_t number)
 {
 	bool titled = !t.inverse.empty() && t.inverse[0].first == 0;
-	std::vector<std::string> words =
-		words_of(titled ? std::string_view(t.text).substr(0, static_cast<std::size_t>(t.inverse[0].second)) : t.text);
-	std::size_t from = 0;
-	if (table.article && !titled && words.size() > 1)
-		for (std::string_view a : articles)
-			if (words[0] == a)
-				from = 1;
-	std::string name = "@";
-	for (std::size_t k = from; k < words.size() && (titled || k < from + first_words); k++) {
-		if (name.size() > 1 && name.size() + 1 + words[k].size() > longest_name + 1)
-			break;
-		name += (name.size() > 1 ? "_" : "") + words[k];
-	}
-	if (name.size() == 1 || name[1] < 'a')
-		return "@" + std::string(table.fallback) + "_" + std::to_string(number);
-	return name.substr(0, longest_name + 1);
+	std::size_t title = titled ? static_cast<std::size_t>(t.inverse[0].second) : 0;
+	return builder::made_name(t.text, title, table.article, table.fallback, number);
 }
 
-// A name no other item has: "_2", "_3" after it on a clash, within the
-// longest a name may be.
-std::string unique(std::string name, std::unordered_set<std::string> &taken)
+std::string unique(const std::string &name, std::unordered_set<std::string> &taken)
 {
-	std::string tried = name;
-	for (int n = 2; taken.count(tried) != 0; n++) {
-		std::string suffix = "_" + std::to_string(n);
-		tried = name.substr(0, longest_name + 1 - suffix.size()) + suffix;
-	}
+	std::string tried = builder::unique_name(name, [&taken](const std::string &n) { return taken.count(n) != 0; });
 	taken.insert(tried);
 	return tried;
 }
@@ -106,7 +62,6 @@ builder::ParsedSource old_source(const char *old)
 	}
 	return parsed;
 }
-
 
 }
 

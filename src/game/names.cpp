@@ -106,6 +106,52 @@ void put_number(Database &db, const PendingName &p, std::uint8_t n)
 
 }
 
+std::string made_name(std::string_view text, std::size_t title, bool drop_article, const char *fallback,
+                      std::size_t number)
+{
+	constexpr std::size_t first_words = 3;
+	constexpr std::string_view articles[] = {"a", "an", "the"};
+	// Runs of letters and digits, an apostrophe inside a word left out.
+	std::vector<std::string> words;
+	std::string word;
+	std::string_view from = title > 0 ? text.substr(0, title) : text;
+	for (std::size_t k = 0; k <= from.size(); k++) {
+		char c = k < from.size() ? from[k] : ' ';
+		if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+			word.push_back(c);
+		else if (c >= 'A' && c <= 'Z')
+			word.push_back(static_cast<char>(c - 'A' + 'a'));
+		else if (c == '\'' && !word.empty())
+			continue;
+		else if (!word.empty())
+			words.push_back(std::move(word)), word.clear();
+	}
+	std::size_t first = 0;
+	if (drop_article && title == 0 && words.size() > 1)
+		for (std::string_view a : articles)
+			if (words[0] == a)
+				first = 1;
+	std::string name = "@";
+	for (std::size_t k = first; k < words.size() && (title > 0 || k < first + first_words); k++) {
+		if (name.size() > 1 && name.size() + 1 + words[k].size() > longest_name + 1)
+			break;
+		name += (name.size() > 1 ? "_" : "") + words[k];
+	}
+	if (name.size() == 1 || name[1] < 'a')
+		return "@" + std::string(fallback) + "_" + std::to_string(number);
+	return name.substr(0, longest_name + 1);
+}
+
+std::string unique_name(const std::string &name, const std::function<bool(const std::string &)> &taken)
+{
+	std::string tried = name;
+	for (int n = 2; taken(tried); n++) {
+		std::string suffix = "_" + std::to_string(n);
+		tried = name.substr(0, longest_name + 1 - suffix.size()) + suffix;
+	}
+	return tried;
+}
+
 bool is_name(std::string_view f)
 {
 	if (f.size() < 2 || f.size() > longest_name + 1 || f[0] != '@' || !letter(f[1]))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +22,15 @@ bool is_name(std::string_view f);
 bool starts_name(std::string_view f);
 // The message for a field that starts with '@' and is no name.
 std::string malformed_name(std::string_view f);
+
+// A name made from an item's text (characters 1 to 127, title its opening
+// inverse stretch's length, 0 for none): the title's words, or else the
+// first three (a leading article left out when asked), lower case, joined
+// by '_'; "@FALLBACK_NUMBER" for a text with no word to make one of.
+std::string made_name(std::string_view text, std::size_t title, bool drop_article, const char *fallback,
+                      std::size_t number);
+// The name, or the first of name_2, name_3... that taken says is free.
+std::string unique_name(const std::string &name, const std::function<bool(const std::string &)> &taken);
 
 // "a message", "an object"...
 std::string a_kind(item_kind kind);

@@ -7,6 +7,8 @@
 #include <regex>
 #include <string_view>
 
+#include "../game/names.h"
+#include "../listing/decode.h"
 #include "analysis.h"
 #include "handlers.h"
 
@@ -107,6 +109,53 @@ void create_missing(json &actions, const document &d, const std::string &uri, co
 	}
 }
 
+// The kinds of item a made name is given, with what names them.
+struct nameable {
+	name_kind kind;
+	builder::item_kind item;
+	const char *fallback;
+	bool article;
+};
+
+constexpr nameable nameables[] = {
+	{name_kind::message,        builder::item_kind::message,  "message",  false},
+	{name_kind::location,       builder::item_kind::location, "location", false},
+	{name_kind::object,         builder::item_kind::object,   "object",   true},
+	{name_kind::system_message, builder::item_kind::system,   "system",   false},
+};
+
+// An item without a name whose number stands in the range: its made
+// name after its number, and every reference by number written by it.
+void give_name(json &actions, const document &d, const std::string &uri, const name_use &u)
+{
+	const game_index &g = *d.index;
+	for (const nameable &k : nameables) {
+		if (k.kind != u.kind || !item_name(g, u.kind, u.number).empty())
+			continue;
+		const builder::Bytes *stored = item_text(g, u.kind, u.number);
+		std::string text;
+		std::size_t title = 0;
+		for (std::size_t i = 0; stored != nullptr && i + 1 < stored->size(); i++) {
+			text.push_back(static_cast<char>(text_char((*stored)[i])));
+			if (is_inverse((*stored)[i]) && title == i)
+				title = i + 1;
+		}
+		std::string made = builder::made_name(text, title, k.article, k.fallback, static_cast<std::size_t>(u.number));
+		made = builder::unique_name(made, [&g](const std::string &n) {
+			for (const builder::NameDefinition &defined : g.parsed.names)
+				if (defined.name == n)
+					return true;
+			return false;
+		});
+		json r = range_of(d, u.at);
+		json edits = json::array({{{"range", {{"start", r["end"]}, {"end", r["end"]}}}, {"newText", " " + made}}});
+		for (const name_use &other : g.uses)
+			if (!other.declaration && other.kind == u.kind && other.number == u.number)
+				edits.push_back({{"range", range_of(d, other.at)}, {"newText", made}});
+		actions.push_back(action("Name " + name_of(u.kind, u.number) + " " + made, edit_of(uri, std::move(edits))));
+	}
+}
+
 }
 
 json inlay_hints(const json &params)
@@ -155,8 +204,13 @@ json code_actions(const json &params)
 	int first, last;
 	lines_of(params, first, last);
 	for (const name_use &u : g.uses) {
-		if (u.at.line < first || u.at.line > last || u.declaration)
+		if (u.at.line < first || u.at.line > last)
 			continue;
+		if (u.declaration) {
+			if (!field_text(d, u.at).starts_with('@'))
+				give_name(actions, d, uri, u);
+			continue;
+		}
 		std::string written = field_text(d, u.at), name = item_name(g, u.kind, u.number);
 		if (name.empty() || written.empty() || written[0] < '0' || written[0] > '9')
 			continue;
