@@ -671,4 +671,19 @@ TEST_F(Named, CodeActionsCreateAMissingItemAndWriteANumberByName)
 	          json({{{"range", range(5, 12, 12)}, {"newText", "\nmessage 2\nmessage 3"}}}));
 }
 
+// A name that names nothing of its field's kind is no use of any item.
+TEST(LspDocuments, AWrongNameNamesNoItem)
+{
+	lsp_client c;
+	c.initialize();
+	open(c, "word * 255\nmessage @m M\nstatus * *\n  do GOTO @m\n  do MESSAGE @n\n");
+	EXPECT_EQ(shown(c.diagnostics(uri)), std::vector<std::string>({"3:10: '@m' is a message; GOTO takes a location",
+	                                                               "4:13: unknown name '@n'; did you mean '@m' (line 2)?"}));
+	EXPECT_EQ(c.request("textDocument/hover", at(uri, 3, 11))["result"], nullptr);
+	EXPECT_EQ(c.request("textDocument/hover", at(uri, 4, 14))["result"], nullptr);
+	c.request("shutdown", nullptr);
+	c.notify("exit", nullptr);
+	EXPECT_EQ(c.finish(), 0);
+}
+
 }

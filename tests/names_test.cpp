@@ -103,6 +103,12 @@ TEST(Names, RecordsDefinitionsAndUses)
 	EXPECT_EQ(p.uses[0].at.line, 5);
 	EXPECT_EQ(p.uses[0].at.column, 14);
 	EXPECT_EQ(p.uses[0].definition, 0u);
+	EXPECT_TRUE(p.uses[0].fits);
+	ParsedSource wrong = parse_source("word * 255\nmessage @m\nstatus * *\n  do GOTO @m\n  do MESSAGE @n\n");
+	ASSERT_EQ(wrong.uses.size(), 2u);
+	EXPECT_EQ(wrong.uses[0].definition, 0u);
+	EXPECT_FALSE(wrong.uses[0].fits);
+	EXPECT_EQ(wrong.uses[1].definition, no_definition);
 	ASSERT_EQ(p.errors.size(), 1u);
 	EXPECT_EQ(p.errors[0].text, "an entry's conditions come before its actions");
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
 #include <unordered_map>
 
 #include "../game/place.h"
@@ -173,6 +174,14 @@ std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
 	if (sizes)
 		add_size_faults(out, db, places);
 
+	// A name that names nothing of its field's kind is told as a mistake; the
+	// number that stands in for it is no finding.
+	std::set<std::pair<int, int>> unfit;
+	for (const NameUse &u : parsed.uses)
+		if (!u.fits)
+			unfit.emplace(u.at.line, u.at.column);
+	if (!unfit.empty())
+		std::erase_if(out, [&unfit](const source_finding &f) { return !f.error && unfit.count({f.line, f.column}) != 0; });
 	std::stable_sort(out.begin(), out.end(), [](const source_finding &a, const source_finding &b) {
 		return a.line != b.line ? a.line < b.line : a.column < b.column;
 	});

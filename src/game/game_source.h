@@ -89,11 +89,14 @@ struct NameDefinition {
 	Field at;
 };
 
-// A use of a name in place of a number: the field, and the definition it
-// names (an index into names); a name that names nothing has none.
+// A use of a name in place of a number: the field, the definition it
+// names (an index into names, or no_definition), and whether that is of
+// the kind the field takes, so that the name stands for its number.
+inline constexpr std::size_t no_definition = static_cast<std::size_t>(-1);
 struct NameUse {
 	Field at;
 	std::size_t definition;
+	bool fits;
 };
 
 // What a whole source says, its mistakes included. The parse goes on past

@@ -192,10 +192,11 @@ void resolve_names(NameTable &t, Database &db, std::vector<SourceError> &errors,
 		auto found = t.defined.find(p.name);
 		if (found == t.defined.end()) {
 			errors.push_back({p.at.line, p.at.column, unknown(t, p.name, p.kind, searched)});
+			uses.push_back({p.at, no_definition, false});
 			continue;
 		}
 		const NameDefinition &d = t.names[found->second];
-		uses.push_back({p.at, found->second});
+		uses.push_back({p.at, found->second, d.kind == p.kind});
 		if (d.kind != p.kind)
 			errors.push_back({p.at.line, p.at.column, "'" + d.name + "' is " + a_kind(d.kind) + "; " + taker(p) + " " +
 			                                           a_kind(p.kind)});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "../game/token_names.h"
 #include "../export/source_check.h"
@@ -116,6 +117,15 @@ void index_uses(game_index &g)
 	add(g, p.text_color, name_kind::colour, db.text_color, false);
 	add(g, p.screen_color, name_kind::colour, db.screen_color, false);
 	add(g, p.border_color, name_kind::colour, db.border_color, false);
+	// A name that names nothing of its field's kind stands for no number.
+	std::set<std::pair<int, int>> unfit;
+	for (const builder::NameUse &u : g.parsed.uses)
+		if (!u.fits)
+			unfit.emplace(u.at.line, u.at.column);
+	if (!unfit.empty())
+		std::erase_if(g.uses, [&unfit](const name_use &u) {
+			return !u.declaration && unfit.count({u.at.line, u.at.column}) != 0;
+		});
 	std::sort(g.uses.begin(), g.uses.end(), [](const name_use &a, const name_use &b) {
 		return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
 	});
