@@ -322,18 +322,23 @@ constexpr text_section location_table = text_section_of(table_locations, "The lo
                                                         &source_names::locations);
 constexpr text_section object_table = text_section_of(table_objects, "The object descriptions", &source_names::objects);
 
-// The exits are read first, each list that a fault loses noted where its
-// location comes.
+// The exits are found first, where they stand, each list that a fault
+// loses noted where its location comes.
+struct exit_span {
+	const std::uint8_t *pairs;
+	std::size_t count;
+};
+
 void write_locations()
 {
 	const char *movement = tables[table_movement].key;
-	std::vector<std::vector<exit_item>> exits;
+	std::vector<exit_span> exits;
 	std::map<int, offset_t> lost_at;
 	int end, count;
-	bool whole = walk_exits_past(end, [&exits](int j, const std::vector<exit_item> &list) {
+	bool whole = walk_exit_spans_past(end, [&exits](int j, const std::uint8_t *pairs, std::size_t n) {
 		exits.resize(static_cast<std::size_t>(j) + 1);
-		exits.back() = list;
-	}, [&lost_at](int j, const std::vector<exit_item> &) {
+		exits.back() = {pairs, n};
+	}, [&lost_at](int j) {
 		lost_at[j] = fault_at;
 		return true;
 	});
@@ -360,9 +365,10 @@ void write_locations()
 		}
 		if (static_cast<std::size_t>(j) >= exits.size())
 			continue;
-		for (const exit_item &x : exits[static_cast<std::size_t>(j)]) {
-			put(exit_openings[x.word]);
-			put_reference(names.locations, x.to);
+		const exit_span &list = exits[static_cast<std::size_t>(j)];
+		for (std::size_t k = 0; k < list.count; k++) {
+			put(exit_openings[list.pairs[2 * k]]);
+			put_reference(names.locations, list.pairs[2 * k + 1]);
 			put("\n");
 		}
 	}
