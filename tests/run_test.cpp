@@ -92,7 +92,7 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
 const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --html FILE"
-                          " | --source [--salvage] FILE | --build SOURCE --host HOST -o OUT [--compact] | --lsp | --help | --version\n";
+                          " | --source [--salvage] [--names | --names-from OLD] FILE | --build SOURCE --host HOST -o OUT [--compact] | --lsp | --help | --version\n";
 const std::string help =
 	usage + "\n"
 	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
@@ -101,8 +101,10 @@ const std::string help =
 	"  --map FILE     write the map of FILE as a Graphviz graph\n"
 	"  --check FILE   report every number in FILE or a SOURCE that names nothing\n"
 	"  --html FILE    write FILE as one HTML page, its tables cross-linked\n"
-	"  --source [--salvage] FILE\n"
-	"                 write FILE in the game language; --salvage: status 0 if it wrote one\n"
+	"  --source [--salvage] [--names | --names-from OLD] FILE\n"
+	"                 write FILE in the game language; --salvage: status 0 if it\n"
+	"                 wrote one; --names: items named, references by name;\n"
+	"                 --names-from OLD: the names of an earlier source OLD\n"
 	"  --build SOURCE --host HOST -o OUT [--compact]\n"
 	"                 write OUT: HOST's file with the database of SOURCE; SOURCE - is\n"
 	"                 standard input, OUT - standard output, a link's file is\n"

@@ -9,6 +9,8 @@ struct command {
 	const char *source, *host, *out;   // a build's three files
 	bool compact = false;              // the build lays the whole database out afresh
 	bool salvage = false;              // --source ends with status 0 whenever it wrote a source
+	bool names = false;                // --source names every item
+	const char *names_from = nullptr;  // --source takes the names of this earlier source
 };
 
 command parse_command(int argc, char **argv);
