@@ -133,6 +133,27 @@ TEST(SourceCheck, ErrorsAndFindingsComeTogetherInLineOrder)
 	                  "", 1}));
 }
 
+// Items of every kind written in any order, an exit below a message of
+// its location's, still give their findings in line order.
+TEST(SourceCheck, KindsWrittenInAnyOrderGiveFindingsInLineOrder)
+{
+	std::string source = "word NORT 1\nword * 255\naction NORT NORT\n  if AT 7\nlocation 0 A cave.\n  exit NORT 9\n"
+	                     "status * *\n  do MESSAGE 3\nobject 0 5 A lamp\nlocation 1 A hall.\nmessage 0 Hi.\n"
+	                     "  exit NORT 6\naction NORT *\n  do GOTO 8\n  do GET 4\ntext-color 20\n";
+	const std::string two = " does not exist (the game has 2 locations)\n";
+	EXPECT_EQ(check_text(source),
+	          (Result{"game.src:4:9: condition 0 (AT 7): location 7" + two +
+	                  "game.src:6:13: exit 0 (word 1 NORT to 9): location 9" + two +
+	                  "game.src:8:14: action 0 (MESSAGE 3): message 3 does not exist (the game has 1 messages)\n"
+	                  "game.src:9:10: start: location 5" + two +
+	                  "game.src:10:1: no exit and no GOTO leads here\n"
+	                  "game.src:12:13: exit 0 (word 1 NORT to 6): location 6" + two +
+	                  "game.src:14:11: action 0 (GOTO 8): location 8" + two +
+	                  "game.src:15:10: action 1 (GET 4): object 4 does not exist (the game has 1 objects)\n"
+	                  "game.src:16:12: colour 20 is not one of the 16 colours\n",
+	                  "", 1}));
+}
+
 // A file with a NUL byte, or an EDT file, is a database; anything else a
 // source, however little of one.
 TEST(SourceCheck, TellsASourceFromADatabase)
