@@ -77,6 +77,7 @@ bool first_items_fit(const Bytes &before, const Stored &pool, const Variant &v, 
 	kinds[t].keep_first(part, n);
 	Bytes image = before;
 	Stored shared = pool;
+	shared.keep_below = address_limit(v);
 	lay_table(image, v, part, t, shared);
 	return fits(image, v);
 }
@@ -98,6 +99,9 @@ bool lay_afresh(const Database &db, const SourcePlaces *places, std::uint8_t unu
 		put_settings(image, db);
 		Stored pool;
 		pool.overlaps = overlaps;
+		// Without overlaps the layout only says whether it fits.
+		if (!overlaps)
+			pool.keep_below = address_limit(v);
 		over = -1;
 		for (int t = 0; t < table_count; t++) {
 			if (over < 0) {
@@ -107,6 +111,8 @@ bool lay_afresh(const Database &db, const SourcePlaces *places, std::uint8_t unu
 			lay_table(image, v, db, t, pool);
 			if (over < 0 && !fits(image, v))
 				over = t;
+			if (over >= 0 && !overlaps)
+				break;    // laid again with overlaps, which alone tell how much is too much
 		}
 		if (over < 0)
 			return true;

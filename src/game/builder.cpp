@@ -181,7 +181,8 @@ void keep_tails(Stored &stored, const Bytes &bytes, std::size_t at)
 	std::uint64_t h = 0;
 	for (std::size_t k = bytes.size(); k-- > 0;) {
 		h = h * step + bytes[k] + 1;
-		stored.tails.emplace(h * mix + (bytes.size() - k), at + k);
+		if (at + k < stored.keep_below)
+			stored.tails.try_emplace(h * mix + (bytes.size() - k), at + k);
 	}
 }
 

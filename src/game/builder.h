@@ -106,6 +106,9 @@ void lay_table(Bytes &image, const Variant &v, const Database &db, int table);
 struct Stored {
 	std::unordered_map<std::uint64_t, std::size_t> tails;   // a tail's hash and length: where it stands
 	bool overlaps = false;
+	// Tails that start here or later are not kept: a layout that asks only
+	// whether it fits has passed the addresses once it holds bytes there.
+	std::size_t keep_below = static_cast<std::size_t>(-1);
 };
 void lay_table(Bytes &image, const Variant &v, const Database &db, int table, Stored &pool);
 // Where an item already stands in the image as stored, else not_stored;

@@ -183,8 +183,14 @@ bool image_holds(const Bytes &image, const Database &db, int t)
 // under the game addresses holds it.
 bool place_table(Bytes &image, Use &use, const Bytes &host_image, const Variant &v, const Database &db, int t)
 {
+	// Measured with the tails past the addresses left out: a table that
+	// reaches them fits nowhere, whatever its exact size.
 	Bytes laid(header::size, 0);
-	lay_table(laid, v, db, t);
+	Stored measure;
+	measure.keep_below = address_limit(v);
+	lay_table(laid, v, db, t, measure);
+	if (!fits(laid, v))
+		return false;
 	std::size_t size = laid.size() - header::size, field = table_field(t);
 	std::size_t stood = static_cast<std::size_t>(get_word(host_image, field) - v.data_address) & 0xffff;
 	std::size_t at = take_room(use, stood, size, address_limit(v));
