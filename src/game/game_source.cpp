@@ -47,6 +47,7 @@ struct Source {
 	std::unordered_map<std::uint32_t, std::uint8_t> words;   // four characters to the first number
 	std::vector<Entry> *table = nullptr;   // of the latest action or status line
 	Bytes *text = nullptr;                 // the text that a "+" line continues
+	Bytes pending;                         // what it holds so far, until it is whole
 	text_kind text_table = message_texts;  // and the table it belongs to
 	bool skipping = false;                 // the item above failed: its lines go with it
 	bool zero_ended[text_kinds] = {};      // a text of the table ended with \0
@@ -370,6 +371,16 @@ void first_item(Source &s, int table)
 		s.db.lines[table] = s.line;
 }
 
+// A text that "+" lines may continue gathers in pending, whose room
+// serves every text of the source, and goes to its item once whole: a
+// long text is not copied again at each growth.
+void end_text(Source &s)
+{
+	if (s.text != nullptr)
+		s.text->assign(s.pending.begin(), s.pending.end());
+	s.text = nullptr;
+}
+
 // The text of a new item, which a "+" line may continue. After a text
 // ended by a stored 0 its table holds no more texts: the items that
 // follow are counted only, and have none.
@@ -380,10 +391,13 @@ void set_text(Source &s, text_kind kind, std::string_view rest, Bytes &text, con
 			fail(s, trimmed(rest), "the texts of its table ended with '\\0' above: " + item + " can hold none");
 		return;
 	}
-	std::uint8_t end = characters(s, rest, text);
-	text.push_back(end);
+	s.pending.clear();
+	s.text = &text;    // before the characters, so that a faulty line keeps those it read
+	std::uint8_t end = characters(s, rest, s.pending);
+	s.pending.push_back(end);
 	s.zero_ended[kind] = end == 0;
-	s.text = end == end_mark ? &text : nullptr;
+	if (end != end_mark)
+		end_text(s);
 	s.text_table = kind;
 }
 
@@ -626,14 +640,14 @@ void continue_text(Source &s, std::string_view line, std::string_view keyword)
 		return;
 	if (s.text == nullptr)
 		fail(s, keyword, "a '+' line continues a text, and there is none above it");
-	Bytes &text = *s.text;
+	Bytes &text = s.pending;
 	text.back() = stored(' ', false);
 	std::uint8_t end = characters(s, rest, text);
 	text.push_back(end);
 	if (end == 0)
 		s.zero_ended[s.text_table] = true;
 	if (end != end_mark)
-		s.text = nullptr;
+		end_text(s);
 	if (s.last_line != nullptr)
 		*s.last_line = s.line;
 }
@@ -654,7 +668,7 @@ void parse_line(Source &s, std::string_view line)
 			if (k.attached && s.skipping)
 				return;
 			if (!k.attached) {
-				s.text = nullptr;
+				end_text(s);
 				s.last_line = nullptr;
 				s.skipping = true;    // until the line is read whole
 			}
@@ -664,7 +678,7 @@ void parse_line(Source &s, std::string_view line)
 				*s.last_line = s.line;
 			return;
 		}
-	s.text = nullptr;
+	end_text(s);
 	s.last_line = nullptr;
 	s.skipping = true;
 	for (const setting &o : settings)
@@ -700,13 +714,16 @@ ParsedSource parse_source(std::string_view text)
 		if (!line.empty() && line.back() == '\r')
 			line.remove_suffix(1);
 		s.text_line = line;
-		s.ascii_line = all_ascii(line);
+		// A "+" line places no field: columns counted as characters serve its mistakes.
+		std::size_t first = line.find_first_not_of(" \t");
+		s.ascii_line = first != std::string_view::npos && line[first] != '+' && all_ascii(line);
 		try {
 			parse_line(s, line);
 		} catch (const line_fault &f) {
 			s.errors.push_back({s.line, f.column, f.message});
 		}
 	}
+	end_text(s);
 	if (s.db.vocabulary.empty() || s.db.vocabulary.back().number != 255)
 		s.errors.push_back({s.line > 0 ? s.line : 1, 1, "the vocabulary does not end with a word numbered 255"});
 	SourcePlaces &p = s.places;
