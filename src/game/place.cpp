@@ -187,6 +187,7 @@ bool place_table(Bytes &image, Use &use, const Bytes &host_image, const Variant 
 	// reaches them fits nowhere, whatever its exact size.
 	Bytes laid(header::size, 0);
 	Stored measure;
+	look_for(measure, db);
 	measure.keep_below = address_limit(v);
 	lay_table(laid, v, db, t, measure);
 	if (!fits(laid, v))
