@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 #include "../writer/output.h"
 #include "refs.h"
@@ -64,10 +65,10 @@ std::array<bool, 256> reached_by(const Database &db)
 
 // A finding at a field; one without a place belongs to a faulty line,
 // which is reported already.
-void add(std::vector<source_finding> &out, const Field &at, const std::string &text)
+void add(std::vector<source_finding> &out, const Field &at, std::string text)
 {
 	if (at.line > 0 && !text.empty())
-		out.push_back({at.line, at.column, false, text});
+		out.push_back({at.line, at.column, false, std::move(text)});
 }
 
 void add_list(std::vector<source_finding> &out, const char *list, int base, const Bytes &codes,
@@ -75,12 +76,12 @@ void add_list(std::vector<source_finding> &out, const char *list, int base, cons
 {
 	std::vector<judgement> found;
 	judge_list(list, base, tokens_of(codes, base), counts, found);
-	for (const judgement &j : found) {
+	for (judgement &j : found) {
 		std::size_t k = static_cast<std::size_t>(j.field / 3);
 		if (k >= places.size())
 			continue;
 		int f = j.field % 3;
-		add(out, f == 0 ? places[k].code : places[k].parameters[f - 1], j.text);
+		add(out, f == 0 ? places[k].code : places[k].parameters[f - 1], std::move(j.text));
 	}
 }
 
@@ -143,16 +144,16 @@ bool refill(finding_source &s, std::size_t run, finding_run &r)
 				const Exit &x = db.locations[j].exits[k];
 				s.found.clear();
 				judge_exit(k, {x.word, x.to}, s.counts, true, s.found);
-				for (const judgement &f : s.found)
-					add(r.batch, f.field == 0 ? exits[k].word : exits[k].to, f.text);
+				for (judgement &f : s.found)
+					add(r.batch, f.field == 0 ? exits[k].word : exits[k].to, std::move(f.text));
 			}
 		} else if (run == run_starts) {
 			if (j >= db.objects.size())
 				return false;
 			s.found.clear();
 			judge_start(db.objects[j].start, s.counts, s.found);
-			for (const judgement &f : s.found)
-				add(r.batch, places.objects[j].start, f.text);
+			for (judgement &f : s.found)
+				add(r.batch, places.objects[j].start, std::move(f.text));
 		} else if (run == run_actions || run == run_statuses) {
 			const std::vector<Entry> &entries = entries_of(db, run);
 			const std::vector<EntryPlace> &entry_places = entry_places_of(places, run);
@@ -162,8 +163,8 @@ bool refill(finding_source &s, std::size_t run, finding_run &r)
 			const EntryPlace &p = entry_places[j];
 			s.found.clear();
 			judge_entry_words(e.verb, e.noun, s.counts, true, s.found);
-			for (const judgement &f : s.found)
-				add(r.batch, f.field == 0 ? p.verb : p.noun, f.text);
+			for (judgement &f : s.found)
+				add(r.batch, f.field == 0 ? p.verb : p.noun, std::move(f.text));
 			add_list(r.batch, "condition", condition_base, e.conditions, p.conditions, s.counts);
 			add_list(r.batch, "action", action_base, e.actions, p.actions, s.counts);
 		} else {
