@@ -241,18 +241,20 @@ std::uint8_t word(const Source &s, std::string_view &rest, std::string_view &f)
 		fail(s, f, "missing word");
 	if (f.size() > 1 && f[0] == '=' && all_digits(f.substr(1)))
 		return number(s, f.substr(1), "word number");
-	std::string text;
+	std::uint32_t key = 0;
+	bool written = true;
 	if (plain_word(f)) {
-		text = f;
-		text.resize(4, ' ');
+		char four[4] = {' ', ' ', ' ', ' '};
+		std::memcpy(four, f.data(), f.size());
+		std::memcpy(&key, four, sizeof key);
 	} else {
 		try {
-			text = word_text(s, f);
+			key = word_key(word_text(s, f));
 		} catch (const line_fault &) {
-			// no word has a text that cannot be written
+			written = false;    // no word has a text that cannot be written
 		}
 	}
-	auto found = text.empty() ? s.words.end() : s.words.find(word_key(text));
+	auto found = written ? s.words.find(key) : s.words.end();
 	if (found == s.words.end())
 		fail(s, f, "unknown word '" + shown(f) + "'");
 	return found->second;
