@@ -333,10 +333,14 @@ int build_game(const char *source, const char *host, const char *out, bool compa
 		fatal("The output file is the host file");
 	if (same_file(out, source))
 		fatal("The output file is the source file");
-	source_text text;
-	if (!read_source(source, text))
-		fatal("Unable to load source file");
-	ParsedSource parsed = source_for_build(text.view, source);
+	ParsedSource parsed;
+	{
+		// The source's bytes go before the layout, which needs only what was read of them.
+		source_text text;
+		if (!read_source(source, text))
+			fatal("Unable to load source file");
+		parsed = source_for_build(text.view, source);
+	}
 	placement p;
 	if (!place_database(parsed.db, host, p, &parsed.places, compact)) {
 		std::fprintf(stderr, "%s:%d:%d: %s\n", source, p.line, p.column, p.error.c_str());
