@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "support.h"
+#include "../src/export/source_check.h"
 
 namespace {
 
@@ -152,6 +153,21 @@ TEST(SourceCheck, KindsWrittenInAnyOrderGiveFindingsInLineOrder)
 	                  "game.src:15:10: action 1 (GET 4): object 4 does not exist (the game has 1 objects)\n"
 	                  "game.src:16:12: colour 20 is not one of the 16 colours\n",
 	                  "", 1}));
+}
+
+// Places out of their lines' order, which no parse writes but a later
+// reader might, still give their findings in line order.
+TEST(SourceCheck, PlacesOutOfOrderStillGiveFindingsInLineOrder)
+{
+	builder::ParsedSource parsed = builder::parse_source(
+		"word NORT 1\nword * 255\nlocation 0 A cave.\n  exit NORT 7\nlocation 1 A hall.\n  exit NORT 8\n  exit NORT 0\n");
+	std::swap(parsed.places.locations[0].exits[0], parsed.places.locations[1].exits[0]);
+	std::vector<std::string> lines;
+	for (const source_finding &f : check_source(parsed))
+		lines.push_back(std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.text);
+	EXPECT_EQ(lines, (std::vector<std::string>{"4:13: exit 0 (word 1 NORT to 8): location 8" + two_locations,
+	                                           "5:1: no exit and no GOTO leads here",
+	                                           "6:13: exit 0 (word 1 NORT to 7): location 7" + two_locations}));
 }
 
 // A file with a NUL byte, or an EDT file, is a database; anything else a
