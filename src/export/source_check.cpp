@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "../game/place.h"
 #include "../writer/output.h"
 #include "refs.h"
 
@@ -85,14 +86,26 @@ void add_list(std::vector<source_finding> &out, const char *list, int base, cons
 	}
 }
 
+// A database too large for a variant's 16-bit game addresses, laid out
+// afresh, at the first item that no longer fits, as a build tells it.
+void add_size_faults(std::vector<source_finding> &out, const Database &db, const SourcePlaces &places)
+{
+	for (const Variant *v : {&edt80, &edt40}) {
+		Bytes image;
+		placement p;
+		if (!lay_afresh(db, &places, 0, *v, image, p))
+			out.push_back({p.line, p.column, true, p.error});
+	}
+}
+
 }
 
 namespace {
 
-// The findings of a source come in seven runs, each in the order of its
+// The findings of a source come in eight runs, each in the order of its
 // lines as the parse attaches lines to the latest item: the mistakes, the
 // unreached locations, the exits, the objects' starts, the two tables of
-// entries, the settings. Merged, ties going to the earlier run, they are
+// entries, the settings, a size too large for the game addresses. Merged, ties going to the earlier run, they are
 // the findings in line order, by column within a line, each run's own
 // order kept; a long source's findings need never be held all at once.
 struct finding_run {
@@ -100,7 +113,9 @@ struct finding_run {
 	std::size_t at = 0, item = 0;
 };
 
-enum : std::size_t { run_errors, run_unreached, run_exits, run_starts, run_actions, run_statuses, run_settings, runs };
+enum : std::size_t {
+	run_errors, run_unreached, run_exits, run_starts, run_actions, run_statuses, run_settings, run_sizes, runs
+};
 
 struct finding_source {
 	const Database &db;
@@ -231,9 +246,9 @@ bool before(const source_finding &a, const source_finding &b)
 	return a.line != b.line ? a.line < b.line : a.column < b.column;
 }
 
-// The mistakes and the settings' findings, few enough to be sorted.
-void sorted_findings(const ParsedSource &parsed, const game_counts &counts, finding_run &errors,
-                     finding_run &settings)
+// The mistakes, the settings' findings and the sizes', few enough to be sorted.
+void sorted_findings(const ParsedSource &parsed, const game_counts &counts, bool size_faults, finding_run &errors,
+                     finding_run &settings, finding_run &sizes)
 {
 	for (const SourceError &e : parsed.errors)
 		errors.batch.push_back({e.line, e.column, true, e.text});
@@ -248,14 +263,22 @@ void sorted_findings(const ParsedSource &parsed, const game_counts &counts, find
 	for (const auto &[value, at] : colours)
 		add(settings.batch, *at, colour_fault(value));
 	std::stable_sort(settings.batch.begin(), settings.batch.end(), before);
+	if (size_faults)
+		add_size_faults(sizes.batch, db, places);
+	std::stable_sort(sizes.batch.begin(), sizes.batch.end(), before);
+}
+
+bool sorted_run(std::size_t r)
+{
+	return r == run_errors || r == run_settings || r == run_sizes;
 }
 
 template <typename Emit>
-void each_finding(const ParsedSource &parsed, Emit emit)
+void each_finding(const ParsedSource &parsed, bool sizes, Emit emit)
 {
 	finding_source s{parsed.db, parsed.places, counts_of(parsed.db), reached_by(parsed.db), {}};
 	std::array<finding_run, runs> run;
-	sorted_findings(parsed, s.counts, run[run_errors], run[run_settings]);
+	sorted_findings(parsed, s.counts, sizes, run[run_errors], run[run_settings], run[run_sizes]);
 	if (!runs_in_order(parsed)) {
 		// Lines out of their items' order: every finding gathered and sorted.
 		std::vector<source_finding> all = std::move(run[run_errors].batch);
@@ -263,8 +286,9 @@ void each_finding(const ParsedSource &parsed, Emit emit)
 			while (refill(s, r, run[r]))
 				for (source_finding &f : run[r].batch)
 					all.push_back(std::move(f));
-		for (source_finding &f : run[run_settings].batch)
-			all.push_back(std::move(f));
+		for (std::size_t r : {run_settings, run_sizes})
+			for (source_finding &f : run[r].batch)
+				all.push_back(std::move(f));
 		std::stable_sort(all.begin(), all.end(), before);
 		for (const source_finding &f : all)
 			emit(f);
@@ -272,7 +296,7 @@ void each_finding(const ParsedSource &parsed, Emit emit)
 	}
 	std::array<bool, runs> live{};
 	for (std::size_t r = 0; r < runs; r++)
-		live[r] = r == run_errors || r == run_settings ? !run[r].batch.empty() : refill(s, r, run[r]);
+		live[r] = sorted_run(r) ? !run[r].batch.empty() : refill(s, r, run[r]);
 	for (;;) {
 		std::size_t next = runs;
 		for (std::size_t r = 0; r < runs; r++)
@@ -283,7 +307,7 @@ void each_finding(const ParsedSource &parsed, Emit emit)
 		finding_run &r = run[next];
 		emit(r.batch[r.at]);
 		if (++r.at == r.batch.size())
-			live[next] = next != run_errors && next != run_settings && refill(s, next, r);
+			live[next] = !sorted_run(next) && refill(s, next, r);
 	}
 }
 
@@ -297,10 +321,10 @@ void put_number(std::string &to, int n)
 
 }
 
-std::vector<source_finding> check_source(const ParsedSource &parsed)
+std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
 {
 	std::vector<source_finding> out;
-	each_finding(parsed, [&out](const source_finding &f) { out.push_back(f); });
+	each_finding(parsed, sizes, [&out](const source_finding &f) { out.push_back(f); });
 	return out;
 }
 
@@ -308,7 +332,7 @@ int check_source_text(std::string_view text, const char *name)
 {
 	bool any = false;
 	std::string line;
-	each_finding(parse_source(text), [&](const source_finding &f) {
+	each_finding(parse_source(text), true, [&](const source_finding &f) {
 		line = name;
 		line += ':';
 		put_number(line, f.line);
@@ -333,7 +357,8 @@ ParsedSource source_for_build(std::string_view text, const char *name)
 	}
 	// Gathered into blocks, as standard error writes each call at once.
 	std::string block;
-	each_finding(parsed, [&](const source_finding &f) {
+	// The host's layout, not a fresh one, decides whether the build fits.
+	each_finding(parsed, false, [&](const source_finding &f) {
 		block += name;
 		block += ':';
 		put_number(block, f.line);

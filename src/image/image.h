@@ -53,11 +53,16 @@ void load_image();
 // that reads one starts here; each failure stops it before anything is
 // written to standard output.
 void open_database(const char *path);
-// The same, unless the file is no EDT file and holds no NUL byte, which
-// makes it text: then it is read whole into text and false returned.
+// The same, unless the file is no EDT file and holds fewer NUL bytes than
+// lines, which makes it text: then it is read whole into text and false
+// returned.
 bool open_database_or_text(const char *path, std::string_view &text);
+// The same, unless the file carries no editor's signature: then it is
+// read whole into bytes and false returned.
+bool open_database_if_signed(const char *path, std::string_view &bytes);
 void read_stream();
 const char *last_component(const char *path);   // the file name the banner shows
 void identify_variant();
 int check_file(long offset);
 bool has_signature();    // of some variant, in the bytes read from a stream
+bool signed_bytes(std::string_view bytes);   // the same, in any bytes
