@@ -33,8 +33,9 @@ struct outcome {
 }
 
 // Runs the command with standard output to a new file and standard error
-// discarded; the child's own accounting gives its peak memory.
-outcome run(const std::vector<const char *> &command, const std::string &out)
+// discarded; the child's own accounting gives its peak memory. A command
+// may be allowed status 1, which the checker gives when it finds anything.
+outcome run(const std::vector<const char *> &command, const std::string &out, bool findings_allowed = false)
 {
 	unlink(out.c_str());
 	timespec start, end;
@@ -55,7 +56,7 @@ outcome run(const std::vector<const char *> &command, const std::string &out)
 	if (wait4(child, &status, 0, &usage) != child)
 		fail("cannot wait");
 	clock_gettime(CLOCK_MONOTONIC, &end);
-	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+	if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !(findings_allowed && WEXITSTATUS(status) == 1)))
 		fail(std::string(command[0]) + " did not end with status 0");
 	return {static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9, usage.ru_maxrss};
 }
@@ -90,8 +91,30 @@ double median(std::vector<double> v)
 
 }
 
+// bench_runner --time RUNS OUT COMMAND...: the median wall time in ms and
+// the largest peak memory in KiB of RUNS runs, standard output to OUT.
+int time_command(int argc, char **argv)
+{
+	if (argc < 5)
+		fail("usage: bench_runner --time RUNS OUT COMMAND...");
+	int runs = std::atoi(argv[2]);
+	std::vector<const char *> command(argv + 4, argv + argc);
+	command.push_back(nullptr);
+	std::vector<double> seconds;
+	long peak_kib = 0;
+	for (int k = 0; k < runs; k++) {
+		outcome o = run(command, argv[3], true);
+		seconds.push_back(o.seconds);
+		peak_kib = std::max(peak_kib, o.peak_kib);
+	}
+	std::printf("%.2f %ld\n", median(seconds) * 1e3, peak_kib);
+	return 0;
+}
+
 int main(int argc, char **argv)
 {
+	if (argc > 1 && std::strcmp(argv[1], "--time") == 0)
+		return time_command(argc, argv);
 	if (argc < 6)
 		fail("usage: bench_runner PAIRS DIR CASE CSV MORVEL ARG...");
 	int pairs = std::atoi(argv[1]);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "support.h"
+#include "../src/export/source_check.h"
 
 namespace {
 
@@ -133,6 +134,42 @@ TEST(SourceCheck, ErrorsAndFindingsComeTogetherInLineOrder)
 	                  "game.src:18:9: GET takes 1 parameter, not 0\n"
 	                  "game.src:21:14: action 0 (MESSAGE 9): message 9 does not exist (the game has 2 messages)\n",
 	                  "", 1}));
+}
+
+// Items of every kind written in any order, an exit below a message of
+// its location's, still give their findings in line order.
+TEST(SourceCheck, KindsWrittenInAnyOrderGiveFindingsInLineOrder)
+{
+	std::string source = "word NORT 1\nword * 255\naction NORT NORT\n  if AT 7\nlocation 0 A cave.\n  exit NORT 9\n"
+	                     "status * *\n  do MESSAGE 3\nobject 0 5 A lamp\nlocation 1 A hall.\nmessage 0 Hi.\n"
+	                     "  exit NORT 6\naction NORT *\n  do GOTO 8\n  do GET 4\ntext-color 20\n";
+	const std::string two = " does not exist (the game has 2 locations)\n";
+	EXPECT_EQ(check_text(source),
+	          (Result{"game.src:4:9: condition 0 (AT 7): location 7" + two +
+	                  "game.src:6:13: exit 0 (word 1 NORT to 9): location 9" + two +
+	                  "game.src:8:14: action 0 (MESSAGE 3): message 3 does not exist (the game has 1 message)\n"
+	                  "game.src:9:10: start: location 5" + two +
+	                  "game.src:10:1: no exit and no GOTO leads here\n"
+	                  "game.src:12:13: exit 0 (word 1 NORT to 6): location 6" + two +
+	                  "game.src:14:11: action 0 (GOTO 8): location 8" + two +
+	                  "game.src:15:10: action 1 (GET 4): object 4 does not exist (the game has 1 object)\n"
+	                  "game.src:16:12: colour 20 is not one of the 16 colours\n",
+	                  "", 1}));
+}
+
+// Places out of their lines' order, which no parse writes but a later
+// reader might, still give their findings in line order.
+TEST(SourceCheck, PlacesOutOfOrderStillGiveFindingsInLineOrder)
+{
+	builder::ParsedSource parsed = builder::parse_source(
+		"word NORT 1\nword * 255\nlocation 0 A cave.\n  exit NORT 7\nlocation 1 A hall.\n  exit NORT 8\n  exit NORT 0\n");
+	std::swap(parsed.places.locations[0].exits[0], parsed.places.locations[1].exits[0]);
+	std::vector<std::string> lines;
+	for (const source_finding &f : check_source(parsed))
+		lines.push_back(std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.text);
+	EXPECT_EQ(lines, (std::vector<std::string>{"4:13: exit 0 (word 1 NORT to 8): location 8" + two_locations,
+	                                           "5:1: no exit and no GOTO leads here",
+	                                           "6:13: exit 0 (word 1 NORT to 7): location 7" + two_locations}));
 }
 
 // An EDT file, or one with more NUL bytes than lines, is a database;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "../game/place.h"
 #include "../writer/output.h"
@@ -76,10 +78,10 @@ std::array<bool, 256> reached_by(const Database &db)
 
 // A finding at a field; one without a place belongs to a faulty line,
 // which is reported already.
-void add(std::vector<source_finding> &out, const Field &at, const std::string &text)
+void add(std::vector<source_finding> &out, const Field &at, std::string text)
 {
 	if (at.line > 0 && !text.empty())
-		out.push_back({at.line, at.column, false, text});
+		out.push_back({at.line, at.column, false, std::move(text)});
 }
 
 void add_list(std::vector<source_finding> &out, const char *list, int base, const Bytes &codes,
@@ -87,12 +89,12 @@ void add_list(std::vector<source_finding> &out, const char *list, int base, cons
 {
 	std::vector<judgement> found;
 	judge_list(list, base, tokens_of(codes, base), counts, found);
-	for (const judgement &j : found) {
+	for (judgement &j : found) {
 		std::size_t k = static_cast<std::size_t>(j.field / 3);
 		if (k >= places.size())
 			continue;
 		int f = j.field % 3;
-		add(out, f == 0 ? places[k].code : places[k].parameters[f - 1], j.text);
+		add(out, f == 0 ? places[k].code : places[k].parameters[f - 1], std::move(j.text));
 	}
 }
 
@@ -110,93 +112,274 @@ void add_size_faults(std::vector<source_finding> &out, const Database &db, const
 
 }
 
-std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
+namespace {
+
+// The findings of a source come in nine runs, each in the order of its
+// lines as the parse attaches lines to the latest item: the mistakes, the
+// words whose text another number has, the unreached locations, the exits, the objects' starts, the two tables of
+// entries, the settings, a size too large for the game addresses. Merged, ties going to the earlier run, they are
+// the findings in line order, by column within a line, each run's own
+// order kept; a long source's findings need never be held all at once.
+struct finding_run {
+	std::vector<source_finding> batch;    // the findings of the latest item read
+	std::size_t at = 0, item = 0;
+};
+
+enum : std::size_t {
+	run_errors, run_words, run_unreached, run_exits, run_starts, run_actions, run_statuses, run_settings, run_sizes, runs
+};
+
+struct finding_source {
+	const Database &db;
+	const SourcePlaces &places;
+	game_counts counts;
+	std::array<bool, 256> reached;
+	std::vector<judgement> found;
+};
+
+const std::vector<Entry> &entries_of(const Database &db, std::size_t run)
 {
+	return run == run_actions ? db.actions : db.statuses;
+}
+
+const std::vector<EntryPlace> &entry_places_of(const SourcePlaces &places, std::size_t run)
+{
+	return run == run_actions ? places.actions : places.statuses;
+}
+
+// Reads items of a run until one has a finding or the run ends; false at its end.
+bool refill(finding_source &s, std::size_t run, finding_run &r)
+{
+	const Database &db = s.db;
+	const SourcePlaces &places = s.places;
+	r.batch.clear();
+	r.at = 0;
+	while (r.batch.empty()) {
+		std::size_t j = r.item++;
+		if (run == run_unreached) {
+			if (j == 0)
+				continue;
+			if (j >= db.locations.size())
+				return false;
+			if (!s.reached[j])
+				add(r.batch, places.locations[j].keyword, unreached_fault());
+		} else if (run == run_exits) {
+			if (j >= db.locations.size())
+				return false;
+			const std::vector<ExitPlace> &exits = places.locations[j].exits;
+			for (std::size_t k = 0; k < db.locations[j].exits.size() && k < exits.size(); k++) {
+				const Exit &x = db.locations[j].exits[k];
+				s.found.clear();
+				judge_exit(k, {x.word, x.to}, s.counts, true, s.found);
+				for (judgement &f : s.found)
+					add(r.batch, f.field == 0 ? exits[k].word : exits[k].to, std::move(f.text));
+			}
+		} else if (run == run_starts) {
+			if (j >= db.objects.size())
+				return false;
+			s.found.clear();
+			judge_start(db.objects[j].start, s.counts, s.found);
+			for (judgement &f : s.found)
+				add(r.batch, places.objects[j].start, std::move(f.text));
+		} else if (run == run_actions || run == run_statuses) {
+			const std::vector<Entry> &entries = entries_of(db, run);
+			const std::vector<EntryPlace> &entry_places = entry_places_of(places, run);
+			if (j >= entries.size() || j >= entry_places.size())
+				return false;
+			const Entry &e = entries[j];
+			const EntryPlace &p = entry_places[j];
+			s.found.clear();
+			judge_entry_words(e.verb, e.noun, s.counts, true, s.found);
+			for (judgement &f : s.found)
+				add(r.batch, f.field == 0 ? p.verb : p.noun, std::move(f.text));
+			add_list(r.batch, "condition", condition_base, e.conditions, p.conditions, s.counts);
+			add_list(r.batch, "action", action_base, e.actions, p.actions, s.counts);
+		} else {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Whether every field a run may report at comes in line order, by column
+// within a line: what the merge takes for granted.
+struct order_check {
+	int line = 0, column = 0;
+	bool ordered = true;
+	void at(const Field &f)
+	{
+		if (f.line == 0)
+			return;
+		if (f.line < line || (f.line == line && f.column < column))
+			ordered = false;
+		line = f.line;
+		column = f.column;
+	}
+	void tokens(const std::vector<TokenPlace> &list)
+	{
+		for (const TokenPlace &t : list) {
+			at(t.code);
+			at(t.parameters[0]);
+			at(t.parameters[1]);
+		}
+	}
+};
+
+bool runs_in_order(const ParsedSource &parsed)
+{
+	const SourcePlaces &places = parsed.places;
+	order_check unreached, exits, starts;
+	for (std::size_t j = 0; j < places.locations.size(); j++) {
+		if (j > 0)
+			unreached.at(places.locations[j].keyword);
+		for (const ExitPlace &x : places.locations[j].exits) {
+			exits.at(x.word);
+			exits.at(x.to);
+		}
+	}
+	for (const ObjectPlace &o : places.objects)
+		starts.at(o.start);
+	bool ordered = unreached.ordered && exits.ordered && starts.ordered;
+	for (const std::vector<EntryPlace> *table : {&places.actions, &places.statuses}) {
+		order_check entries;
+		for (const EntryPlace &p : *table) {
+			entries.at(p.verb);
+			entries.at(p.noun);
+			entries.tokens(p.conditions);
+			entries.tokens(p.actions);
+		}
+		ordered = ordered && entries.ordered;
+	}
+	return ordered;
+}
+
+bool before(const source_finding &a, const source_finding &b)
+{
+	return a.line != b.line ? a.line < b.line : a.column < b.column;
+}
+
+// The mistakes, the words', the settings' findings and the sizes', few
+// enough to be sorted.
+void sorted_findings(const ParsedSource &parsed, const game_counts &counts, bool size_faults, finding_run &errors,
+                     finding_run &words, finding_run &settings, finding_run &sizes)
+{
+	for (const SourceError &e : parsed.errors)
+		errors.batch.push_back({e.line, e.column, true, e.text});
+	std::stable_sort(errors.batch.begin(), errors.batch.end(), before);
 	const Database &db = parsed.db;
 	const SourcePlaces &places = parsed.places;
-	game_counts counts = counts_of(db);
-	std::vector<source_finding> out;
-	for (const SourceError &e : parsed.errors)
-		out.push_back({e.line, e.column, true, e.text});
-
 	std::unordered_map<std::string, std::size_t> first_of_text;
 	for (std::size_t k = 0; k < db.vocabulary.size() && k < places.vocabulary.size(); k++) {
 		const Word &w = db.vocabulary[k];
 		auto [first, added] = first_of_text.emplace(w.text, k);
 		const Word &earlier = db.vocabulary[first->second];
 		if (!added && earlier.number != w.number)
-			add(out, places.vocabulary[k].text,
+			add(words.batch, places.vocabulary[k].text,
 			    same_text_fault(text_field(w.text), w.number, earlier.number,
 			                    "line " + std::to_string(places.vocabulary[first->second].keyword.line)));
 	}
-	std::array<bool, 256> reached = reached_by(db);
-	for (std::size_t n = 1; n < db.locations.size(); n++)
-		if (!reached[n])
-			add(out, places.locations[n].keyword, unreached_fault());
-	std::vector<judgement> found;
-	for (std::size_t j = 0; j < db.locations.size(); j++) {
-		const std::vector<ExitPlace> &exits = places.locations[j].exits;
-		for (std::size_t k = 0; k < db.locations[j].exits.size() && k < exits.size(); k++) {
-			const Exit &x = db.locations[j].exits[k];
-			found.clear();
-			judge_exit(k, {x.word, x.to}, counts, true, found);
-			for (const judgement &f : found)
-				add(out, f.field == 0 ? exits[k].word : exits[k].to, f.text);
-		}
-	}
-	for (std::size_t j = 0; j < db.objects.size(); j++) {
-		found.clear();
-		judge_start(db.objects[j].start, counts, found);
-		for (const judgement &f : found)
-			add(out, places.objects[j].start, f.text);
-	}
-	const std::pair<const std::vector<Entry> *, const std::vector<EntryPlace> *> tables[] = {
-		{&db.actions, &places.actions}, {&db.statuses, &places.statuses},
-	};
-	for (const auto &[entries, entry_places] : tables)
-		for (std::size_t n = 0; n < entries->size() && n < entry_places->size(); n++) {
-			const Entry &e = (*entries)[n];
-			const EntryPlace &p = (*entry_places)[n];
-			found.clear();
-			judge_entry_words(e.verb, e.noun, counts, true, found);
-			for (const judgement &f : found)
-				add(out, f.field == 0 ? p.verb : p.noun, f.text);
-			add_list(out, "condition", condition_base, e.conditions, p.conditions, counts);
-			add_list(out, "action", action_base, e.actions, p.actions, counts);
-		}
-	add(out, places.portable, portable_fault(db.portable, counts));
+	std::stable_sort(words.batch.begin(), words.batch.end(), before);
+	add(settings.batch, places.portable, portable_fault(db.portable, counts));
 	const std::pair<int, const Field *> colours[] = {
 		{db.text_color, &places.text_color}, {db.screen_color, &places.screen_color},
 		{db.border_color, &places.border_color},
 	};
 	for (const auto &[value, at] : colours)
-		add(out, *at, colour_fault(value));
-	// Only a sound database is laid out, as only such a one is built.
-	if (sizes && parsed.errors.empty())
-		add_size_faults(out, db, places);
+		add(settings.batch, *at, colour_fault(value));
+	std::stable_sort(settings.batch.begin(), settings.batch.end(), before);
+	if (size_faults)
+		add_size_faults(sizes.batch, db, places);
+	std::stable_sort(sizes.batch.begin(), sizes.batch.end(), before);
+}
 
+bool sorted_run(std::size_t r)
+{
+	return r == run_errors || r == run_words || r == run_settings || r == run_sizes;
+}
+
+template <typename Emit>
+void each_finding(const ParsedSource &parsed, bool sizes, Emit emit_any)
+{
 	// A name that names nothing of its field's kind is told as a mistake; the
 	// number that stands in for it is no finding.
 	std::set<std::pair<int, int>> unfit;
 	for (const NameUse &u : parsed.uses)
 		if (!u.fits)
 			unfit.emplace(u.at.line, u.at.column);
-	if (!unfit.empty())
-		std::erase_if(out, [&unfit](const source_finding &f) { return !f.error && unfit.count({f.line, f.column}) != 0; });
-	std::stable_sort(out.begin(), out.end(), [](const source_finding &a, const source_finding &b) {
-		return a.line != b.line ? a.line < b.line : a.column < b.column;
-	});
+	auto emit = [&](const source_finding &f) {
+		if (f.error || unfit.empty() || unfit.count({f.line, f.column}) == 0)
+			emit_any(f);
+	};
+	finding_source s{parsed.db, parsed.places, counts_of(parsed.db), reached_by(parsed.db), {}};
+	std::array<finding_run, runs> run;
+	sorted_findings(parsed, s.counts, sizes, run[run_errors], run[run_words], run[run_settings], run[run_sizes]);
+	if (!runs_in_order(parsed)) {
+		// Lines out of their items' order: every finding gathered and sorted.
+		std::vector<source_finding> all = std::move(run[run_errors].batch);
+		for (std::size_t r = run_unreached; r < run_settings; r++)
+			while (refill(s, r, run[r]))
+				for (source_finding &f : run[r].batch)
+					all.push_back(std::move(f));
+		for (std::size_t r : {run_words, run_settings, run_sizes})
+			for (source_finding &f : run[r].batch)
+				all.push_back(std::move(f));
+		std::stable_sort(all.begin(), all.end(), before);
+		for (const source_finding &f : all)
+			emit(f);
+		return;
+	}
+	std::array<bool, runs> live{};
+	for (std::size_t r = 0; r < runs; r++)
+		live[r] = sorted_run(r) ? !run[r].batch.empty() : refill(s, r, run[r]);
+	for (;;) {
+		std::size_t next = runs;
+		for (std::size_t r = 0; r < runs; r++)
+			if (live[r] && (next == runs || before(run[r].batch[run[r].at], run[next].batch[run[next].at])))
+				next = r;
+		if (next == runs)
+			return;
+		finding_run &r = run[next];
+		emit(r.batch[r.at]);
+		if (++r.at == r.batch.size())
+			live[next] = !sorted_run(next) && refill(s, next, r);
+	}
+}
+
+// Appends a number's digits.
+void put_number(std::string &to, int n)
+{
+	char digits[16];
+	auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+	to.append(digits, end);
+}
+
+}
+
+std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
+{
+	std::vector<source_finding> out;
+	each_finding(parsed, sizes, [&out](const source_finding &f) { out.push_back(f); });
 	return out;
 }
 
 int check_source_text(std::string_view text, const char *name)
 {
-	std::vector<source_finding> found = check_source(parse_source(text));
-	for (const source_finding &f : found)
-		out_str((std::string(name) + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.text +
-		         "\n").c_str());
+	bool any = false;
+	std::string line;
+	each_finding(parse_source(text), true, [&](const source_finding &f) {
+		line = name;
+		line += ':';
+		put_number(line, f.line);
+		line += ':';
+		put_number(line, f.column);
+		line += ": ";
+		line += f.text;
+		line += '\n';
+		out_run(line.data(), line.size());
+		any = true;
+	});
 	out_finish();
-	return found.empty() ? 0 : 1;
+	return any ? 1 : 0;
 }
 
 ParsedSource source_for_build(std::string_view text, const char *name)
@@ -209,14 +392,20 @@ ParsedSource source_for_build(std::string_view text, const char *name)
 	// Gathered into blocks, as standard error writes each call at once.
 	std::string block;
 	// The host's layout, not a fresh one, decides whether the build fits.
-	for (const source_finding &f : check_source(parsed, false)) {
-		block += std::string(name) + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": warning: " +
-		         f.text + "\n";
+	each_finding(parsed, false, [&](const source_finding &f) {
+		block += name;
+		block += ':';
+		put_number(block, f.line);
+		block += ':';
+		put_number(block, f.column);
+		block += ": warning: ";
+		block += f.text;
+		block += '\n';
 		if (block.size() >= 1 << 16) {
 			std::fwrite(block.data(), 1, block.size(), stderr);
 			block.clear();
 		}
-	}
+	});
 	std::fwrite(block.data(), 1, block.size(), stderr);
 	return parsed;
 }

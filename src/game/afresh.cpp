@@ -3,6 +3,7 @@
 // fewer items of the table where the layout first passes them.
 #include "place.h"
 
+#include <algorithm>
 #include <string>
 
 namespace builder {
@@ -12,15 +13,14 @@ namespace {
 struct item_kind {
 	const char *name;
 	std::size_t (*count)(const Database &);
-	void (*keep_first)(Database &, std::size_t);
+	void (*take_first)(const Database &, Database &, std::size_t);   // the items its layout reads
 	Field (*place)(const SourcePlaces &, std::size_t);   // where item i stands in its source
 };
 
 template <typename T>
-void cut(std::vector<T> &items, std::size_t n)
+void take(const std::vector<T> &items, std::vector<T> &to, std::size_t n)
 {
-	if (n < items.size())
-		items.erase(items.begin() + static_cast<std::ptrdiff_t>(n), items.end());
+	to.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(n, items.size())));
 }
 
 template <typename T>
@@ -43,29 +43,29 @@ Field start_of(const SourcePlaces &s, std::size_t i)
 
 constexpr item_kind kinds[table_count] = {
 	{"word",           [](const Database &d) { return d.vocabulary.size(); },
-	 [](Database &d, std::size_t n) { cut(d.vocabulary, n); },
+	 [](const Database &d, Database &to, std::size_t n) { take(d.vocabulary, to.vocabulary, n); },
 	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.vocabulary, i); }},
 	{"message",        [](const Database &d) { return d.messages.size(); },
-	 [](Database &d, std::size_t n) { cut(d.messages, n); },
+	 [](const Database &d, Database &to, std::size_t n) { take(d.messages, to.messages, n); },
 	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.messages, i); }},
 	{"location",       [](const Database &d) { return d.locations.size(); },
-	 [](Database &d, std::size_t n) { cut(d.locations, n); },
+	 [](const Database &d, Database &to, std::size_t n) { take(d.locations, to.locations, n); },
 	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.locations, i); }},
 	{"object",         [](const Database &d) { return d.objects.size(); },
-	 [](Database &d, std::size_t n) { cut(d.objects, n); },
+	 [](const Database &d, Database &to, std::size_t n) { take(d.objects, to.objects, n); },
 	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.objects, i); }},
 	{"system message", [](const Database &d) { return d.system_messages.size(); },
-	 [](Database &d, std::size_t n) { cut(d.system_messages, n); },
+	 [](const Database &d, Database &to, std::size_t n) { take(d.system_messages, to.system_messages, n); },
 	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.system_messages, i); }},
 	{"the exits of location", [](const Database &d) { return d.locations.size(); },
-	 [](Database &d, std::size_t n) { cut(d.locations, n); }, exits_of},
+	 [](const Database &d, Database &to, std::size_t n) { take(d.locations, to.locations, n); }, exits_of},
 	{"the start of object", [](const Database &d) { return d.objects.size(); },
-	 [](Database &d, std::size_t n) { cut(d.objects, n); }, start_of},
+	 [](const Database &d, Database &to, std::size_t n) { take(d.objects, to.objects, n); }, start_of},
 	{"action entry",   [](const Database &d) { return d.actions.size(); },
-	 [](Database &d, std::size_t n) { cut(d.actions, n); },
+	 [](const Database &d, Database &to, std::size_t n) { take(d.actions, to.actions, n); },
 	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.actions, i); }},
 	{"status entry",   [](const Database &d) { return d.statuses.size(); },
-	 [](Database &d, std::size_t n) { cut(d.statuses, n); },
+	 [](const Database &d, Database &to, std::size_t n) { take(d.statuses, to.statuses, n); },
 	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.statuses, i); }},
 };
 
@@ -73,10 +73,14 @@ constexpr item_kind kinds[table_count] = {
 bool first_items_fit(const Bytes &before, const Stored &pool, const Variant &v, const Database &db, int t,
                      std::size_t n)
 {
-	Database part = db;
-	kinds[t].keep_first(part, n);
+	Database part;
+	kinds[t].take_first(db, part, n);
 	Bytes image = before;
-	Stored shared = pool;
+	Stored shared;
+	shared.overlaps = pool.overlaps;
+	shared.keep_below = address_limit(v);
+	shared.under = &pool;
+	shared.sizes = pool.sizes;
 	lay_table(image, v, part, t, shared);
 	return fits(image, v);
 }
@@ -97,7 +101,11 @@ bool lay_afresh(const Database &db, const SourcePlaces *places, std::uint8_t unu
 		image[0] = unused;
 		put_settings(image, db);
 		Stored pool;
+		look_for(pool, db);
 		pool.overlaps = overlaps;
+		// Without overlaps the layout only says whether it fits.
+		if (!overlaps)
+			pool.keep_below = address_limit(v);
 		over = -1;
 		for (int t = 0; t < table_count; t++) {
 			if (over < 0) {
@@ -107,6 +115,8 @@ bool lay_afresh(const Database &db, const SourcePlaces *places, std::uint8_t unu
 			lay_table(image, v, db, t, pool);
 			if (over < 0 && !fits(image, v))
 				over = t;
+			if (over >= 0 && !overlaps)
+				break;    // laid again with overlaps, which alone tell how much is too much
 		}
 		if (over < 0)
 			return true;

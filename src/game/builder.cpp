@@ -164,15 +164,29 @@ Bytes operator+(Bytes a, const Bytes &b)
 	return a;
 }
 
+namespace {
+
+// Where the first tail kept with this key stands, the layout under first.
+const std::size_t *tail_at(const Stored &stored, std::uint64_t key)
+{
+	if (stored.under != nullptr)
+		if (const std::size_t *at = tail_at(*stored.under, key))
+			return at;
+	auto found = stored.tails.find(key);
+	return found == stored.tails.end() ? nullptr : &found->second;
+}
+
+}
+
 std::size_t find_stored(const Bytes &image, const Stored &stored, const Bytes &item)
 {
 	std::uint64_t h = 0;
 	for (std::size_t k = item.size(); k-- > 0;)
 		h = h * step + item[k] + 1;
-	auto found = stored.tails.find(h * mix + item.size());
-	if (!item.empty() && found != stored.tails.end() && found->second + item.size() <= image.size() &&
-	    std::memcmp(image.data() + found->second, item.data(), item.size()) == 0)
-		return found->second;
+	const std::size_t *found = tail_at(stored, h * mix + item.size());
+	if (!item.empty() && found != nullptr && *found + item.size() <= image.size() &&
+	    std::memcmp(image.data() + *found, item.data(), item.size()) == 0)
+		return *found;
 	return not_stored;
 }
 
@@ -181,7 +195,33 @@ void keep_tails(Stored &stored, const Bytes &bytes, std::size_t at)
 	std::uint64_t h = 0;
 	for (std::size_t k = bytes.size(); k-- > 0;) {
 		h = h * step + bytes[k] + 1;
-		stored.tails.emplace(h * mix + (bytes.size() - k), at + k);
+		std::size_t size = bytes.size() - k;
+		if (at + k >= stored.keep_below || (!stored.sizes.empty() && (size >= stored.sizes.size() || !stored.sizes[size])))
+			continue;
+		std::uint64_t key = h * mix + size;
+		if (stored.under == nullptr || tail_at(*stored.under, key) == nullptr)
+			stored.tails.try_emplace(key, at + k);
+	}
+}
+
+void look_for(Stored &stored, const Database &db)
+{
+	std::vector<std::size_t> sizes;
+	for (const std::vector<Bytes> *texts : {&db.messages, &db.system_messages})
+		for (const Bytes &t : *texts)
+			sizes.push_back(t.size());
+	for (const Location &l : db.locations)
+		sizes.push_back(l.description.size());
+	for (const Object &o : db.objects)
+		sizes.push_back(o.description.size());
+	for (const std::vector<Entry> *entries : {&db.actions, &db.statuses})
+		for (const Entry &e : *entries)
+			sizes.push_back(e.conditions.size() + e.actions.size() + 2);
+	stored.sizes.assign(1, false);
+	for (std::size_t size : sizes) {
+		if (size >= stored.sizes.size())
+			stored.sizes.resize(size + 1, false);
+		stored.sizes[size] = true;
 	}
 }
 
@@ -233,6 +273,7 @@ void put_settings(Bytes &image, const Database &db)
 void lay_table(Bytes &image, const Variant &v, const Database &db, int table)
 {
 	Stored pool;
+	look_for(pool, db);
 	lay_table(image, v, db, table, pool);
 }
 
@@ -325,6 +366,7 @@ Bytes lay_out(const Database &db, const Variant &v)
 	Bytes image(header::size, 0);
 	put_settings(image, db);
 	Stored pool;
+	look_for(pool, db);
 	for (int t = 0; t < table_count; t++)
 		lay_table(image, v, db, t, pool);
 	if (!fits(image, v))

@@ -106,7 +106,18 @@ void lay_table(Bytes &image, const Variant &v, const Database &db, int table);
 struct Stored {
 	std::unordered_map<std::uint64_t, std::size_t> tails;   // a tail's hash and length: where it stands
 	bool overlaps = false;
+	// Tails that start here or later are not kept: a layout that asks only
+	// whether it fits has passed the addresses once it holds bytes there.
+	std::size_t keep_below = static_cast<std::size_t>(-1);
+	// The tails of the layout this one is tried on, looked in first and
+	// never changed: a trial shares them without a copy.
+	const Stored *under = nullptr;
+	// The sizes of the items a layout looks for, once known: a tail of
+	// another size is never found, so it is not kept.
+	std::vector<bool> sizes;
 };
+// The sizes of the texts and lists of db, which its layouts look for.
+void look_for(Stored &stored, const Database &db);
 void lay_table(Bytes &image, const Variant &v, const Database &db, int table, Stored &pool);
 // Where an item already stands in the image as stored, else not_stored;
 // and the tails of bytes just stored at at, for later items to find.

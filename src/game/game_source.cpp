@@ -49,6 +49,7 @@ struct Source {
 	std::unordered_map<std::uint32_t, std::uint8_t> words;   // four characters to the first number
 	std::vector<Entry> *table = nullptr;   // of the latest action or status line
 	Bytes *text = nullptr;                 // the text that a "+" line continues
+	Bytes pending;                         // what it holds so far, until it is whole
 	text_kind text_table = message_texts;  // and the table it belongs to
 	bool skipping = false;                 // the item above failed: its lines go with it
 	bool zero_ended[text_kinds] = {};      // a text of the table ended with \0
@@ -266,18 +267,20 @@ std::uint8_t word(const Source &s, std::string_view &rest, std::string_view &f)
 		fail(s, f, "missing word");
 	if (f.size() > 1 && f[0] == '=' && all_digits(f.substr(1)))
 		return number(s, f.substr(1), "word number");
-	std::string text;
+	std::uint32_t key = 0;
+	bool written = true;
 	if (plain_word(f)) {
-		text = f;
-		text.resize(4, ' ');
+		char four[4] = {' ', ' ', ' ', ' '};
+		std::memcpy(four, f.data(), f.size());
+		std::memcpy(&key, four, sizeof key);
 	} else {
 		try {
-			text = word_text(s, f);
+			key = word_key(word_text(s, f));
 		} catch (const line_fault &) {
-			// no word has a text that cannot be written
+			written = false;    // no word has a text that cannot be written
 		}
 	}
-	auto found = text.empty() ? s.words.end() : s.words.find(word_key(text));
+	auto found = written ? s.words.find(key) : s.words.end();
 	if (found == s.words.end())
 		fail(s, f, "unknown word '" + shown(f) + "'");
 	return found->second;
@@ -504,6 +507,16 @@ void first_item(Source &s, int table)
 		s.db.lines[table] = s.line;
 }
 
+// A text that "+" lines may continue gathers in pending, whose room
+// serves every text of the source, and goes to its item once whole: a
+// long text is not copied again at each growth.
+void end_text(Source &s)
+{
+	if (s.text != nullptr)
+		s.text->assign(s.pending.begin(), s.pending.end());
+	s.text = nullptr;
+}
+
 // The text of a new item, which a "+" line may continue. After a text
 // ended by a stored 0 its table holds no more texts: the items that
 // follow are counted only, and have none.
@@ -514,10 +527,13 @@ void set_text(Source &s, text_kind kind, std::string_view rest, Bytes &text, con
 			fail(s, trimmed(rest), "the texts of its table ended with '\\0' above: " + item + " can hold none");
 		return;
 	}
-	std::uint8_t end = characters(s, rest, text);
-	text.push_back(end);
+	s.pending.clear();
+	s.text = &text;    // before the characters, so that a faulty line keeps those it read
+	std::uint8_t end = characters(s, rest, s.pending);
+	s.pending.push_back(end);
 	s.zero_ended[kind] = end == 0;
-	s.text = end == end_mark ? &text : nullptr;
+	if (end != end_mark)
+		end_text(s);
 	s.text_table = kind;
 }
 
@@ -809,14 +825,14 @@ void continue_text(Source &s, std::string_view line, std::string_view keyword)
 	}
 	if (s.text == nullptr)
 		fail(s, keyword, "a '+' line continues a text, and there is none above it");
-	Bytes &text = *s.text;
+	Bytes &text = s.pending;
 	text.back() = stored(' ', false);
 	std::uint8_t end = characters(s, rest, text);
 	text.push_back(end);
 	if (end == 0)
 		s.zero_ended[s.text_table] = true;
 	if (end != end_mark)
-		s.text = nullptr;
+		end_text(s);
 	if (s.last_line != nullptr)
 		*s.last_line = s.line;
 }
@@ -837,7 +853,7 @@ void parse_line(Source &s, std::string_view line)
 			if (k.attached && s.skipping)
 				return;
 			if (!k.attached) {
-				s.text = nullptr;
+				end_text(s);
 				s.last_line = nullptr;
 				s.skipping = true;    // until the line is read whole
 			}
@@ -847,7 +863,7 @@ void parse_line(Source &s, std::string_view line)
 				*s.last_line = s.line;
 			return;
 		}
-	s.text = nullptr;
+	end_text(s);
 	s.last_line = nullptr;
 	s.skipping = true;
 	for (const setting &o : settings)
@@ -888,7 +904,9 @@ ParsedSource parse_source(std::string_view text)
 		text.remove_prefix(end);
 		s.line++;
 		s.text_line = line;
-		s.ascii_line = all_ascii(line);
+		// A "+" line places no field: columns counted as characters serve its mistakes.
+		std::size_t first = line.find_first_not_of(" \t");
+		s.ascii_line = first != std::string_view::npos && line[first] != '+' && all_ascii(line);
 		try {
 			parse_line(s, line);
 		} catch (const line_fault &f) {
@@ -898,6 +916,7 @@ ParsedSource parse_source(std::string_view text)
 				s.errors.push_back({s.line, f.column, f.message});
 		}
 	}
+	end_text(s);
 	std::vector<NameUse> uses;
 	resolve_names(s.names, s.db, s.errors, uses);
 	std::stable_sort(s.errors.begin(), s.errors.end(), [](const SourceError &a, const SourceError &b) {

@@ -34,6 +34,9 @@ struct Items {
 	// head bytes more: so a run of one byte that many items begin with
 	// does not put them all in one bucket.
 	std::unordered_map<std::uint64_t, std::vector<std::size_t>> starts;
+	// The first byte of each node, and its first two where it has two:
+	// bytes that start no node need no look in starts.
+	std::vector<bool> first_one = std::vector<bool>(256), first_two = std::vector<bool>(65536);
 };
 
 std::size_t size_of(const Items &s, std::size_t n)
@@ -67,6 +70,9 @@ bool placed(const Node &n)
 
 std::vector<std::size_t> *bucket(Items &s, std::size_t n, std::size_t from, std::size_t length)
 {
+	const std::uint8_t *b = s.nodes[n].bytes->data() + from;
+	if (length == 0 || (length == 1 ? !s.first_one[b[0]] : !s.first_two[b[0] * 256u + b[1]]))
+		return nullptr;
 	auto found = s.starts.find(key(s, n, from, from + length));
 	return found == s.starts.end() || found->second.empty() ? nullptr : &found->second;
 }
@@ -213,6 +219,9 @@ std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std
 				run[k] = run[k + 1] + 1;
 		for (std::size_t k = 1; k <= window(s, n, 0); k++)
 			s.starts[key(s, n, 0, k)].push_back(n);
+		s.first_one[b[0]] = true;
+		if (window(s, n, 0) >= 2)
+			s.first_two[b[0] * 256u + b[1]] = true;
 	}
 	find_inside(s);
 	chain(s);

@@ -184,8 +184,15 @@ bool image_holds(const Bytes &image, const Database &db, int t)
 // under the game addresses holds it.
 bool place_table(Bytes &image, Use &use, const Bytes &host_image, const Variant &v, const Database &db, int t)
 {
+	// Measured with the tails past the addresses left out: a table that
+	// reaches them fits nowhere, whatever its exact size.
 	Bytes laid(header::size, 0);
-	lay_table(laid, v, db, t);
+	Stored measure;
+	look_for(measure, db);
+	measure.keep_below = address_limit(v);
+	lay_table(laid, v, db, t, measure);
+	if (!fits(laid, v))
+		return false;
 	std::size_t size = laid.size() - header::size, field = table_field(t);
 	std::size_t stood = static_cast<std::size_t>(get_word(host_image, field) - v.data_address) & 0xffff;
 	std::size_t at = take_room(use, stood, size, address_limit(v));
@@ -342,12 +349,16 @@ int build_game(const char *source, const char *host, const char *out, bool compa
 		refuse(out, "it is the host file");
 	if (same_file(out, source))
 		refuse(out, "it is the source file");
-	source_text text;
-	if (!read_source(source, text))
-		fatal(("Cannot read " + std::string(source) + ": " + std::strerror(errno)).c_str());
-	if (signed_bytes(text.view))
-		fatal((std::string(source) + " is an editor file, not a game source: give it as --host").c_str());
-	ParsedSource parsed = source_for_build(text.view, source);
+	ParsedSource parsed;
+	{
+		// The source's bytes go before the layout, which needs only what was read of them.
+		source_text text;
+		if (!read_source(source, text))
+			fatal(("Cannot read " + std::string(source) + ": " + std::strerror(errno)).c_str());
+		if (signed_bytes(text.view))
+			fatal((std::string(source) + " is an editor file, not a game source: give it as --host").c_str());
+		parsed = source_for_build(text.view, source);
+	}
 	placement p;
 	if (!place_database(parsed.db, host, p, &parsed.places, compact)) {
 		std::fprintf(stderr, "%s:%d:%d: %s\n", source, p.line, p.column, p.error.c_str());

@@ -156,6 +156,7 @@ json references(const json &params)
 		return list;
 	bool declarations = params.contains("context") && params["context"].value("includeDeclaration", false);
 	int declared_line = 0;
+	const std::string &uri = uri_of(params);
 	for (const name_use &other : d.index->uses) {
 		if (other.kind != u->kind || other.number != u->number)
 			continue;
@@ -163,7 +164,7 @@ json references(const json &params)
 			continue;
 		if (other.declaration)
 			declared_line = other.at.line;
-		list.push_back(location_of(uri_of(params), d, other.at));
+		list.push_back(location_of(uri, d, other.at));
 	}
 	return list;
 }

@@ -158,7 +158,7 @@ void handle(const std::string &body)
 			throw rpc_error{invalid_params, "params must be an object"};
 		json result = m->handle(params);
 		if (has_id)
-			send({{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+			send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
 	} catch (const rpc_error &e) {
 		if (has_id)
 			send_error(id, e.code, e.message);
