@@ -176,21 +176,22 @@ command parse_build(int argc, char **argv)
 	return c;
 }
 
-// "--compass WORDS" goes with --map and --html, before or after FILE: it is
-// taken out of the words, which are then read as without it.
-const char *take_compass(int &argc, char **argv)
+// "--compass WORDS" goes with --map and --html, before or after FILE, and
+// "--member PATH" with any run that reads a FILE or HOST: each is taken
+// out of the words, which are then read as without it.
+const char *take_option(int &argc, char **argv, const char *name)
 {
 	const char *words = nullptr;
 	int kept = 1;
 	for (int i = 1; i < argc; i++) {
-		if (std::strcmp(argv[i], "--compass") != 0) {
+		if (std::strcmp(argv[i], name) != 0) {
 			argv[kept++] = argv[i];
 			continue;
 		}
 		if (i + 1 == argc)
-			usage_error("Option --compass takes one argument");
+			usage_error(std::string("Option ") + name + " takes one argument");
 		if (words != nullptr)
-			usage_error("Option --compass is given twice");
+			usage_error(std::string("Option ") + name + " is given twice");
 		words = argv[++i];
 	}
 	argc = kept;
@@ -202,6 +203,8 @@ void set_compass_words(const char *words, run_mode mode)
 	std::string problem;
 	if (words != nullptr && mode != mode_map && mode != mode_html)
 		usage_error("Option --compass goes with --map or --html");
+	if (member_wanted != nullptr && (mode == mode_lsp || mode == mode_help || mode == mode_version))
+		usage_error("Option --member goes with a run that reads a FILE");
 	if (!set_compass(words, problem))
 		usage_error("Option --compass: " + problem);
 }
@@ -232,11 +235,15 @@ command parse_command(int argc, char **argv)
 		c.path = argv[2];
 		return c;
 	}
+	member_wanted = take_option(argc, argv, "--member");
+	if (argc < 2)
+		fatal("No input file");
+	first = argv[1];
 	if (find_build_word(first) != nullptr && (first[1] == '-' || argc > 2))
 		return parse_build(argc, argv);
 	const char *compass = nullptr;
 	if (std::strncmp(first, "--", 2) == 0) {
-		compass = take_compass(argc, argv);
+		compass = take_option(argc, argv, "--compass");
 		first = argc > 1 ? argv[1] : "";
 	}
 	// "--source --salvage FILE", in either order: a damaged file's source

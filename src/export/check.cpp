@@ -236,7 +236,7 @@ int check_database(const char *path)
 	std::string_view source;
 	if (!open_database_or_text(path, source))
 		return check_source_text(source, path);
-	file_name = last_component(path);
+	file_name = last_component(input_name);
 	findings = 0;
 
 	check_vocabulary();

@@ -347,7 +347,7 @@ int run_view(const char *path, void (*write)(const char *path))
 {
 	open_database(path);
 	faults.clear();
-	write(path);
+	write(input_name);
 	out_finish();
 	return faults.empty() ? 0 : 1;
 }

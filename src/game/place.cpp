@@ -210,6 +210,8 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 	if (fp == nullptr)
 		fatal("Unable to load file");
 	read_stream();
+	if (!has_signature() || member_wanted != nullptr)
+		open_member(host);
 	Bytes prefix(stream_bytes, stream_bytes + stream_size);
 	identify_variant();
 	load_image();
