@@ -11,28 +11,41 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <cstring>
+
 #include "../writer/output.h"
+#include "examine.h"
+#include "input.h"
+#include "../image/archive.h"
 #include "reader.h"
 #include "refs.h"
 #include "source_check.h"
 
 namespace {
 
-const char *file_name;
-int findings;
+// Each thread checks an image of its own: its state is the thread's.
+thread_local const char *file_name;
+thread_local int findings;
+thread_local std::vector<std::string> *kept;   // the findings, when they are kept instead of written
 
 void finding(const char *table, const std::string &item, const std::string &what)
 {
-	std::string line = file_name;
-	line += ':';
+	std::string line = kept != nullptr ? "" : file_name;
+	if (kept == nullptr)
+		line += ':';
 	line += table;
 	line += ':';
 	line += item;
 	line += ": ";
 	line += what;
+	findings++;
+	if (kept != nullptr) {
+		kept->push_back(line);
+		return;
+	}
 	line += '\n';
 	out_str(line.c_str());
-	findings++;
 }
 
 void finding(const char *table, int item, const std::string &what)
@@ -52,10 +65,10 @@ void fault(const char *table, int item)
 }
 
 // What is read once and consulted by every table after it.
-game_counts counts;
-bool words_known;                  // the vocabulary was read to its end
-std::array<bool, 256> reached;     // by some exit or GOTO
-bool reach_known;                  // every table that leads somewhere was read to its end
+thread_local game_counts counts;
+thread_local bool words_known;                  // the vocabulary was read to its end
+thread_local std::array<bool, 256> reached;     // by some exit or GOTO
+thread_local bool reach_known;                  // every table that leads somewhere was read to its end
 
 void report(const char *table, int item, const std::vector<judgement> &found)
 {
@@ -78,7 +91,7 @@ struct list_reach {
 	bool whole;                   // the lists end inside the image
 };
 
-list_memo<list_reach> reach_from;
+thread_local list_memo<list_reach> reach_from;
 
 list_reach walk_reach(offset_t address)
 {
@@ -213,6 +226,8 @@ void check_portable()
 
 // Read in the listing's order, text colour first; found in the document's,
 // border first.
+void check_tables();
+
 void check_colors()
 {
 	const char *key = tables[table_colors].key;
@@ -238,7 +253,27 @@ int check_database(const char *path)
 		return check_source_text(source, path);
 	file_name = last_component(input_name);
 	findings = 0;
+	check_tables();
+	out_finish();
+	return findings > 0 ? 1 : 0;
+}
 
+void check_image(const image_bytes &image, std::vector<std::string> &found)
+{
+	faults.clear();
+	quiet_faults = true;
+	kept = &found;
+	read_image(image, [] {
+		check_tables();
+		return 0;
+	});
+	kept = nullptr;
+}
+
+namespace {
+
+void check_tables()
+{
 	check_vocabulary();
 	find_reached();
 	for (const text_table &t : text_tables)
@@ -249,6 +284,47 @@ int check_database(const char *path)
 		check_entries(t);
 	check_portable();
 	check_colors();
+}
+
+}
+
+// Each FILE in turn, its findings prefixed by its path as given, or by
+// ARCHIVE:MEMBER; a FILE that cannot be read is told on standard error and
+// the next is checked.
+int check_files(const std::vector<const char *> &paths)
+{
+	int status = 0;
+	for (const char *path : paths) {
+		auto failed = [&status, path](const std::string &why) {
+			out_drain();
+			std::fprintf(stderr, "%s: %s\n", path, why.c_str());
+			status = 1;
+		};
+		input_read r = read_input(path, member_wanted, true);
+		if (!r.why.empty()) {
+			failed(r.why);
+		} else if (r.archive && r.editors.empty()) {
+			failed(member_wanted != nullptr ? "Archive holds no member " + shown_member(member_wanted)
+			                                : "Archive holds no ADVENTUREWRITER file");
+		} else if (r.editors.empty() && r.text.find('\0') == std::string::npos) {
+			status |= check_source_text(r.text, path);
+		} else if (r.editors.empty()) {
+			// As the listing tells a file too short for the first probe.
+			failed(r.text.size() < 6720 ? "Cannot read block in file" : "Invalid ADVENTUREWRITER file");
+		}
+		for (const found_editor &f : r.editors) {
+			examined e;
+			std::string why;
+			if (!examine(f.bytes, e, why)) {
+				failed(why);
+				continue;
+			}
+			for (const std::string &line : e.findings)
+				out_str((f.where + ":" + line + "\n").c_str());
+			if (!e.findings.empty())
+				status = 1;
+		}
+	}
 	out_finish();
-	return findings > 0 ? 1 : 0;
+	return status;
 }

@@ -11,14 +11,15 @@
 #include "../listing/decode.h"
 #include "../writer/output.h"
 
-offset_t fault_at;
-std::vector<fault_record> faults;
-bool quiet_faults;
+// A thread reads an image of its own, so the reader's state is each thread's.
+thread_local offset_t fault_at;
+thread_local std::vector<fault_record> faults;
+thread_local bool quiet_faults;
 
 namespace {
 
 // The image being read: the loaded one, or another that a caller selects.
-const image_bytes *other;
+thread_local const image_bytes *other;
 
 const std::uint8_t *image_start()
 {
@@ -30,6 +31,11 @@ offset_t image_size()
 	return other != nullptr ? other->size : buffer_size;
 }
 
+}
+
+offset_t image_address()
+{
+	return other != nullptr ? other->address : offset_data;
 }
 
 const image_bytes *select_image(const image_bytes *image)
@@ -83,7 +89,7 @@ bool fetch_vocabulary(std::vector<word_item> &words)
 	int address;
 	if (!fetch_word(hdr_vocabulary, address))
 		return false;
-	for (offset_t e = address - offset_data;; e += 5) {
+	for (offset_t e = address - image_address();; e += 5) {
 		word_item w;
 		for (int k = 0; k < 4; k++) {
 			int s;
@@ -128,9 +134,9 @@ bool fetch_text_span(int pointer_pos, int i, text_span &t)
 	int table, address;
 	t.length = 0;
 	t.inverse.clear();
-	if (!fetch_word(pointer_pos, table) || !fetch_word(table - offset_data + 2 * offset_t{i}, address))
+	if (!fetch_word(pointer_pos, table) || !fetch_word(table - image_address() + 2 * offset_t{i}, address))
 		return false;
-	offset_t start = address - offset_data;
+	offset_t start = address - image_address();
 	if (start < 0 || start >= image_size()) {
 		fault_at = start;
 		return false;
@@ -203,9 +209,9 @@ void decode_text(text_span &span, bool whole, text_item &t)
 bool fetch_movement_start(offset_t &r)
 {
 	int table, first;
-	if (!fetch_word(hdr_movement, table) || !fetch_word(table - offset_data, first))
+	if (!fetch_word(hdr_movement, table) || !fetch_word(table - image_address(), first))
 		return false;
-	r = first - offset_data;
+	r = first - image_address();
 	return true;
 }
 
@@ -286,7 +292,7 @@ bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list)
 	list.clear();
 	for (;;) {
 		token_item t{};
-		if (!fetch_byte(address - offset_data, t.code))
+		if (!fetch_byte(address - image_address(), t.code))
 			return false;
 		address++;
 		if (t.code == list_end)
@@ -294,7 +300,7 @@ bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list)
 		t.row = token_row(t.code, base);
 		int parameters = t.row != nullptr ? t.row->parameters : 0;
 		for (int p = 0; p < parameters; p++, address++)
-			if (!fetch_byte(address - offset_data, t.parameters[p]))
+			if (!fetch_byte(address - image_address(), t.parameters[p]))
 				return false;
 		list.push_back(t);
 	}
@@ -306,7 +312,7 @@ bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends)
 {
 	t = {};
 	ends = false;
-	if (!fetch_byte(address - offset_data, t.code))
+	if (!fetch_byte(address - image_address(), t.code))
 		return false;
 	if (t.code == list_end) {
 		ends = true;
@@ -316,7 +322,7 @@ bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends)
 	t.row = token_row(t.code, list_bases[list]);
 	int count = t.row != nullptr ? t.row->parameters : 0;
 	for (int p = 0; p < count; p++)
-		if (!fetch_byte(address + 1 + p - offset_data, t.parameters[p]))
+		if (!fetch_byte(address + 1 + p - image_address(), t.parameters[p]))
 			return false;
 	address += 1 + count;
 	return true;

@@ -13,20 +13,20 @@
 #include "../listing/listing.h"
 #include "tables.h"
 
-extern offset_t fault_at;   // image offset of the read that failed last
+extern thread_local offset_t fault_at;   // image offset of the read that failed last
 
 // The tables a view could not read to their end, in the order it met them.
 struct fault_record {
 	const char *table;
 	offset_t offset;
 };
-extern std::vector<fault_record> faults;
+extern thread_local std::vector<fault_record> faults;
 
 // Records the last fault against the table and says so on standard error,
 // unless quiet_faults is set: a view that reads a table a second time, for
 // another purpose, has said so already.
 void note_fault(const char *table);
-extern bool quiet_faults;
+extern thread_local bool quiet_faults;
 
 // What every view's run does around its writing: opens the database at
 // path, starts with no faults, lets write put the view out, finishes the
@@ -37,14 +37,19 @@ int run_view(const char *path, void (*write)(const char *path));
 // shows the texts and words of a game.
 void append_utf8(std::string &out, int byte);
 
-// An image other than the loaded one, which the reader can read instead.
+// An image other than the loaded one, which the reader can read instead,
+// with the game address of its first byte.
 struct image_bytes {
 	const std::uint8_t *bytes;
 	offset_t size;
+	offset_t address;
 };
 
-// Every read below reads this image from now on, or the loaded one for
-// null; returns the one read before.
+// The game address of the first byte of the image being read.
+offset_t image_address();
+
+// Every read below, in this thread, reads this image from now on, or the
+// loaded one for null; returns the one read before.
 const image_bytes *select_image(const image_bytes *image);
 
 // What read() gives with every read of the reader taking image, the
@@ -215,7 +220,7 @@ bool walk_object_starts(int &j, Each each, int count = -1)
 	if (!fetch_word(hdr_object_starts, address) || (count < 0 && !fetch_byte(hdr_objects, count)))
 		return false;
 	for (; j < count; j++) {
-		if (!fetch_object_start(j, address - offset_data, start))
+		if (!fetch_object_start(j, address - image_address(), start))
 			return false;
 		each(j, start);
 	}
@@ -280,7 +285,7 @@ bool walk_entries(const entry_table &table, int &n, Each each)
 		return false;
 	entry_item entry;
 	bool done;
-	for (offset_t e = address - offset_data;; e += 4, n++) {
+	for (offset_t e = address - image_address();; e += 4, n++) {
 		if (!fetch_entry(e, entry, done))
 			return false;
 		if (done)
@@ -304,7 +309,7 @@ bool walk_entry_heads(const entry_table &table, int &n, Each each)
 	n = 0;
 	if (!fetch_word(table.pointer_pos, address))
 		return false;
-	for (offset_t e = address - offset_data;; e += 4, n++) {
+	for (offset_t e = address - image_address();; e += 4, n++) {
 		if (!fetch_byte(e, verb))
 			return false;
 		if (verb == 0)

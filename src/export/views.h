@@ -4,11 +4,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 int export_json(const char *path);
 int export_map(const char *path);
 // Finds every reference that names nothing; 1 when it finds any.
 int check_database(const char *path);
+// The same of several FILEs, each finding prefixed by its FILE.
+int check_files(const std::vector<const char *> &paths);
+struct image_bytes;
+// The same of an image that any thread holds: each finding as a line
+// "TABLE:ITEM: what is wrong", the tables not read to their end in faults,
+// nothing written.
+void check_image(const image_bytes &image, std::vector<std::string> &found);
 int export_source(const char *path);
 int export_html(const char *path);
 

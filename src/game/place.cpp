@@ -176,7 +176,7 @@ bool holds(const Database &db, int t)
 // The same of an image other than the loaded one.
 bool image_holds(const Bytes &image, const Database &db, int t)
 {
-	return read_image({image.data(), static_cast<offset_t>(image.size())}, [&db, t] { return holds(db, t); });
+	return read_image({image.data(), static_cast<offset_t>(image.size()), offset_data}, [&db, t] { return holds(db, t); });
 }
 
 // Table t laid where the room of the image allows, or false if no room
