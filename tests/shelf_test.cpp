@@ -178,3 +178,64 @@ TEST(Shelf, CheckTakesSeveralFiles)
 }
 
 }
+
+namespace {
+
+bool shelf_check_installed()
+{
+	return std::system("command -v chromium >/dev/null 2>&1") == 0 &&
+	       std::system("command -v node >/dev/null 2>&1") == 0 &&
+	       std::filesystem::exists(PAGE_CHECK_DIR "/node_modules/puppeteer-core");
+}
+
+// The page in chromium: every row in path order with the copies of a
+// database under its first, each copy's link leading to that row, the
+// findings under their game, and a hostile name shown as text.
+TEST(Shelf, PageInABrowser)
+{
+	if (!shelf_check_installed()) {
+		ASSERT_EQ(std::getenv("CI"), nullptr) << "chromium or puppeteer-core is missing: tools/setup test installs them";
+		GTEST_SKIP() << "chromium or puppeteer-core is missing: tools/setup test installs them";
+	}
+	Shelf f;
+	Database db = whole_game();
+	db.objects[0].start = 7;
+	const std::string hostile = "disks/<b>&\"odd\".exe";
+	write_file(f.s.path(hostile), edt_file(lay_out(db, edt80), edt80));
+	chmod(f.s.path(hostile).c_str(), 0644);
+	Result r = shelf_as_other_user(f.s, {"--shelf", "--html", "disks"});
+	EXPECT_EQ(r.status, 1);
+	write_file(f.s.path("shelf.html"), Bytes(r.out.begin(), r.out.end()));
+	std::string out = f.s.path("found.json");
+	ASSERT_EQ(std::system(("timeout 120 node '" PAGE_CHECK_DIR "/shelf_check.js' '" + f.s.path("shelf.html") + "' '" +
+	                       out + "'").c_str()), 0);
+	nlohmann::json found = nlohmann::json::parse(read_file(out));
+	EXPECT_EQ(found["strangers"], 0);
+	std::vector<std::string> order, copies;
+	int hostile_rows = 0;
+	for (const nlohmann::json &row : found["rows"]) {
+		order.push_back(row["cells"][0]);
+		if (row["copy"])
+			copies.push_back(row["cells"][0]);
+		for (const nlohmann::json &link : row["links"]) {
+			EXPECT_EQ(link["to"], "#g2") << row["cells"][0];   // the first EDT80.EXE, after the odd name
+			EXPECT_TRUE(link["there"]);
+		}
+		if (row["cells"][0] == hostile) {
+			hostile_rows++;
+			Result check = run_morvel(f.s, {"--check", hostile});
+			std::vector<std::string> listed;
+			for (const std::string &line : text_lines(check.out))
+				listed.push_back(line.substr(line.find("exe:") + 4));
+			EXPECT_EQ(row["findings"], listed);
+			EXPECT_EQ(row["cells"][8], "1");
+		}
+	}
+	EXPECT_EQ(hostile_rows, 1);
+	EXPECT_EQ(order, (std::vector<std::string>{hostile, "disks/EDT80.EXE", "disks/gull.zip:GAME/EDT80.EXE",
+	                                           "disks/sub/copy.exe", "disks/broken.exe", "disks/cut.zip",
+	                                           "disks/gull.zip:GAME/EDT40.EXE", "disks/locked"}));
+	EXPECT_EQ(copies, (std::vector<std::string>{"disks/gull.zip:GAME/EDT80.EXE", "disks/sub/copy.exe"}));
+}
+
+}
