@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "../fuzz/seed.h"
 #include "archive_support.h"
 #include "damage.h"
 #include "support.h"
@@ -35,6 +36,12 @@ TEST(Archive, EveryViewOfTheOneMemberIsThatOfTheFile)
 		SCOPED_TRACE(kind);
 		// A name that says nothing of the kind: the content tells it.
 		write_archive(s.path("disk.bin"), kind, {{"README.TXT", readme}, {"GAME/EDT80.EXE", game80}});
+		// A zip and a tar seed the fuzzer, read as the listing and each view does.
+		if (std::string(kind) == "zip" || std::string(kind) == "tar") {
+			std::string packed = read_file(s.path("disk.bin"));
+			for (std::uint8_t view : {0, int{seed::json_bit}, int{seed::check_view}, int{seed::source_view}})
+				seed::keep_bytes(Bytes{static_cast<std::uint8_t>(seed::raw_bit | view)} + Bytes(packed.begin(), packed.end()));
+		}
 		for (std::vector<std::string> view : views) {
 			std::vector<std::string> plain = view, packed = view;
 			plain.push_back("EDT80.EXE");

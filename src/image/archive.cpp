@@ -13,6 +13,8 @@
 
 #include "image.h"
 
+std::uint64_t archive_limit = std::uint64_t{256} << 20;
+
 namespace {
 
 using support = int (*)(struct archive *);
@@ -141,11 +143,11 @@ archive_outcome read_members(const archive_source &from, const char *wanted, con
 			}
 			if (!keep)
 				continue;
-			bytes.insert(bytes.end(), block, block + n);
-			if (bytes.size() > member_limit) {
+			if (bytes.size() + static_cast<std::size_t>(n) > member_limit) {
 				why = "Member " + shown_member(path) + " is larger than " + std::to_string(member_limit >> 20) + " MiB";
 				return archive_outcome::failed;
 			}
+			bytes.insert(bytes.end(), block, block + n);
 			if (!chosen && bytes.size() >= probe_size &&
 			    editor_width(bytes.data(), static_cast<offset_t>(bytes.size())) == 0)
 				keep = false;

@@ -11,8 +11,9 @@
 // An editor file is some 80 KiB; a member meant as one past this is not.
 constexpr std::uint64_t member_limit = std::uint64_t{8} << 20;
 // What all the members of one archive may expand to, which ends a bomb
-// before it fills the memory or the time of a run.
-constexpr std::uint64_t archive_limit = std::uint64_t{256} << 20;
+// before it fills the memory or the time of a run: 256 MiB, less in a
+// harness that has less time.
+extern std::uint64_t archive_limit;
 
 // An archive in memory (bytes) or in an open file (fd, read from its start).
 struct archive_source {
