@@ -27,7 +27,7 @@ namespace {
 // Each thread checks an image of its own: its state is the thread's.
 thread_local const char *file_name;
 thread_local int findings;
-thread_local std::vector<std::string> *kept;   // the findings, when they are kept instead of written
+thread_local const finding_sink *kept;   // where the findings go instead of standard output
 
 void finding(const char *table, const std::string &item, const std::string &what)
 {
@@ -41,7 +41,7 @@ void finding(const char *table, const std::string &item, const std::string &what
 	line += what;
 	findings++;
 	if (kept != nullptr) {
-		kept->push_back(line);
+		(*kept)(line);
 		return;
 	}
 	line += '\n';
@@ -258,7 +258,7 @@ int check_database(const char *path)
 	return findings > 0 ? 1 : 0;
 }
 
-void check_image(const image_bytes &image, std::vector<std::string> &found)
+void check_image(const image_bytes &image, const finding_sink &found)
 {
 	faults.clear();
 	quiet_faults = true;
@@ -315,13 +315,13 @@ int check_files(const std::vector<const char *> &paths)
 		for (const found_editor &f : r.editors) {
 			examined e;
 			std::string why;
-			if (!examine(f.bytes, e, why)) {
+			const std::string &where = f.where;
+			finding_sink each = [&where](const std::string &line) { out_str((where + ":" + line + "\n").c_str()); };
+			if (!examine(f.bytes, e, why, &each)) {
 				failed(why);
 				continue;
 			}
-			for (const std::string &line : e.findings)
-				out_str((f.where + ":" + line + "\n").c_str());
-			if (!e.findings.empty())
+			if (e.findings > 0)
 				status = 1;
 		}
 	}

@@ -28,7 +28,8 @@ void count_tables(examined &e)
 
 }
 
-bool examine(const std::vector<std::uint8_t> &file, examined &e, std::string &why)
+bool examine(const std::vector<std::uint8_t> &file, examined &e, std::string &why,
+             const std::function<void(const std::string &)> *each)
 {
 	e.width = editor_width(file.data(), static_cast<offset_t>(file.size()));
 	offset_t at = editor_header_at(e.width);
@@ -38,7 +39,13 @@ bool examine(const std::vector<std::uint8_t> &file, examined &e, std::string &wh
 	}
 	image_bytes image{file.data() + at, static_cast<offset_t>(file.size()) - at, editor_data_address(e.width)};
 	e.digest = sha256_hex({reinterpret_cast<const char *>(image.bytes), static_cast<std::size_t>(image.size)});
-	check_image(image, e.findings);
+	check_image(image, [&e, each](const std::string &line) {
+		if (each != nullptr)
+			(*each)(line);
+		else if (e.first.size() < findings_kept)
+			e.first.push_back(line);
+		e.findings++;
+	});
 	for (const fault_record &f : faults)
 		e.unread.push_back(f.table);
 	read_image(image, [&e] {

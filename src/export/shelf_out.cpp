@@ -23,7 +23,7 @@ std::string text_line(const shelf_line &l)
 	const examined &e = l.e;
 	line += variant_name(e.width) + ", " + std::to_string(e.messages) + " messages, " + std::to_string(e.locations) +
 	        " locations, " + std::to_string(e.objects) + " objects, " + std::to_string(e.words) + " words, " +
-	        std::to_string(e.entries) + " entries, " + std::to_string(e.findings.size()) + " findings, sha256 " +
+	        std::to_string(e.entries) + " entries, " + std::to_string(e.findings) + " findings, sha256 " +
 	        e.digest;
 	for (std::size_t k = 0; k < e.unread.size(); k++)
 		line += (k == 0 ? ", not read to the end: " : ", ") + e.unread[k];
@@ -47,7 +47,7 @@ std::string json_of(const shelf_line &l)
 	json j = {{"where", l.where}, {"variant", variant_name(e.width)}, {"sha256", e.digest},
 	          {"messages", e.messages}, {"locations", e.locations}, {"objects", e.objects},
 	          {"words", e.words}, {"entries", e.entries}, {"unread", e.unread},
-	          {"findings", e.findings.size()}, {"same_as", nullptr}};
+	          {"findings", e.findings}, {"same_as", nullptr}};
 	if (l.same_as != 0)
 		j["same_as"] = l.same_as;
 	return json_line(j);

@@ -28,7 +28,7 @@ std::string cell(const std::string &text, const char *kind = nullptr)
 	return std::string("<td") + (kind != nullptr ? std::string(" class=\"") + kind + "\"" : "") + ">" + text + "</td>";
 }
 
-std::string number(int n)
+std::string number(long long n)
 {
 	return cell(std::to_string(n), "n");
 }
@@ -36,7 +36,10 @@ std::string number(int n)
 // Row k of the catalogue, with an id that the copies' rows link to.
 std::string row(const shelf_line &l, std::size_t k)
 {
-	std::string id = "g" + std::to_string(k + 1);
+	// Appended, not added to a literal, which g++ 12's optimizer takes for
+	// an overlapping copy.
+	std::string id = "g";
+	id += std::to_string(k + 1);
 	std::string out = "<tr id=\"" + id + "\"" + (l.same_as != 0 ? " class=\"copy\"" : "") + ">";
 	out += cell(escaped(l.where));
 	if (!l.why.empty())
@@ -46,17 +49,20 @@ std::string row(const shelf_line &l, std::size_t k)
 	for (const std::string &t : e.unread)
 		unread += (unread.empty() ? "" : ", ") + escaped(t);
 	out += cell("EDT" + std::to_string(e.width)) + number(e.messages) + number(e.locations) + number(e.objects) +
-	       number(e.words) + number(e.entries) + cell(unread) + number(static_cast<int>(e.findings.size()));
+	       number(e.words) + number(e.entries) + cell(unread) + number(static_cast<long long>(e.findings));
 	std::string digest = "<code>" + e.digest + "</code>";
 	if (l.same_as != 0)
 		digest += " same database as <a href=\"#g" + std::to_string(l.same_as) + "\">line " +
 		          std::to_string(l.same_as) + "</a>";
 	out += cell(digest) + "</tr>\n";
-	if (!e.findings.empty()) {
+	if (e.findings > 0) {
 		out += "<tr class=\"findings\"><td colspan=\"10\"><ul>\n";
-		for (const std::string &f : e.findings)
+		for (const std::string &f : e.first)
 			out += "<li>" + escaped(f) + "</li>\n";
-		out += "</ul></td></tr>\n";
+		out += "</ul>";
+		if (e.findings > e.first.size())
+			out += "<p>and " + std::to_string(e.findings - e.first.size()) + " more, which --check lists</p>";
+		out += "</td></tr>\n";
 	}
 	return out;
 }

@@ -3,6 +3,7 @@
 // run's exit status, 1 when some table could not be read to its end.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,11 @@ int check_database(const char *path);
 // The same of several FILEs, each finding prefixed by its FILE.
 int check_files(const std::vector<const char *> &paths);
 struct image_bytes;
-// The same of an image that any thread holds: each finding as a line
-// "TABLE:ITEM: what is wrong", the tables not read to their end in faults,
-// nothing written.
-void check_image(const image_bytes &image, std::vector<std::string> &found);
+// The same of an image that any thread holds: each finding handed over as
+// a line "TABLE:ITEM: what is wrong", the tables not read to their end in
+// faults, nothing written.
+using finding_sink = std::function<void(const std::string &line)>;
+void check_image(const image_bytes &image, const finding_sink &found);
 int export_source(const char *path);
 int export_html(const char *path);
 
