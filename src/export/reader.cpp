@@ -11,11 +11,6 @@
 #include "../listing/decode.h"
 #include "../writer/output.h"
 
-// A thread reads an image of its own, so the reader's state is each thread's.
-thread_local offset_t fault_at;
-thread_local std::vector<fault_record> faults;
-thread_local bool quiet_faults;
-
 namespace {
 
 // The image being read: the loaded one, or another that a caller selects.

@@ -13,20 +13,24 @@
 #include "../listing/listing.h"
 #include "tables.h"
 
-extern thread_local offset_t fault_at;   // image offset of the read that failed last
+// Each thread reads an image of its own, with faults of its own. Defined
+// here, not only declared, so that every file reaches them directly: g++
+// 12's null-pointer check takes the reach through another file's
+// initializer for a store to null.
+inline thread_local offset_t fault_at;   // image offset of the read that failed last
 
 // The tables a view could not read to their end, in the order it met them.
 struct fault_record {
 	const char *table;
 	offset_t offset;
 };
-extern thread_local std::vector<fault_record> faults;
+inline thread_local std::vector<fault_record> faults;
 
 // Records the last fault against the table and says so on standard error,
 // unless quiet_faults is set: a view that reads a table a second time, for
 // another purpose, has said so already.
 void note_fault(const char *table);
-extern thread_local bool quiet_faults;
+inline thread_local bool quiet_faults;
 
 // What every view's run does around its writing: opens the database at
 // path, starts with no faults, lets write put the view out, finishes the

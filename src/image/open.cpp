@@ -89,7 +89,8 @@ void open_member(const char *path)
 	fp = nullptr;
 	std::free(stream_bytes);
 	stream_bytes = mem_alloc(std::max<offset_t>(1, static_cast<offset_t>(kept.size())));
-	std::memcpy(stream_bytes, kept.data(), kept.size());
+	if (!kept.empty())
+		std::memcpy(stream_bytes, kept.data(), kept.size());
 	stream_size = static_cast<offset_t>(kept.size());
 	member_name = std::string(path) + ":" + shown_member(found[0]);
 	input_name = member_name.c_str();
