@@ -1,8 +1,9 @@
 // A game laid out like a real one's map, of any number of locations up to
-// 255: rows of rooms joined north, south, east and west, some diagonals,
-// a room up or down from every ninth, moves that actions make (to a room
-// two along, across the one between, and to rooms only a move reaches),
-// long titles in inverse video, objects, and entries that only talk.
+// 255: rows of rooms joined north, south, east and west, with holes where
+// no room stands, some diagonals, a room up or down from every ninth,
+// one-way exits to far rooms, moves that actions make (to a room two
+// along, across the one between, and to rooms only a move reaches), long
+// titles in inverse video, objects, and entries that only talk.
 // The map's tests draw it at 53 locations; the benchmark times dot on 255.
 #pragma once
 
@@ -50,24 +51,38 @@ inline Database game(int count, int row = 8)
 		db.locations[static_cast<std::size_t>(a)].exits.push_back({there, static_cast<std::uint8_t>(b)});
 		db.locations[static_cast<std::size_t>(b)].exits.push_back({back, static_cast<std::uint8_t>(a)});
 	};
-	int rows_size = static_cast<int>(in_rows.size());
+	// Every seventeenth place of the rows is a hole: no room stands there,
+	// and its neighbours are not joined across it.
+	std::vector<int> grid;
+	for (std::size_t k = 0; k < in_rows.size();)
+		grid.push_back(grid.size() % 17 == 16 ? -1 : in_rows[k++]);
+	int rows_size = static_cast<int>(grid.size());
+	auto at = [&](int k) { return grid[static_cast<std::size_t>(k)]; };
 	for (int k = 0; k < rows_size; k++) {
-		int a = in_rows[static_cast<std::size_t>(k)];
-		if (k % row != row - 1 && k + 1 < rows_size)
-			join(a, east, in_rows[static_cast<std::size_t>(k + 1)], west);
-		if (k + row < rows_size)
-			join(a, nort, in_rows[static_cast<std::size_t>(k + row)], sout);
-		if (k % 7 == 3 && k % row != row - 1 && k + row + 1 < rows_size)
-			join(a, ne, in_rows[static_cast<std::size_t>(k + row + 1)], sw);
+		int a = at(k);
+		if (a < 0)
+			continue;
+		if (k % row != row - 1 && k + 1 < rows_size && at(k + 1) >= 0)
+			join(a, east, at(k + 1), west);
+		if (k + row < rows_size && at(k + row) >= 0)
+			join(a, nort, at(k + row), sout);
+		if (k % 7 == 3 && k % row != row - 1 && k + row + 1 < rows_size && at(k + row + 1) >= 0)
+			join(a, ne, at(k + row + 1), sw);
+		// A one-way exit south to a room far away, as a trapdoor or a slide.
+		if (k % 10 == 5) {
+			int far = at((k * 37 + 11) % rows_size);
+			if (far >= 0 && far != a)
+				db.locations[static_cast<std::size_t>(a)].exits.push_back({sout, static_cast<std::uint8_t>(far)});
+		}
 	}
 	for (std::size_t k = 0; k < aside.size(); k++) {
 		int from = in_rows[(k * 5) % in_rows.size()];
 		join(from, k % 2 == 0 ? up : down, aside[k], k % 2 == 0 ? down : up);
 	}
 	// Moves: PULL ROPE two rooms along a row, and into each room alone.
-	for (int k = 0; k + 2 < rows_size; k += 11)
-		db.actions.push_back({pull, rope, {0, static_cast<std::uint8_t>(in_rows[static_cast<std::size_t>(k)])},
-		                      {17, static_cast<std::uint8_t>(in_rows[static_cast<std::size_t>(k + 2)])}});
+	for (std::size_t k = 0; k + 2 < in_rows.size(); k += 11)
+		db.actions.push_back({pull, rope, {0, static_cast<std::uint8_t>(in_rows[k])},
+		                      {17, static_cast<std::uint8_t>(in_rows[k + 2])}});
 	for (std::size_t k = 0; k < alone.size(); k++) {
 		int from = in_rows[(k * 7 + 3) % in_rows.size()];
 		db.actions.push_back({touc, rail, {0, static_cast<std::uint8_t>(from)},

@@ -14,18 +14,15 @@
 // quoted strings or HTML-like labels, and every edge's ends declared as
 // nodes. It is stricter than dot where the map promises more: a quoted
 // string escapes only '"', '\\' and the line break "\n" (which no word
-// holds, a control character being shown as '?'), no id holds a control
+// holds, a control character being shown as ^A), no id holds a control
 // character, an HTML label's tags nest and its entities are named, all
 // text is UTF-8.
-// A graph laid out on the grid, for Graphviz's nop2, pins every node, each
-// on a point of its own, gives every edge its line and label's place, and
-// an edge with ports leaves its tail by the side that faces its head; it
-// is laid out so exactly when an exit goes by one of the compass points.
+// Every graph is laid out on the grid, for Graphviz's nop2, so that dot
+// routes nothing: it pins every node, each on a point of its own, gives
+// every edge its line and label's place, and an edge with ports leaves its
+// tail by the side that faces its head. A two-way line (dir=both) has
+// its words at its ends, a stub's node is named S<from>_<to>.
 namespace dot {
-
-const std::set<std::string> builtin_points = {"N", "NORT", "NE", "E", "EAST", "SE", "S", "SOUT", "SW", "W", "WEST", "NW"};
-const std::set<std::string> given_points = {"SOUT", "NORT", "UP", "DOWN", "*END"};
-const std::set<std::string> *points = &builtin_points;
 
 bool utf8(const std::string &s)
 {
@@ -65,10 +62,16 @@ bool is_control(unsigned char c)
 	return c < 32 || c == 127;
 }
 
+// A comment runs from "//" to the end of its line.
 void skip_blanks(reader &r)
 {
-	while (r.at < r.s.size() && (r.s[r.at] == ' ' || r.s[r.at] == '\t' || r.s[r.at] == '\n'))
-		r.at++;
+	for (;;) {
+		while (r.at < r.s.size() && (r.s[r.at] == ' ' || r.s[r.at] == '\t' || r.s[r.at] == '\n'))
+			r.at++;
+		if (r.s.compare(r.at, 2, "//") != 0)
+			return;
+		r.at = std::min(r.s.find('\n', r.at), r.s.size());
+	}
 }
 
 bool name_char(char c, bool first)
@@ -224,8 +227,13 @@ bool statement(reader &r, const std::string &first, bool is_name)
 		return false;
 	if (chain.size() == 1) {
 		r.nodes.insert(first);
-		for (const auto &[key, value] : given)
-			r.node_attributes[first][key] = value;
+		attribute_list &kept = r.node_attributes[first];
+		if (kept.empty())
+			kept = std::move(given);
+		else
+			for (auto &[key, value] : given)
+				kept[key] = std::move(value);
+		return take(r, ";");
 	}
 	for (std::size_t k = 0; k + 1 < chain.size(); k++) {
 		r.ends.insert(chain[k]);
@@ -277,41 +285,29 @@ int sign(long v)
 	return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
-// Either no node has a position, or the graph is laid out for nop2 and
-// every node has one of its own; ports come in pairs that face each other.
+// The graph is laid out for nop2 and every node has a position of its
+// own; ports come in pairs that face each other.
 bool placed(const reader &r)
 {
 	auto layout = r.graph.find("layout");
 	bool pinned = layout != r.graph.end();
-	if (pinned && layout->second != "nop2")
+	if (!pinned || layout->second != "nop2")
 		return false;
 	std::map<std::string, std::pair<long, long>> at;
 	std::set<std::pair<long, long>> taken;
 	for (const std::string &n : r.nodes) {
 		auto found = r.node_attributes.find(n);
-		bool has_pos = found != r.node_attributes.end() && found->second.count("pos") != 0;
-		if (has_pos != pinned)
-			return false;
-		if (pinned && (!read_pos(found->second.at("pos"), at[n]) || !taken.insert(at[n]).second))
+		if (found == r.node_attributes.end() || found->second.count("pos") == 0 ||
+		    !read_pos(found->second.at("pos"), at[n]) || !taken.insert(at[n]).second)
 			return false;
 	}
-	bool by_a_point = false;
 	for (const edge &e : r.edges) {
-		auto label = e.attributes.find("label");
-		if (e.attributes.count("style") != 0 || label == e.attributes.end())
-			continue;
-		// The words of one edge stand a line each; the map trims a word's
-		// trailing blanks, and reads it as a direction without its leading ones.
-		std::string words = label->second + "\n";
-		for (std::size_t at = 0, end; (end = words.find('\n', at)) != std::string::npos; at = end + 1) {
-			std::size_t first = words.find_first_not_of(' ', at);
-			by_a_point = by_a_point || (first < end && points->count(words.substr(first, end - first)) != 0);
-		}
-	}
-	if (by_a_point != pinned)
-		return false;
-	for (const edge &e : r.edges) {
-		if (pinned && (e.attributes.count("pos") == 0 || e.attributes.count("lp") == 0))
+		// A two-way line has a label at each end; every other, one.
+		auto has = [&e](const char *key) { return e.attributes.count(key) != 0; };
+		bool two_way = has("dir") && e.attributes.at("dir") == "both";
+		bool labelled = two_way ? has("taillabel") && has("headlabel") && has("tail_lp") && has("head_lp") && !has("label")
+		                        : has("label") && has("lp");
+		if (!has("pos") || !labelled)
 			return false;
 		bool ported = e.attributes.count("tailport") != 0 || e.attributes.count("headport") != 0;
 		if (!ported)

@@ -7,12 +7,8 @@
 
 namespace dot {
 
-// The compass the map was drawn with: the built-in words of the eight
-// points, or those a run gave with --compass (of which only these pairs).
-extern const std::set<std::string> builtin_points;
+// The compass a run gives with --compass.
 inline constexpr char given_compass[] = "SOUT=N,NORT=S,UP=E,DOWN=NW,WEST=UP,N=DOWN,*END=SE";
-extern const std::set<std::string> given_points;
-extern const std::set<std::string> *points;
 
 bool utf8(const std::string &s);
 

@@ -28,6 +28,7 @@
 #include "../src/game/place.h"
 #include "../src/export/reader.h"
 #include "../src/image/archive.h"
+#include "../src/image/digest.h"
 #include "../src/image/image.h"
 #include "../src/listing/listing.h"
 #include "../src/listing/titles.h"
@@ -364,8 +365,8 @@ bool source_check_promised(int status, const sink &out, bool refused, const std:
 
 bool check_promised(int status, const sink &out, bool refused, const std::string &err)
 {
-	// A file without a NUL byte is read as a source.
-	if (std::find(input_file.begin(), input_file.end(), 0) == input_file.end() &&
+	// A file without the signature may be read as a source.
+	if (!signed_bytes(std::string_view(reinterpret_cast<const char *>(input_file.data()), input_file.size())) &&
 	    source_check_promised(status, out, refused, err))
 		return true;
 	bool found = !out.text.empty();
@@ -393,7 +394,7 @@ constexpr view_row view_rows[seed::view_count] = {
 // The program's own main, renamed in this build; a failure unwinds to here.
 int run(const view_row &how, bool with_inverse)
 {
-	static char name[] = "morvel", inverse[] = "-i", compass[] = "--compass";
+	static char name[] = "morvel", inverse[] = "-i", compass[] = "--compass", salvage[] = "--salvage";
 	static char words[sizeof dot::given_compass];
 	char *argv[] = {name, nullptr, nullptr, nullptr, nullptr, nullptr};
 	int argc = 2;
@@ -403,8 +404,12 @@ int run(const view_row &how, bool with_inverse)
 		argv[2] = input_path;
 		argc = 3;
 	}
+	if (with_inverse && how.promised == source_promised) {
+		argv[2] = salvage;
+		argv[3] = input_path;
+		argc = 4;
+	}
 	bool given = with_inverse && how.promised == map_promised;
-	dot::points = given ? &dot::given_points : &dot::builtin_points;
 	if (given) {
 		std::memcpy(words, dot::given_compass, sizeof words);
 		argv[3] = compass;
@@ -545,6 +550,20 @@ bool source_promised(int status, const sink &out, bool refused, const std::strin
 	if (refused || (status == 1 && out.written == 0))
 		return true;
 	return source_builds_back(status == 0, out.text);
+}
+
+// With --salvage a source written is a success, faults or none, and a file
+// without an editor's signature is one line of its size and digest.
+bool salvage_promised(int status, const sink &out, bool refused, const std::string &err)
+{
+	if (refused || out.written == 0)
+		return source_promised(status, out, refused, err);
+	std::string_view bytes(reinterpret_cast<const char *>(input_file.data()), input_file.size());
+	std::string other = std::string("# ") + last_component(input_path) + " is not an editor file: " +
+	                    std::to_string(input_file.size()) + " bytes, SHA-256 " + sha256_hex(bytes) + "\n";
+	if (out.text == other)
+		return status == 0 && err.empty();
+	return status == 0 && source_promised(err.empty() ? 0 : 1, out, refused, err);
 }
 
 // A source that parses lays out (unless too large) as a database whose
@@ -729,8 +748,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	bool with_inverse = options & seed::inverse_bit;
 	outcome o = run_caught(how, with_inverse, !listing || piped);
 
+	auto promise = with_inverse && how.promised == source_promised ? salvage_promised : how.promised;
 	bool promised = listing ? ended_as_promised(o.status, o.out, o.out.refused, o.err.text, raw ? 0 : v.width)
-	                        : how.promised(o.status, o.out, o.out.refused, o.err.text);
+	                        : promise(o.status, o.out, o.out.refused, o.err.text);
 	if (!promised) {
 		std::fprintf(stderr, "morvel_fuzz: the run ended with status %d after %zu bytes of listing%s;"
 		             " its standard error:\n%s\n", o.status, o.out.written, o.out.refused ? " (bound reached)" : "",

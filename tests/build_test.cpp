@@ -223,7 +223,21 @@ std::multiset<std::string> lines_of(const std::string &text)
 	return lines;
 }
 
-// Each list of the damaged document is where the rebuilt one begins.
+// What the repair builds for an item the damaged document has lost:
+// an empty text, exits or list.
+nlohmann::json placeholder_of(const std::string &table, nlohmann::json item)
+{
+	if (item.is_null())
+		return table == "movement" ? nlohmann::json::array()
+		                           : nlohmann::json{{"text", ""}, {"inverse", nlohmann::json::array()}, {"end", "mark"}};
+	for (const char *list : {"conditions", "actions"})
+		if (item.is_object() && item.contains(list) && item[list].is_null())
+			item[list] = nlohmann::json::array();
+	return item;
+}
+
+// Each list of the damaged document is where the rebuilt one begins, each
+// lost item a placeholder.
 void expect_salvaged(const nlohmann::json &damaged, const nlohmann::json &rebuilt)
 {
 	for (const table_row &t : tables) {
@@ -236,7 +250,7 @@ void expect_salvaged(const nlohmann::json &damaged, const nlohmann::json &rebuil
 		}
 		ASSERT_LE(d.size(), r.size()) << t.key;
 		for (std::size_t k = 0; k < d.size(); k++)
-			EXPECT_EQ(d[k], r[k]) << t.key << " " << k;
+			EXPECT_EQ(placeholder_of(t.key, d[k]), r[k]) << t.key << " " << k;
 	}
 }
 
@@ -263,7 +277,7 @@ TEST(Build, RepairsADamagedFile)
 }
 
 // Placeholders keep the numbering: message 1 could not be read, so it is
-// written empty, and message 2 keeps its number.
+// written empty, and message 2 keeps its number and its text.
 TEST(Build, PlaceholdersKeepNumbers)
 {
 	Scratch s;
@@ -274,9 +288,9 @@ TEST(Build, PlaceholdersKeepNumbers)
 	write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
 	std::string source = run_morvel(s, {"--source", "EDT80.EXE"}).out;
 	EXPECT_NE(source.find("message 0 {Welcome} to the hut.\n"
-	                      "# The messages could not be read from here on: out-of-range pointer at image offset "),
-	          std::string::npos);
-	EXPECT_NE(source.find("\nmessage 1\nmessage 2\n"), std::string::npos);
+	                      "# The text of message 1 could not be read: out-of-range pointer at image offset " +
+	                      std::to_string(far_away - edt80.data_address) + "\nmessage 1\nmessage 2 Third.\n"),
+	          std::string::npos) << source;
 }
 
 // A table that no free room holds and the appended layout would put past
@@ -321,8 +335,9 @@ TEST(Build, TableInTheHeaderMovesWithIt)
 struct BuildError {
 	const char *name;
 	const char *source;
-	std::vector<std::string> args;   // after the source, "game.txt"
+	std::vector<std::string> args;   // after the source
 	std::string err;
+	const char *as = "game.txt";     // the source's name on the command line
 };
 
 // Sources that fail, a host that is no EDT file, an output that would
@@ -352,13 +367,22 @@ TEST(Build, FailsWithoutTouchingOut)
 		{"too large", too_big.c_str(), {"--host", "EDT80.EXE"},
 		 "game.txt:" + std::to_string(first_out + 2) + ":1: message " + std::to_string(first_out) +
 		 " does not fit: the database is " + over + " bytes too large for the 16-bit game addresses of EDT80.EXE\n"},
-		{"host not an EDT file", "word * 255\n", {"--host", "zeros.bin"}, "Invalid ADVENTUREWRITER file\n"},
-		{"host missing", "word * 255\n", {"--host", "none.exe"}, "Unable to load file\n"},
-		{"source missing", nullptr, {"--host", "EDT80.EXE"}, "Unable to load source file\n"},
+		{"host not an EDT file", "word * 255\n", {"--host", "zeros.bin"},
+		 "zeros.bin is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE\n"},
+		{"host cut before the signature", "word * 255\n", {"--host", "short.exe"},
+		 "short.exe is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE\n"},
+		{"host cut before its database", "word * 255\n", {"--host", "cut.exe"},
+		 "cut.exe ends before its database, at byte 11000\n"},
+		{"host missing", "word * 255\n", {"--host", "none.exe"}, "Cannot read none.exe: No such file or directory\n"},
+		{"host a folder", "word * 255\n", {"--host", "."}, "Cannot read .: Is a directory\n"},
+		{"source missing", nullptr, {"--host", "EDT80.EXE"}, "Cannot read none.txt: No such file or directory\n"},
+		{"source a folder", "word * 255\n", {"--host", "EDT80.EXE"}, "Cannot read .: Is a directory\n", "."},
+		{"source an editor file", "word * 255\n", {"--host", "game.txt"},
+		 "EDT80.EXE is an editor file, not a game source: give it as --host\n", "EDT80.EXE"},
 		{"out is the host", "word * 255\n", {"--host", "EDT80.EXE", "-o", "./EDT80.EXE"},
-		 "The output file is the host file\n"},
+		 "Cannot write ./EDT80.EXE: it is the host file\n"},
 		{"out is the source", "word * 255\n", {"--host", "EDT80.EXE", "-o", "game.txt"},
-		 "The output file is the source file\n"},
+		 "Cannot write game.txt: it is the source file\n"},
 		{"out in no folder", "word * 255\n", {"--host", "EDT80.EXE", "-o", "none/out.exe"},
 		 "Cannot write none/out.exe: No such file or directory\n"},
 		{"out a folder", "word * 255\n", {"--host", "EDT80.EXE", "-o", "."}, "Cannot write .: Is a directory\n"},
@@ -370,10 +394,12 @@ TEST(Build, FailsWithoutTouchingOut)
 		write_file(s.path("EDT80.EXE"), host);
 		write_file(s.path("out.exe"), Bytes{1, 2, 3});
 		write_file(s.path("zeros.bin"), Bytes(20000, 0));
+		write_file(s.path("short.exe"), Bytes(host.begin(), host.begin() + 6000));
+		write_file(s.path("cut.exe"), Bytes(host.begin(), host.begin() + 11000));
 		std::string text = c.source != nullptr ? c.source : "";
 		if (c.source != nullptr)
 			write_file(s.path("game.txt"), Bytes(text.begin(), text.end()));
-		std::vector<std::string> args = {"--build", c.source != nullptr ? "game.txt" : "none.txt"};
+		std::vector<std::string> args = {"--build", c.source != nullptr ? c.as : "none.txt"};
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		if (std::find(args.begin(), args.end(), "-o") == args.end())
 			args.insert(args.end(), {"-o", "out.exe"});
@@ -386,7 +412,7 @@ TEST(Build, FailsWithoutTouchingOut)
 		std::size_t files = 0;
 		for (auto &entry : std::filesystem::directory_iterator(s.dir))
 			files += entry.path().filename().string().starts_with(".morvel-") ? 100 : 1;
-		EXPECT_EQ(files, c.source != nullptr ? 4u : 3u) << "a file was left behind";
+		EXPECT_EQ(files, c.source != nullptr ? 6u : 5u) << "a file was left behind";
 	}
 }
 

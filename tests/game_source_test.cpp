@@ -100,6 +100,8 @@ struct ErrorCase {
 };
 
 const std::string text_holds = "a text holds characters 1 to 127, \\x01 to \\x7f; the top bit marks inverse video";
+const std::string inverse_del =
+	"character 127 cannot stand in an inverse stretch: stored inverse it is a 0, which ends the texts of its table";
 
 const ErrorCase error_cases[] = {
 	{"word * 255\nroom 0 Hut\n",                   "game:2:1: unknown line kind 'room'"},
@@ -121,7 +123,8 @@ const ErrorCase error_cases[] = {
 	{"word * 255\nmessage 0 \xe2\x80\x9cHi\n",      "game:2:11: U+201C '\xe2\x80\x9c' is not ASCII: " + text_holds},
 	{"word * 255\nmessage 0 a\xc2\xa0" "b\n",      "game:2:12: U+00A0 '\xc2\xa0' is not ASCII: " + text_holds},
 	{"word * 255\nmessage 0 a\xc2\x9b" "1m\n",     "game:2:12: U+009B is not ASCII: " + text_holds},
-	{"word * 255\nmessage 0 \xe9t\xe9\n",          "game:2:11: byte \\xe9 is neither ASCII nor part of a UTF-8 character: " + text_holds},
+	{"word * 255\nmessage 0 \xe9t\xe9\n",          "game:2:11: byte \\xe9 is neither ASCII nor part of a UTF-8 character: " + text_holds +
+	                                                "\ngame:2:13: byte \\xe9 is neither ASCII nor part of a UTF-8 character: " + text_holds},
 	{"word * 255\nmessage 0 ab\xc3\n",             "game:2:13: byte \\xc3 is neither ASCII nor part of a UTF-8 character: " + text_holds},
 	{"word * 255\nmessage 0 a\x1b[2Jb\n",          "game:2:12: character 27 is not printable ASCII: write it \\x1b"},
 	{"word \xc3\xbc 1\nword * 255\n",               "game:1:6: U+00FC '\xc3\xbc' is not ASCII: a word's characters are bytes, those outside printable ASCII written \\xHH"},
@@ -135,12 +138,18 @@ const ErrorCase error_cases[] = {
 	{"word * 255\nmessage 0 a\\qb\n",              "game:2:12: unknown escape in a text: write \\\\, \\{, \\}, \\xHH, \\0 or \\i"},
 	{"word * 255\nmessage 0 a\\x4\n",              "game:2:12: '\\x' takes two hexadecimal digits"},
 	{"word * 255\nmessage 0 a\\x80\n",             "game:2:12: \\x80 is no character of a text: " + text_holds},
-	{"word * 255\nmessage 0 a\\xC3\\xA9\n",         "game:2:12: \\xC3 is no character of a text: " + text_holds},
+	{"word * 255\nmessage 0 a\\x00\n",             "game:2:12: \\x00 is no character of a text: " + text_holds},
+	{std::string("word * 255\nmessage 0 a\0b\n", 24), "game:2:12: a NUL is no character of a text: " + text_holds},
+	{"word * 255\nmessage 0 {a\\x7fb} c\n",        "game:2:13: " + inverse_del},
+	{"word * 255\nmessage 0 {a\x7f" "b} c\n",       "game:2:13: " + inverse_del},
+	{"word * 255\nmessage 0 a\x7f" "b\n",          "game:2:12: character 127 is not printable ASCII: write it \\x7f"},
+	{"word * 255\nmessage 0 a\\xC3\\xA9\n",         "game:2:12: \\xC3 is no character of a text: " + text_holds +
+	                                                "\ngame:2:16: \\xA9 is no character of a text: " + text_holds},
 	{"word * 255\nmessage 0 a\\0b\n",              "game:2:12: '\\0' ends a text: it stands last, outside braces"},
 	{"word * 255\nmessage 0 a\\0\nmessage 1 b\n",  "game:3:11: the texts of its table ended with '\\0' above: message 1 can hold none"},
 	{"word * 255\nmessage 0 a\\i\n+ b\n",          "game:3:1: a '+' line continues a text, and there is none above it"},
 	{"word * 255\n+ more\n",                       "game:2:1: a '+' line continues a text, and there is none above it"},
-	{"word * 255\nexit * 0\n",                     "game:2:6: an exit needs a location line above it"},
+	{"word * 255\nexit * 0\n",                     "game:2:1: an exit needs a location line above it"},
 	{"word * 255\nlocation 0 Hut\nexit N 0\n",     "game:3:6: unknown word 'N'"},
 	{"word \\x01N 1\nword * 255\nlocation 0 Hut\nexit \x01N 0\n", "game:4:6: unknown word '\\x01N'"},
 	{"word * 255\nlocation 0 Hut\nexit N\x9b 0\n",  "game:3:6: unknown word 'N\\x9b'"},
@@ -150,7 +159,8 @@ const ErrorCase error_cases[] = {
 	{"word * 255\nobject 0 lost A hat\n",          "game:2:10: start location 'lost' is not a number from 0 to 255"},
 	{"word * 255\nobject 0 253 A hat\n",           "game:2:10: start location 253 would read as a state: write carried, worn or not-created"},
 	{"word Z 0\nword * 255\naction Z *\n",         "game:3:8: a verb numbered 0 would end the table"},
-	{"word * 255\nif AT 1\n",                      "game:2:4: an 'if' line needs an action or status line above it"},
+	{"word * 255\nif AT 1\n",                      "game:2:1: an 'if' line needs an action or status line above it"},
+	{"word * 255\n  do OK\n",                      "game:2:3: a 'do' line needs an action or status line above it"},
 	{"word * 255\nstatus * *\nif HERE 1\n",        "game:3:4: unknown condition 'HERE'"},
 	{"word * 255\nstatus * *\nif GET 1\n",         "game:3:4: GET is an action: write it with 'do'"},
 	{"word * 255\nstatus * *\ndo AT 1\n",          "game:3:4: AT is a condition: write it with 'if'"},
@@ -189,8 +199,34 @@ TEST(GameSource, MalformedSourceNamesItsLine)
 	for (const ErrorCase &c : error_cases) {
 		std::string message = error_of(c.source);
 		EXPECT_EQ(message, c.message) << c.source;
-		EXPECT_TRUE(shows_as_text(message)) << message;
+		for (const std::string &line : text_lines(message))
+			EXPECT_TRUE(shows_as_text(line)) << line;
 	}
+}
+
+// Every character of a text that a text cannot hold, each at its column,
+// in one run: ten on a line, then how many more; a mistake of the line's
+// form among them in column order.
+TEST(GameSource, NamesEveryRefusedCharacter)
+{
+	const std::string umlaut = " is not ASCII: " + text_holds;
+	EXPECT_EQ(error_of("word * 255\n"
+	                   "message 0 Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen\n"
+	                   "+ \xc3\xa4 {\\x80\n"
+	                   "location 0 \x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\n"),
+	          "game:2:13: U+00FC '\xc3\xbc'" + umlaut + "\n"
+	          "game:2:14: U+00DF '\xc3\x9f'" + umlaut + "\n"
+	          "game:2:22: U+00FC '\xc3\xbc'" + umlaut + "\n"
+	          "game:3:3: U+00E4 '\xc3\xa4'" + umlaut + "\n"
+	          "game:3:5: '{' is not closed on its line\n"
+	          "game:3:6: \\x80 is no character of a text: " + text_holds + "\n" +
+	          [] {
+		          std::string ten;
+		          for (int column = 12; column < 22; column++)
+			          ten += "game:4:" + std::to_string(column) + ": character 1 is not printable ASCII: write it \\x01\n";
+		          return ten;
+	          }() +
+	          "game:4:22: and 3 more characters on the line that a text cannot hold");
 }
 
 // After a faulty line the parse goes on, the lines that belong to it

@@ -4,6 +4,7 @@
 // whose texts hold markup shows that markup as text and runs nothing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -361,10 +362,10 @@ TEST(Html, MarksNumbersThatNameNothing)
 		"location 9 does not exist (the game has 2 locations)",
 		"word 8 does not exist (no vocabulary entry has that number)",
 		"location 3 does not exist (the game has 2 locations)",
-		"object 2 does not exist (the game has 1 objects)",
+		"object 2 does not exist (the game has 1 object)",
 		"message 6 does not exist (the game has 2 messages)",
 		"colour 30 is not one of the 16 colours",
-		"object 40 does not exist (the game has 1 objects)",
+		"object 40 does not exist (the game has 1 object)",
 		"code 99 names no action",
 		"colour 17 is not one of the 16 colours",
 	};
@@ -414,12 +415,13 @@ TEST(Html, UsedByListsStopAtAHundred)
 }
 
 // A damaged table keeps what was read before the fault, shows the fault
-// in its place, says it once on standard error and ends with status 1.
+// in its place, says it once on standard error and ends with status 1. A
+// text that the fault loses alone keeps its place, and the next follows.
 TEST(Html, ShowsFaultsWhereTheyHappened)
 {
 	Database db;
 	db.vocabulary = {{"NORT", 1}, {"*END", 255}};
-	db.messages = {text("One"), text("Two")};
+	db.messages = {text("One"), text("Two"), text("Three")};
 	db.locations = {{text("Hut"), {{1, 0}}}};
 	Bytes image = lay_out(db, edt80);
 	std::size_t table = get_word(image, header::message_texts) - edt80.data_address;
@@ -433,18 +435,19 @@ TEST(Html, ShowsFaultsWhereTheyHappened)
 	EXPECT_EQ(p.run.err, messages + "\n" + movement + "\n");
 	EXPECT_EQ(p.run.status, 1);
 	EXPECT_EQ(p.parsed["errors"], json::array());
-	EXPECT_EQ(p.parsed["ids"]["m"], 1);
+	EXPECT_EQ(p.parsed["ids"]["m"], 3);
 	std::size_t m = p.run.out.find("<p class=\"fault\">" + messages + "</p>");
-	EXPECT_LT(p.run.out.find("id=\"m0\""), m);
-	EXPECT_LT(m, p.run.out.find("<section id=\"locations\">"));
+	EXPECT_LT(p.run.out.find("id=\"m1\"><pre class=\"l\">Message   1\n</pre>\n"), m);
+	EXPECT_LT(m, p.run.out.find("id=\"m2\"><pre class=\"l\">Message   2\nThree\n"));
 	std::size_t x = p.run.out.find("<p class=\"fault\">" + movement + "</p>");
 	EXPECT_LT(p.run.out.find("<section id=\"movement\">"), x);
 	EXPECT_LT(x, p.run.out.find("<section id=\"objects\">"));
 	EXPECT_NE(p.run.out.find("<svg"), std::string::npos) << "the map of what could be read";
 }
 
-// A location's exit list that runs off the image's end is no row of the
-// page, so nothing links to it, not even the "used by" of its destination.
+// A location's exit list that runs off the image's end is a row of the
+// page that holds its fault alone, so no "used by" of a destination links
+// to it.
 TEST(Html, ExitListCutShortByTheImageEnd)
 {
 	Database db;
@@ -457,8 +460,11 @@ TEST(Html, ExitListCutShortByTheImageEnd)
 	Page p = page_image(s, image);
 	EXPECT_EQ(p.run.status, 1);
 	EXPECT_EQ(p.parsed["errors"], json::array());
-	EXPECT_EQ(p.parsed["ids"]["x"], 1);
+	EXPECT_EQ(p.parsed["ids"]["x"], 2);
 	EXPECT_EQ(p.run.out.find("#x1"), std::string::npos);
+	EXPECT_NE(p.run.out.find("id=\"x1\"><pre class=\"l\">Location   <a href=\"#l1\">1</a>\n</pre>\n"
+	                         "<p class=\"fault\">Out-of-range pointer offset in movement at image offset "),
+	          std::string::npos) << p.run.out;
 }
 
 // Without dot, or with the map turned off, the page says how to get the
@@ -500,6 +506,51 @@ TEST(Html, WithoutTheMap)
 	EXPECT_EQ(p.run.out.find("<svg"), std::string::npos);
 	EXPECT_NE(p.run.out.find("<p class=\"none\">The map is left out because its 5001 exits are more than"),
 	          std::string::npos);
+}
+
+// A page run ended by a signal, caught or not, takes its dot with it: a
+// dot that would never finish is gone once the run is.
+TEST(Html, DotEndsWithTheRun)
+{
+	Database db;
+	db.locations = {{text("Hut"), {}}};
+	Scratch s;
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(db, edt80), edt80));
+	std::filesystem::create_directory(s.path("bin"));
+	std::ofstream(s.path("bin/dot")) << "#!/bin/sh\necho $$ >\"$0.pid\"\nexec sleep 60\n";
+	std::filesystem::permissions(s.path("bin/dot"), std::filesystem::perms::owner_all);
+	const char *was = std::getenv("PATH");
+	std::string kept = was != nullptr ? was : "";
+	setenv("PATH", (s.path("bin") + ":" + kept).c_str(), 1);
+	for (int sig : {SIGTERM, SIGINT, SIGKILL}) {
+		SCOPED_TRACE(sig);
+		std::filesystem::remove(s.path("bin/dot.pid"));
+		Launch l{{"--html", "EDT80.EXE"}, s.dir, -1, open_output(s.path("out")), open_output(s.path("err"))};
+		int pid = spawn_morvel(l);
+		close(l.out);
+		close(l.err);
+		for (int k = 0; k < 200 && !std::filesystem::exists(s.path("bin/dot.pid")); k++)
+			usleep(20000);
+		usleep(50000);
+		kill(pid, sig);
+		EXPECT_EQ(wait_morvel(pid), 128 + sig) << read_file(s.path("out")).substr(0, 3000);
+		int dot = std::atoi(read_file(s.path("bin/dot.pid")).c_str());
+		ASSERT_GT(dot, 0);
+		// Gone, or a zombie its new parent has yet to reap.
+		bool running = false;
+		for (int k = 0; k < 50; k++) {
+			std::ifstream stat("/proc/" + std::to_string(dot) + "/stat");
+			std::string line;
+			running = std::getline(stat, line) && line.find(") Z ") == std::string::npos;
+			if (!running)
+				break;
+			usleep(20000);
+		}
+		EXPECT_FALSE(running);
+		if (running)
+			kill(dot, SIGKILL);
+	}
+	setenv("PATH", kept.c_str(), 1);
 }
 
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "damage.h"
 #include "json_render.h"
@@ -133,14 +134,17 @@ TEST(Json, TextsComeBackWholeAcrossTheEdgesOfTheirReading)
 	EXPECT_EQ(e.doc["messages"][2]["end"], "inverse mark");
 	EXPECT_EQ(e.doc["messages"][8], (json{{"text", std::string(33, 'q')}, {"inverse", json::array()}, {"end", "inverse mark"}}));
 
-	// A long text without an end runs to the image's last byte.
+	// A long text without an end runs to the image's last byte: it is lost,
+	// and the texts after it are read through their own pointers.
 	Bytes cut_image = lay_out(db, edt80);
 	put_word(cut_image, table + 2 * 2, address(edt80, append(cut_image, chars(std::string(45, 'x')))));
 	Export cut = export_image(cut_image);
 	EXPECT_EQ(cut.run.err,
 	          "Out-of-range pointer offset in messages at image offset " + std::to_string(cut_image.size()) + "\n");
 	ASSERT_FALSE(cut.doc.is_discarded());
-	EXPECT_EQ(cut.doc["messages"].size(), 2u);
+	json kept = e.doc["messages"];
+	kept[2] = nullptr;
+	EXPECT_EQ(cut.doc["messages"], kept);
 }
 
 // The end of an exit list is looked for eight exits at a time: lists of
@@ -167,10 +171,19 @@ TEST(Json, ExitsComeBackWholeAcrossTheEdgesOfTheirReading)
 	EXPECT_EQ(e.doc["movement"], expected);
 }
 
-// The damaged table keeps the items before the faulty read and loses the
-// one in progress; every other table is there in full.
+// The damaged table keeps the items before the faulty read. An item that
+// the fault loses alone is null, or an entry without the lists it lost,
+// and the items after it are there; another fault ends the table. Every
+// other table is there in full.
 TEST(Json, DamagedTableKeepsWhatItCanAndTheRestIsWhole)
 {
+	const std::map<std::string, json> lost_alone = {
+		{"messages", nullptr},
+		{"locations", nullptr},
+		{"movement", nullptr},
+		{"action_table", {{"verb", 2}, {"noun", 255}, {"conditions", nullptr}, {"actions", nullptr}}},
+		{"status_table", {{"verb", 255}, {"noun", 255}, {"conditions", json::array()}, {"actions", nullptr}}},
+	};
 	Export whole = export_image(lay_out(whole_game(), edt80));
 	ASSERT_EQ(whole.run.status, 0);
 	for (const Damage &d : damages()) {
@@ -181,8 +194,12 @@ TEST(Json, DamagedTableKeepsWhatItCanAndTheRestIsWhole)
 		                     std::to_string(d.offset) + "\n");
 		ASSERT_FALSE(e.doc.is_discarded());
 		EXPECT_EQ(e.doc["errors"], (json::array({{{"table", d.table}, {"message", "Out-of-range pointer offset"},
-		                                          {"offset", d.offset}}})));
+		                                          {"offset", d.offset}, {"item", d.kept}}})));
 		json kept(whole.doc[d.table].begin(), whole.doc[d.table].begin() + static_cast<long>(d.kept));
+		if (auto alone = lost_alone.find(d.table); alone != lost_alone.end()) {
+			kept = whole.doc[d.table];
+			kept[d.kept] = alone->second;
+		}
 		EXPECT_EQ(e.doc[d.table], kept);
 		for (const std::string key : document_keys) {
 			if (key != d.table && key != "image" && key != "errors") {
@@ -207,7 +224,9 @@ TEST(Json, HeaderCutShortLeavesEveryTableEmpty)
 	json errors = json::array();
 	std::string err;
 	for (const auto &[table, offset] : faults) {
-		errors.push_back({{"table", table}, {"message", "Out-of-range pointer offset"}, {"offset", offset}});
+		bool items = std::string(table) != "portable_objects" && std::string(table) != "colors";
+		errors.push_back({{"table", table}, {"message", "Out-of-range pointer offset"}, {"offset", offset},
+		                  {"item", items ? json(0) : json(nullptr)}});
 		err += "Out-of-range pointer offset in " + std::string(table) + " at image offset " + std::to_string(offset) + "\n";
 		EXPECT_EQ(e.doc[table], e.doc[table].is_array() ? json::array() : json(nullptr)) << table;
 	}

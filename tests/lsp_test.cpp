@@ -462,4 +462,22 @@ TEST(LspDocuments, ARandomSessionAgreesWithTheCheckOfEachState)
 	}
 }
 
+
+// A game too large for the game addresses: the editor is told at the
+// message that no longer fits, for each variant, as --check tells it.
+TEST(LspDocuments, TellsAGameTooLarge)
+{
+	std::string big = "word * 255\n";
+	for (int i = 0; i < 250; i++)
+		big += "message " + std::to_string(i) + " " + std::to_string(1000 + i) + std::string(246, 'x') + "\n";
+	lsp_client c;
+	c.initialize();
+	open(c, big, "file:///big.game");
+	std::vector<std::string> told = shown(c.diagnostics("file:///big.game"));
+	EXPECT_EQ(told, expected_findings(big));
+	ASSERT_EQ(told.size(), 2u);
+	EXPECT_NE(told[0].find("too large for the 16-bit game addresses of EDT80.EXE"), std::string::npos) << told[0];
+	EXPECT_NE(told[1].find("too large for the 16-bit game addresses of EDT40.EXE"), std::string::npos) << told[1];
+}
+
 }

@@ -7,6 +7,10 @@ one JSON object, what the tests judge:
   overlaps   each label that overlaps a box or another label
   names      every node's label text, by the node's name, its lines joined
              by newlines as dot drew them
+  tangles    pairs of lines that cross each other
+  shared     pairs of lines that run along one lane track together
+  strays     labels that stand nearer another line than their own
+  lines      every edge: tail, head, label, and the node centres of its ends
 
 A line is followed along its Bezier pieces; a box or a label is taken a
 point smaller on every side, so that lines and labels may touch it.
@@ -77,6 +81,100 @@ def label_box(edge):
     return box
 
 
+def corners(edge):
+    """The line's corners, from the tail to the arrow's tip: the map draws
+    straight pieces, each a Bezier whose inner points lie on it."""
+    parts = edge.get("pos", "").split()
+    if not parts or not parts[0].startswith("e,"):
+        return []
+    tip = tuple(float(v) for v in parts[0][2:].split(","))
+    p = [tuple(float(v) for v in q.split(",")) for q in parts[1:]]
+    return p[0::3] + [tip]
+
+
+def segments(points):
+    return list(zip(points, points[1:]))
+
+
+def cross(o, a, b):
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0])
+
+
+def proper_crossing(s, t):
+    """Whether two pieces cross each other, not merely touch."""
+    (a, b), (c, d) = s, t
+    d1, d2, d3, d4 = cross(c, d, a), cross(c, d, b), cross(a, b, c), cross(a, b, d)
+    return ((d1 > 1e-6 and d2 < -1e-6) or (d1 < -1e-6 and d2 > 1e-6)) and \
+           ((d3 > 1e-6 and d4 < -1e-6) or (d3 < -1e-6 and d4 > 1e-6))
+
+
+def same_track(s, t):
+    """Two pieces on one straight track, overlapping by more than a point."""
+    (a, b), (c, d) = s, t
+    for k in (0, 1):
+        j = 1 - k
+        if abs(a[k] - b[k]) < 0.5 and abs(c[k] - d[k]) < 0.5 and abs(a[k] - c[k]) < 1.5:
+            lo, hi = max(min(a[j], b[j]), min(c[j], d[j])), min(max(a[j], b[j]), max(c[j], d[j]))
+            if hi - lo > 1:
+                return True
+    return False
+
+
+def distance(p, s):
+    (a, b) = s
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    length = dx * dx + dy * dy
+    t = 0 if length == 0 else max(0, min(1, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / length))
+    x, y = a[0] + t * dx, a[1] + t * dy
+    return ((p[0] - x) ** 2 + (p[1] - y) ** 2) ** 0.5
+
+
+def buckets(pieces, side=64):
+    """Pieces by the squares of side points they touch."""
+    found = {}
+    for k, (owner, s) in enumerate(pieces):
+        (a, b) = s
+        for x in range(int(min(a[0], b[0]) // side), int(max(a[0], b[0]) // side) + 1):
+            for y in range(int(min(a[1], b[1]) // side), int(max(a[1], b[1]) // side) + 1):
+                found.setdefault((x, y), []).append(k)
+    return found
+
+
+def between_lines(doc):
+    pieces = []
+    edges = doc.get("edges", [])
+    for i, e in enumerate(edges):
+        pieces += [(i, s) for s in segments(corners(e))]
+    grid = buckets(pieces)
+    tangles, shared = set(), set()
+    for ks in grid.values():
+        for x in range(len(ks)):
+            for y in range(x + 1, len(ks)):
+                (i, s), (j, t) = pieces[ks[x]], pieces[ks[y]]
+                if i == j:
+                    continue
+                key = (min(i, j), max(i, j))
+                if proper_crossing(s, t):
+                    tangles.add(key)
+                if same_track(s, t):
+                    shared.add(key)
+    strays = []
+    for i, e in enumerate(edges):
+        if "lp" not in e:
+            continue
+        c = tuple(float(v) for v in e["lp"].split(","))
+        own = min((distance(c, s) for s in segments(corners(e))), default=0)
+        near = set()
+        for x in range(int(c[0] // 64) - 1, int(c[0] // 64) + 2):
+            for y in range(int(c[1] // 64) - 1, int(c[1] // 64) + 2):
+                near.update(grid.get((x, y), []))
+        if any(pieces[k][0] != i and distance(c, pieces[k][1]) < own for k in near):
+            strays.append(e.get("label", ""))
+    name = lambda i: f"{edges[i]['tail']}->{edges[i]['head']}"
+    return ([f"{name(i)} x {name(j)}" for i, j in sorted(tangles)],
+            [f"{name(i)} = {name(j)}" for i, j in sorted(shared)], strays)
+
+
 def names_of(doc):
     names = {}
     for o in doc.get("objects", []):
@@ -112,7 +210,14 @@ def main():
         for other, ob in labels[i + 1:]:
             if overlap(shrunk(lb), shrunk(ob)):
                 overlaps.append(f"label of {who} overlaps label of {other}")
-    json.dump({"crossings": crossings, "overlaps": overlaps, "names": names_of(doc)}, sys.stdout)
+    tangles, shared, strays = between_lines(doc)
+    centre = {o["_gvid"]: [float(v) for v in o["pos"].split(",")] for o in doc.get("objects", [])}
+    lines = [{"tail": boxes[e["tail"]][0], "head": boxes[e["head"]][0], "label": e.get("label", ""),
+              "taillabel": e.get("taillabel", ""), "headlabel": e.get("headlabel", ""),
+              "dotted": e.get("style", "") == "dotted", "from": centre[e["tail"]], "to": centre[e["head"]]}
+             for e in doc.get("edges", [])]
+    json.dump({"crossings": crossings, "overlaps": overlaps, "names": names_of(doc), "tangles": tangles,
+               "shared": shared, "strays": strays, "lines": lines}, sys.stdout)
 
 
 main()

@@ -43,7 +43,7 @@ std::string dot_complaints(const std::string &graph)
 }
 
 // The node and edge statements, without the opening line, the default
-// attributes and the closing brace, and without where the grid puts them:
+// attributes, the comment and the closing brace, and without where the grid puts them:
 // positions, sizes, label places and ports. Cut by hand: g++ 12 gives
 // false alarms in <regex> when it optimizes.
 std::string without_placing(std::string line)
@@ -66,7 +66,7 @@ std::string statements(const std::string &graph)
 	std::string line, kept;
 	while (std::getline(in, line))
 		if (!line.starts_with("digraph ") && !line.starts_with("\tgraph [") &&
-		    !line.starts_with("\tnode [") && !line.starts_with("\tedge [") && line != "}")
+		    !line.starts_with("\tnode [") && !line.starts_with("\tedge [") && !line.starts_with("\t//") && line != "}")
 			kept += without_placing(line) + "\n";
 	return kept;
 }
@@ -92,7 +92,8 @@ struct Drawn {
 
 TEST(Map, DrawsLocationsAndExits)
 {
-	Database escaping = rooms({{text("Say \"hi\" \\ {ok}\x07!"), {{3, 0}}}});
+	Database escaping = rooms({{text("Say \"hi\" \\ {ok}\x07!"), {{3, 0}}}, {text("A\\N \\G"), {}}});
+	escaping.objects = {{text("Lamp\\L]"), 1}};
 	escaping.vocabulary.insert(escaping.vocabulary.begin(), {"\"\\\xe9}", 3});
 	// AT 0 then GOTO 1; a GOTO into nothing; an AT of no location; the first
 	// AT and the first GOTO of an entry; no AT, no GOTO, or neither.
@@ -126,7 +127,8 @@ TEST(Map, DrawsLocationsAndExits)
 		 "\tL0 [label=\"0 Hut\"];\n"
 		 "\tL0 -> L0 [label=\"#7\\n#8\"];\n"},
 		{"quotes, backslashes, braces, control and high characters", escaping,
-		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}?!\"];\n"
+		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}^G!\"];\n"
+		 "\tL1 [label=<1 A\\\\N \\\\G<BR/><FONT POINT-SIZE=\"8\">Lamp\\\\L&#93;</FONT>>];\n"
 		 "\tL0 -> L0 [label=\"\\\"\\\\\xc3\xa9}\"];\n"},
 		{"inverse stretch, or first words",
 		 rooms({{inverse("Old Mill") + text(" Wheels turn here."), {}},
@@ -318,14 +320,24 @@ Drawing drawing(const std::string &graph)
 		names.push_back(o["name"]);
 	}
 	for (const nlohmann::json &e : doc.value("edges", nlohmann::json::array())) {
-		// "e,X,Y" for the arrow's tip, then the line's points from the tail.
+		// "e,X,Y" for the arrow's tip, after "s,X,Y" for the tail's on a
+		// two-way line, then the line's points from the tail.
 		std::istringstream pos(e["pos"].get<std::string>());
-		std::string tip, from;
-		pos >> tip >> from;
-		auto [tip_x, tip_y] = point(tip.substr(2));
+		std::string word, start, tip, from;
+		while (pos >> word && (word.starts_with("s,") || word.starts_with("e,")))
+			(word[0] == 's' ? start : tip) = word.substr(2);
+		from = start.empty() ? word : start;
+		auto [tip_x, tip_y] = point(tip);
 		auto [from_x, from_y] = point(from);
-		d.lines.push_back({names.at(e["tail"]), names.at(e["head"]), e["label"], e.value("tailport", ""),
-		                   e.value("headport", ""), from_x, from_y, tip_x, tip_y});
+		std::string tail = names.at(e["tail"]), head = names.at(e["head"]);
+		std::string tailport = e.value("tailport", ""), headport = e.value("headport", "");
+		if (!e.contains("headlabel")) {
+			d.lines.push_back({tail, head, e["label"], tailport, headport, from_x, from_y, tip_x, tip_y});
+			continue;
+		}
+		// A two-way line stands for the exits both ways.
+		d.lines.push_back({tail, head, e["taillabel"], tailport, headport, from_x, from_y, tip_x, tip_y});
+		d.lines.push_back({head, tail, e["headlabel"], headport, tailport, tip_x, tip_y, from_x, from_y});
 	}
 	return d;
 }
@@ -347,7 +359,8 @@ struct Way {
 
 // The compass words of these tests' games, and Graphviz's compass points.
 constexpr Way compass_words[] = {
-	{"NORT", 0, 1}, {"N", 0, 1}, {"NE", 1, 1}, {"EAST", 1, 0}, {"SOUT", 0, -1}, {"SW", -1, -1}, {"WEST", -1, 0},
+	{"NORT", 0, 1}, {"N", 0, 1}, {"NE", 1, 1}, {"EAST", 1, 0}, {"E", 1, 0}, {"SOUT", 0, -1}, {"S", 0, -1},
+	{"SW", -1, -1}, {"WEST", -1, 0}, {"W", -1, 0}, {"SE", 1, -1}, {"NW", -1, 1},
 };
 constexpr Way sides[] = {
 	{"n", 0, 1}, {"ne", 1, 1}, {"e", 1, 0}, {"se", 1, -1}, {"s", 0, -1}, {"sw", -1, -1}, {"w", -1, 0}, {"nw", -1, 1},
@@ -425,6 +438,12 @@ TEST(Map, GridGameComesOutAsItsGrid)
 	Drawing d = drawing(r.out);
 	ASSERT_EQ(d.boxes.size(), 48u);
 	ASSERT_EQ(d.lines.size(), 164u);
+	// Each pair of exits that agree both ways is one line, arrows at both ends.
+	EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4 + 48 + 82 + 1);
+	std::size_t two_way = 0;
+	for (std::size_t at = 0; (at = r.out.find(" [dir=both, taillabel=", at + 1)) != std::string::npos;)
+		two_way++;
+	EXPECT_EQ(two_way, 82u);
 	expect_apart(d);
 	expect_compass(d, true);
 	for (int n = 0; n < 48; n++) {
@@ -446,32 +465,56 @@ Database compass(std::vector<Location> locations)
 	return db;
 }
 
-// Two rooms north of one, two east of it: the later of each pair takes
-// the free cell nearest the one it should have had, then nearest its
-// origin. A missing destination has its cell like a location.
-TEST(Map, ContradictingExitsTakeTheNearestFreeCell)
+// A 3x3 grid of two-way exits, location 0 in the north-west corner, and
+// the exits that only go one way.
+Database grid_3x3(const std::vector<std::pair<int, Exit>> &added)
 {
-	Result r = map(compass({{text("Hall"), {{1, 1}, {1, 2}, {3, 9}, {6, 4}}},
-	                        {text("North"), {{2, 0}}},
-	                        {text("Also north"), {}},
-	                        {text("East"), {{4, 0}}},
-	                        {text("South-west"), {{5, 0}}}}));
-	ASSERT_EQ(r.status, 0) << r.err;
-	EXPECT_EQ(dot_complaints(r.out), "");
-	Drawing d = drawing(r.out);
-	ASSERT_EQ(d.boxes.size(), 6u);
-	expect_apart(d);
-	expect_compass(d, false);
-	const Box &hall = box(d, 0), &north = box(d, 1), &also = box(d, 2), &east = box(d, 3), &missing = box(d, 9);
-	EXPECT_EQ(north.x, hall.x);
-	EXPECT_GT(north.y, hall.y);
-	EXPECT_EQ(also.y, north.y);
-	EXPECT_EQ(missing.y, hall.y);
-	EXPECT_GT(missing.x, hall.x);
-	EXPECT_EQ(east.x, missing.x);
-	EXPECT_EQ(east.y, north.y);
-	EXPECT_LT(box(d, 4).x, hall.x);
-	EXPECT_LT(box(d, 4).y, hall.y);
+	std::vector<Location> locations(9, {text("Square"), {}});
+	for (int n = 0; n < 9; n++) {
+		std::vector<Exit> &exits = locations[static_cast<std::size_t>(n)].exits;
+		auto to = [](int m) { return static_cast<std::uint8_t>(m); };
+		if (n % 3 != 2)
+			exits.push_back({3, to(n + 1)});
+		if (n % 3 != 0)
+			exits.push_back({4, to(n - 1)});
+		if (n < 6)
+			exits.push_back({2, to(n + 3)});
+		if (n >= 3)
+			exits.push_back({1, to(n - 3)});
+	}
+	for (const auto &[from, exit] : added)
+		locations[static_cast<std::size_t>(from)].exits.push_back(exit);
+	return compass(locations);
+}
+
+// Only a compass exit that one the opposite way answers places a box: a
+// one-way exit, or one that contradicts the grid, moves none, and leans
+// what it alone reaches its way. A missing destination has its cell like
+// a location.
+TEST(Map, OneWayAndContradictingExitsMoveNoBox)
+{
+	const std::vector<std::pair<int, Exit>> cases[] = {
+		{{0, {1, 8}}},
+		{{0, {1, 8}}, {8, {1, 0}}, {4, {3, 9}}, {4, {6, 0}}},
+	};
+	for (const std::vector<std::pair<int, Exit>> &added : cases) {
+		SCOPED_TRACE(added.size());
+		Result r = map(grid_3x3(added));
+		ASSERT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(dot_complaints(r.out), "");
+		Drawing d = drawing(r.out);
+		expect_apart(d);
+		for (int n = 0; n < 9; n++) {
+			SCOPED_TRACE(n);
+			EXPECT_EQ(box(d, n).x, box(d, n % 3).x);
+			EXPECT_EQ(box(d, n).y, box(d, n / 3 * 3).y);
+		}
+		EXPECT_LT(box(d, 0).x, box(d, 1).x);
+		EXPECT_GT(box(d, 0).y, box(d, 3).y);
+		if (added.size() > 1) {
+			EXPECT_TRUE(box(d, 9).x > box(d, 8).x || box(d, 9).x > box(d, 5).x) << "9 leans east";
+		}
+	}
 }
 
 // Parts that no exit joins, a lone location among them, each laid out on
@@ -538,28 +581,36 @@ TEST(Map, NamesWiderThanReckonedStillStandApart)
 	expect_compass(d, true);
 }
 
-// Without an exit by a compass word, even with such words in the
-// vocabulary, the graph is left to dot's ranked layout as it always was.
-TEST(Map, WithoutCompassExitsTheLayoutIsRanked)
+// Without an exit by a compass word the map is laid out all the same,
+// every box and line placed, so that dot has nothing to route; so is a
+// damaged game of two thousand exits by no compass word, which dot took
+// minutes to lay out itself.
+TEST(Map, WithoutCompassExitsEverythingIsPlaced)
 {
 	Database db;
 	db.vocabulary = {{"NORT", 1}, {"UP  ", 5}, {"D   ", 6}, {"ENTE", 7}, {"NOR ", 8}, {"*END", 255}};
 	db.locations = {{text("Hut"), {{5, 1}, {7, 2}, {8, 2}}}, {text("Loft"), {{6, 0}}}, {text("Shed"), {}}};
-	Result r = map(db);
-	EXPECT_EQ(r, (Result{"digraph map {\n"
-	                     "\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n"
-	                     "\tnode [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=10, height=0.3, "
-	                     "margin=\"0.08,0.03\"];\n"
-	                     "\tedge [fontname=\"Helvetica\", fontsize=8, arrowsize=0.6];\n"
-	                     "\tL0 [label=\"0 Hut\"];\n"
-	                     "\tL1 [label=\"1 Loft\"];\n"
-	                     "\tL2 [label=\"2 Shed\"];\n"
-	                     "\tL0 -> L1 [label=\"UP\"];\n"
-	                     "\tL0 -> L2 [label=\"ENTE\\nNOR\"];\n"
-	                     "\tL1 -> L0 [label=\"D\"];\n"
-	                     "}\n",
-	                     "", 0}));
-	expect_apart(drawing(r.out));
+	Database crowd;
+	crowd.vocabulary = {{"GO  ", 1}, {"*END", 255}};
+	crowd.locations.resize(250, {text("Cell"), {}});
+	for (int n = 0; n < 250; n++)
+		for (int k = 1; k <= 8; k++)
+			crowd.locations[static_cast<std::size_t>(n)].exits.push_back(
+			    {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>((n * 7 + k * 31) % 250)});
+	for (const Database &game : {db, crowd}) {
+		Result r = map(game);
+		ASSERT_EQ(r.status, 0) << r.err;
+		EXPECT_NE(r.out.find("layout=nop2"), std::string::npos);
+		std::istringstream in(r.out);
+		std::string line;
+		while (std::getline(in, line)) {
+			if (line.starts_with("\tL") || line.starts_with("\tS")) {
+				EXPECT_NE(line.find(", pos=\""), std::string::npos) << line;
+			}
+		}
+		EXPECT_EQ(dot_complaints(r.out), "");
+		expect_apart(drawing(r.out));
+	}
 }
 
 // Every location south of location 0, and one more node missing: the
@@ -572,7 +623,7 @@ TEST(Map, EveryNodeFindsACellInACrowd)
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(dot_complaints(r.out), "");
 	Drawing d = drawing(r.out);
-	EXPECT_EQ(d.boxes.size(), 256u);
+	EXPECT_EQ(std::count_if(d.boxes.begin(), d.boxes.end(), [](const auto &b) { return b.first.starts_with("L"); }), 256);
 	expect_apart(d);
 	expect_compass(d, false);
 }
@@ -583,12 +634,13 @@ TEST(Map, EveryNodeFindsACellInACrowd)
 TEST(Map, CompassNamesTheGamesOwnWords)
 {
 	Database db;
-	db.vocabulary = {{"NORD", 1}, {"SUED", 2}, {"OST ", 3}, {"WEST", 4}, {"HOCH", 5}, {"NORT", 6}, {"*END", 255}};
+	db.vocabulary = {{"NORD", 1}, {"SUED", 2}, {"OST ", 3}, {"WEST", 4}, {"HOCH", 5}, {"NORT", 6}, {"SOUT", 7},
+	                 {"*END", 255}};
 	db.locations = {{text("Halle"), {{1, 1}, {3, 2}, {5, 3}, {6, 4}}},
 	                {text("Nordzimmer"), {{2, 0}}},
 	                {text("Ostzimmer"), {{4, 0}}},
 	                {text("Dachboden"), {}},
-	                {text("Keller"), {}}};
+	                {text("Keller"), {{7, 0}}}};
 	const std::string german = "NORD=N,SUED=S,OST=E,WEST=W,NO=NE,NW=NW,SO=SE,SW=SW,HOCH=UP,RUNT=DOWN";
 	Scratch s;
 	write_file(s.path("EDT80.EXE"), edt_file(lay_out(db, edt80), edt80));
@@ -607,13 +659,35 @@ TEST(Map, CompassNamesTheGamesOwnWords)
 		EXPECT_EQ(box(d, 2).y, box(d, 0).y);
 		EXPECT_FALSE(box(d, 4).x == box(d, 0).x && box(d, 4).y > box(d, 0).y) << "NORT went north";
 	}
-	// The built-in words alone: the game has none of them but NORT.
-	Drawing plain = drawing(run_morvel(s, {"--map", "EDT80.EXE"}).out);
+	// The built-in words alone: the game has none of them but NORT, SOUT and WEST,
+	// and the map says which of its words it does not know.
+	Result built_in = run_morvel(s, {"--map", "EDT80.EXE"});
+	EXPECT_NE(built_in.out.find("\n\t// Only 3 of 7 exits go by a compass word that morvel knows, so the map shows "
+	                            "little of the game's geography; name the game's own words (NORD, OST, HOCH, "
+	                            "SUED) with --compass WORD=DIR,...\n"),
+	          std::string::npos)
+	    << built_in.out;
+	EXPECT_EQ(dot_complaints(built_in.out), "");
+	EXPECT_EQ(run_morvel(s, {"--map", "EDT80.EXE", "--compass", german}).out.find("//"), std::string::npos);
+	Result noted = run_morvel(s, {"--html", "EDT80.EXE"});
+	EXPECT_NE(noted.out.find("</div>\n<p class=\"none\">Only 3 of 7 exits go by a compass word"), std::string::npos);
+	Drawing plain = drawing(built_in.out);
 	EXPECT_EQ(box(plain, 4).x, box(plain, 0).x);
 	EXPECT_GT(box(plain, 4).y, box(plain, 0).y);
 	Result page = run_morvel(s, {"--html", "EDT80.EXE", "--compass", "NORD=S"});
 	EXPECT_EQ(page.status, 0) << page.err;
 	EXPECT_NE(page.out.find("<svg"), std::string::npos);
+}
+
+// --compass matches every word of a number: the sample's short words
+// alone lay it out as the built-in table does.
+TEST(Map, CompassMatchesEveryWordOfANumber)
+{
+	Scratch s;
+	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
+	Result given = run_morvel(s, {"--map", "EDT80.EXE", "--compass", "N=N,S=S,E=E,W=W,U=UP,D=DOWN"});
+	ASSERT_EQ(given.status, 0) << given.err;
+	EXPECT_EQ(given.out, run_morvel(s, {"--map", "EDT80.EXE"}).out);
 }
 
 // A bad pair is a usage error that names it; so is a compass given twice,
@@ -675,6 +749,18 @@ std::string one_line(std::string text)
 	return text;
 }
 
+// dot expands \N, \G and \L in labels of both kinds: the names stand as
+// stored, and a control character as the page shows it, even the one
+// whose caret form ends in the bracket that an HTML-like label escapes.
+TEST(Map, NamesStandAsStored)
+{
+	Database db = compass({{inverse("A\\N B\\G C") + text(" x\x01y"), {{1, 1}}}, {text("Yard\x01"), {}}});
+	db.objects = {{text("Lamp\\L\x1d"), 0}};
+	nlohmann::json found = judged(map(db).out);
+	EXPECT_EQ(found["names"]["L0"], "0 A\\N B\\G C\nLamp\\L^]");
+	EXPECT_EQ(found["names"]["L1"], "1 Yard^A");
+}
+
 // The sample, the field of the README, and games laid out like a map of 53
 // and of 255 locations, with long titles, diagonals, rooms up and down and
 // moves across other rooms: no line crosses a box but its own two, no label
@@ -705,6 +791,126 @@ TEST(Map, NoLineOrLabelCrossesABox)
 			std::string title = std::to_string(n) + " " + map_game::places[n % 10] + " " + std::to_string(n);
 			EXPECT_EQ(one_line(found["names"].value("L" + std::to_string(n), std::string())).substr(0, title.size()), title);
 		}
+	}
+}
+
+// The exits of a database: its first word for each number, trimmed.
+struct Passage {
+	int from, to;
+	std::string word;
+};
+
+std::vector<Passage> passages_of(const Database &db)
+{
+	std::map<int, std::string> words;
+	for (const Word &w : db.vocabulary) {
+		std::string t = w.text;
+		while (!t.empty() && t.back() == ' ')
+			t.pop_back();
+		words.insert({w.number, t});
+	}
+	std::vector<Passage> all;
+	for (std::size_t n = 0; n < db.locations.size(); n++)
+		for (const Exit &x : db.locations[n].exits)
+			all.push_back({static_cast<int>(n), x.to, words.count(x.word) != 0 ? words[x.word] : "#" + std::to_string(x.word)});
+	return all;
+}
+
+// Whether a label as dot -Tjson gives it, its lines apart by "\\n",
+// holds the word on a line, or between blanks if between is one.
+bool has_line(std::string label, const std::string &word, char between)
+{
+	for (std::size_t at; (at = label.find("\\n")) != std::string::npos;)
+		label.replace(at, 2, "\n");
+	std::istringstream in(label);
+	std::string piece;
+	while (std::getline(in, piece, between))
+		if (piece == word)
+			return true;
+	return false;
+}
+
+// Games of every size, as the sample, the field of the README, a 3x3 grid
+// with one contradicting exit and generated games with holes, diagonals,
+// rooms up and down, one-way exits to far rooms and synonyms: the exits
+// that agree both ways point their way, every line runs at most three
+// cells, crossings are few, and every exit is found in the DOT as a line
+// one way, a two-way line or a stub.
+TEST(Map, GeographyAtAnySize)
+{
+	struct Case {
+		const char *name;
+		Database db;
+		double least_share;     // of the pairs that agree both ways, pointing their way
+	};
+	const Case cases[] = {
+		{"sample", read_game(SAMPLE_GAME), 1},
+		{"grid", read_game(GRID_GAME), 1},
+		{"3x3 and a contradicting exit", grid_3x3({{0, {1, 8}}}), 1},
+		{"20 locations", map_game::game(20), 0.95},
+		{"50 locations", map_game::game(50), 0.95},
+		{"100 locations", map_game::game(100, 10), 0.95},
+		{"255 locations", map_game::game(255, 16), 0.95},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = map(c.db);
+		ASSERT_EQ(r.status, 0) << r.err;
+		nlohmann::json found = judged(r.out);
+		EXPECT_EQ(found["crossings"], nlohmann::json::array());
+		EXPECT_EQ(found["overlaps"], nlohmann::json::array());
+		std::vector<Passage> exits = passages_of(c.db);
+		EXPECT_LE(found["tangles"].size() * 10, std::max<std::size_t>(exits.size(), 10)) << found["tangles"];
+		// Columns and rows of the grid, by the centres of the boxes.
+		std::set<double> xs, ys;
+		std::map<std::string, std::pair<double, double>> at;
+		for (const nlohmann::json &l : found["lines"])
+			for (const char *end : {"tail", "head"}) {
+				const nlohmann::json &p = l[std::string(end) == "tail" ? "from" : "to"];
+				at[l[end]] = {p[0], p[1]};
+			}
+		for (const auto &[name, p] : at)
+			if (name.starts_with("L")) {
+				xs.insert(p.first);
+				ys.insert(p.second);
+			}
+		auto rank = [](const std::set<double> &s, double v) { return std::distance(s.begin(), s.find(v)); };
+		for (const nlohmann::json &l : found["lines"]) {
+			std::string tail = l["tail"], head = l["head"];
+			if (l["dotted"] || !head.starts_with("L"))
+				continue;
+			auto reach = std::max(std::abs(rank(xs, at[tail].first) - rank(xs, at[head].first)),
+			                      std::abs(rank(ys, at[tail].second) - rank(ys, at[head].second)));
+			EXPECT_LE(reach, 3) << tail << " -> " << head;
+		}
+		// Every exit where the map promises it.
+		int pairs = 0, their_way = 0;
+		for (const Passage &p : exits) {
+			std::string from = "L" + std::to_string(p.from), to = "L" + std::to_string(p.to);
+			std::string stub = "S" + std::to_string(p.from) + "_" + std::to_string(p.to);
+			bool seen = false;
+			for (const nlohmann::json &l : found["lines"])
+				seen = seen || (l["tail"] == from && l["head"] == to &&
+				                (has_line(l["label"], p.word, '\n') || has_line(l["taillabel"], p.word, '\n'))) ||
+				       (l["tail"] == to && l["head"] == from && has_line(l["headlabel"], p.word, '\n')) ||
+				       (l["tail"] == from && l["head"] == stub && has_line(l["label"], p.word, ' '));
+			EXPECT_TRUE(seen) << from << " " << p.word << " " << to;
+			const Way *w = find_way(std::begin(compass_words), std::end(compass_words), p.word);
+			if (w == nullptr || p.from == p.to)
+				continue;
+			bool answered = std::any_of(exits.begin(), exits.end(), [&](const Passage &q) {
+				const Way *v = find_way(std::begin(compass_words), std::end(compass_words), q.word);
+				return q.from == p.to && q.to == p.from && v != nullptr && v->dx == -w->dx && v->dy == -w->dy;
+			});
+			if (!answered)
+				continue;
+			pairs++;
+			auto [ax, ay] = at[from];
+			auto [bx, by] = at[to];
+			their_way += sign(bx - ax) == w->dx && sign(by - ay) == w->dy;
+		}
+		EXPECT_GT(pairs, 0);
+		EXPECT_GE(their_way, c.least_share * pairs) << their_way << " of " << pairs;
 	}
 }
 

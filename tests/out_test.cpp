@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <regex>
 #include <thread>
 
 #include "support.h"
@@ -248,7 +250,7 @@ TEST(Out, FoldersThatTakeNothing)
 		if (root() && (setgid(65534) != 0 || setuid(65534) != 0))
 			_exit(126);
 	}, copy);
-	EXPECT_EQ(r, (Result{"", "Cannot write ro/out.exe: Permission denied\n", 1}));
+	EXPECT_EQ(r, (Result{"", "Cannot write ro/out.exe: the folder ro cannot be written\n", 1}));
 	EXPECT_TRUE(std::filesystem::is_empty(g.s.path("ro")));
 	EXPECT_TRUE(std::filesystem::is_empty(g.s.path("dir")));
 	g.expect_no_temp();
@@ -261,13 +263,13 @@ TEST(Out, InputsByAnyName)
 	ASSERT_EQ(link(g.s.path("EDT80.EXE").c_str(), g.s.path("hard").c_str()), 0);
 	ASSERT_EQ(symlink("game.txt", g.s.path("soft").c_str()), 0);
 	std::string host = read_file(g.s.path("EDT80.EXE"));
-	EXPECT_EQ(g.build("hard"), (Result{"", "The output file is the host file\n", 1}));
-	EXPECT_EQ(g.build("soft"), (Result{"", "The output file is the source file\n", 1}));
+	EXPECT_EQ(g.build("hard"), (Result{"", "Cannot write hard: it is the host file\n", 1}));
+	EXPECT_EQ(g.build("soft"), (Result{"", "Cannot write soft: it is the source file\n", 1}));
 	Result r = run_into(g, g.args("/proc/self/fd/1"), false, [&] {
 		int fd = open("EDT80.EXE", O_WRONLY);
 		dup2(fd, 1);
 	});
-	EXPECT_EQ(r.err, "The output file is the host file\n");
+	EXPECT_EQ(r.err, "Cannot write /proc/self/fd/1: it is the host file\n");
 	EXPECT_EQ(read_file(g.s.path("EDT80.EXE")), host);
 }
 
@@ -288,6 +290,104 @@ TEST(Out, StoppedMidWriteLeavesNothing)
 	EXPECT_EQ(r.status, 128 + SIGXFSZ);
 	EXPECT_EQ(read_file(g.s.path("old.exe")), std::string("\x01\x02\x03"));
 	g.expect_no_temp();
+}
+
+}
+
+namespace {
+
+// "-" as SOURCE is standard input, named "-" in the messages; standard
+// output is still OUT's "-", and a SOURCE that is OUT is refused by any
+// name.
+TEST(Out, SourceFromStandardInput)
+{
+	Game g;
+	auto from = [&g](const std::string &file) {
+		return [file] {
+			int fd = open(file.c_str(), O_RDONLY);
+			if (fd < 0 || dup2(fd, 0) < 0)
+				_exit(126);
+		};
+	};
+	std::vector<std::string> args = g.args("out.exe", "-");
+	EXPECT_EQ(run_into(g, args, false, from("game.txt")), (Result{"", "", 0}));
+	EXPECT_EQ(read_file(g.s.path("out.exe")), g.file);
+	EXPECT_EQ(run_into(g, g.args("-", "-"), false, from("game.txt")), (Result{g.file, "", 0}));
+	EXPECT_EQ(run_into(g, args, false, from("bad.txt")), (Result{"", "-:1:1: unknown line kind 'x'\n-:1:1: the vocabulary does not end with a word numbered 255\n", 1}));
+	EXPECT_EQ(run_into(g, g.args("game.txt", "-"), false, from("game.txt")),
+	          (Result{"", "Cannot write game.txt: it is the source file\n", 1}));
+
+	// Through a pipe, as from sed.
+	int fds[2];
+	ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+	std::string source = read_file(g.s.path("game.txt"));
+	ASSERT_EQ(write(fds[1], source.data(), source.size()), static_cast<ssize_t>(source.size()));
+	close(fds[1]);
+	Launch l;
+	l.args = g.args("piped.exe", "-");
+	l.dir = g.s.dir;
+	l.in = fds[0];
+	int pid = spawn_morvel(l);
+	close(fds[0]);
+	EXPECT_EQ(wait_morvel(pid), 0);
+	EXPECT_EQ(read_file(g.s.path("piped.exe")), g.file);
+}
+
+std::string program_on_path(const std::string &name)
+{
+	const char *path = std::getenv("PATH");
+	std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+	for (std::size_t at = 0; at <= folders.size();) {
+		std::size_t end = std::min(folders.find(':', at), folders.size());
+		std::string file = folders.substr(at, end - at) + "/" + name;
+		if (access(file.c_str(), X_OK) == 0)
+			return file;
+		at = end + 1;
+	}
+	return "";
+}
+
+// The new file is on the disk before it takes OUT's name, and the name is
+// on the disk after: the calls of the run, seen by strace, in their order.
+TEST(Out, FlushedBeforeTheRename)
+{
+	std::string strace = program_on_path("strace");
+	if (strace.empty()) {
+		const char *ci = std::getenv("CI");
+		ASSERT_FALSE(ci != nullptr && std::string(ci) == "true") << "strace is missing: tools/setup test installs it";
+		GTEST_SKIP() << "strace is missing: tools/setup test installs it";
+	}
+	Game g;
+	write_file(g.s.path("old.exe"), Bytes{1, 2, 3});
+	Launch l;
+	l.args = {"-qq", "-o", "calls", "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2",
+	          MORVEL_BINARY};
+	for (const std::string &a : g.args("old.exe"))
+		l.args.push_back(a);
+	l.binary = strace;
+	l.dir = g.s.dir;
+	ASSERT_EQ(wait_morvel(spawn_morvel(l)), 0);
+	EXPECT_EQ(read_file(g.s.path("old.exe")), g.file);
+
+	// Each call that matters as a word: the temporary file opened, a flush
+	// by what it flushes, the rename, the folder opened.
+	std::map<std::string, std::string> names;    // descriptor to what it holds
+	std::vector<std::string> calls;
+	for (const std::string &line : text_lines(read_file(g.s.path("calls")))) {
+		std::smatch m;
+		if (std::regex_search(line, m, std::regex(R"re(^openat\(AT_FDCWD, "([^"]*)", .*\)\s*= (\d+))re"))) {
+			std::string file = m[1];
+			if (file.starts_with("./.morvel-") || file == ".") {
+				names[m[2]] = file == "." ? "folder" : "temp";
+				calls.push_back("open " + names[m[2]]);
+			}
+		} else if (std::regex_search(line, m, std::regex(R"re(^f(data)?sync\((\d+)\)\s*= 0)re"))) {
+			calls.push_back("flush " + names[m[2]]);
+		} else if (std::regex_search(line, m, std::regex(R"re(^rename(at2?)?\(.*"\./\.morvel-.*"old\.exe".*= 0)re"))) {
+			calls.push_back("rename");
+		}
+	}
+	EXPECT_EQ(calls, (std::vector<std::string>{"open temp", "flush temp", "rename", "open folder", "flush folder"}));
 }
 
 }

@@ -133,16 +133,22 @@ TEST(SourceCheck, ErrorsAndFindingsComeTogetherInLineOrder)
 	                  "", 1}));
 }
 
-// A file with a NUL byte, or an EDT file, is a database; anything else a
-// source, however little of one.
+// An EDT file, or one with more NUL bytes than lines, is a database;
+// anything else a source, however little of one, a stray NUL included.
 TEST(SourceCheck, TellsASourceFromADatabase)
 {
 	Scratch s;
 	std::ofstream(s.path("empty.src"));
-	std::ofstream(s.path("nul.src"), std::ios::binary) << std::string("word * 255\n\0", 12);
+	std::ofstream(s.path("nul.src"), std::ios::binary) << std::string("word * 255\nmessage 0 a\0b\n", 24);
+	std::ofstream(s.path("nuls.bin"), std::ios::binary) << std::string("word * 255\n\0\0", 13);
 	EXPECT_EQ(run_morvel(s, {"--check", "empty.src"}),
 	          (Result{"empty.src:1:1: the vocabulary does not end with a word numbered 255\n", "", 1}));
-	EXPECT_EQ(run_morvel(s, {"--check", "nul.src"}), (Result{"", "Cannot read block in file\n", 1}));
+	const std::string nul = "nul.src:2:12: a NUL is no character of a text: a text holds characters 1 to 127, "
+	                        "\\x01 to \\x7f; the top bit marks inverse video\n";
+	EXPECT_EQ(run_morvel(s, {"--check", "nul.src"}), (Result{nul, "", 1}));
+	EXPECT_EQ(run_morvel(s, {"--check", "nuls.bin"}), (Result{"", "Cannot read block in file\n", 1}));
+	write_file(s.path("EDT80.EXE"), edt_file(lay_out(Database{}, edt80), edt80));
+	EXPECT_EQ(run_morvel(s, {"--build", "nul.src", "--host", "EDT80.EXE", "-o", "out.exe"}), (Result{"", nul, 1}));
 }
 
 // A build tells every finding as a warning, in the compiler's form, and
@@ -173,6 +179,48 @@ TEST(SourceCheck, BuildWarnsOfEachFindingAndStillBuilds)
 	EXPECT_EQ(run_morvel(s, {"--build", "game.src", "--host", "EDT80.EXE", "-o", "OUT.EXE"}),
 	          (Result{"", "game.src:9:9: expected message 1, not 2\n", 1}));
 	EXPECT_FALSE(std::filesystem::exists(s.path("OUT.EXE")));
+}
+
+}
+
+namespace {
+
+// A game too large for the game addresses of each variant, laid out
+// afresh, at the first message that no longer fits there, as a build
+// says; a game that fits one variant only is told of the other.
+TEST(SourceCheck, TellsAGameTooLargeForEachVariant)
+{
+	auto too_big = [](int messages) {
+		std::string source = "word * 255\n";
+		Database db;
+		db.vocabulary = {{"*", 255}};
+		for (int i = 0; i < messages; i++) {
+			std::string t = std::to_string(1000 + i) + std::string(246, 'x');
+			source += "message " + std::to_string(i) + " " + t + "\n";
+			db.messages.push_back(text(t));
+		}
+		return std::pair{source, db};
+	};
+	auto finding = [](const Database &db, const Variant &v) {
+		Bytes laid(header::size);
+		for (int t = 0; t < table_count; t++)
+			lay_table(laid, v, db, t);
+		if (fits(laid, v))
+			return std::string();
+		std::size_t pointers = header::size + 5 + 2 * db.messages.size(), first_out = 0;
+		while (pointers + 251 * (first_out + 1) <= address_limit(v))
+			first_out++;
+		return "game.src:" + std::to_string(first_out + 2) + ":1: message " + std::to_string(first_out) +
+		       " does not fit: the database is " + std::to_string(laid.size() - address_limit(v)) +
+		       " bytes too large for the 16-bit game addresses of " + v.file_name + "\n";
+	};
+	for (int messages : {250, 237, 200}) {
+		SCOPED_TRACE(messages);
+		auto [source, db] = too_big(messages);
+		std::string told = finding(db, edt80) + finding(db, edt40);
+		EXPECT_EQ(messages == 237, told.find("EDT40") == std::string::npos && !told.empty());
+		EXPECT_EQ(check_text(source), (Result{told, "", told.empty() ? 0 : 1}));
+	}
 }
 
 }

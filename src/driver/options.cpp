@@ -40,7 +40,7 @@ int run_html(const command &c)
 
 int run_source(const command &c)
 {
-	return export_source(c.path) != 0 && !c.salvage ? 1 : 0;
+	return export_source(c.path, c.salvage) != 0 && !c.salvage ? 1 : 0;
 }
 
 int run_shelf_of(const command &c)
@@ -93,9 +93,10 @@ constexpr option_row options[] = {
 	 "catalogue every EDT file in the files, folders and archives: one\n"
 	 "                 line each, copies of one database marked; -j: N threads"},
 	{"--build",   nullptr, mode_build,   run_build,    "SOURCE --host HOST -o OUT [--compact]",
-	 "write OUT: HOST's file with the database of SOURCE; OUT - is\n"
-	 "                 standard output, a link's file is replaced, a pipe or device\n"
-	 "                 gets the bytes; --compact lays the whole database out afresh"},
+	 "write OUT: HOST's file with the database of SOURCE; SOURCE - is\n"
+	 "                 standard input, OUT - standard output, a link's file is\n"
+	 "                 replaced, a pipe or device gets the bytes; --compact lays\n"
+	 "                 the whole database out afresh"},
 	{"--lsp",     nullptr, mode_lsp,     run_lsp,      nullptr, "serve game sources to editors: a language server on stdin and stdout"},
 	{"--help",    "-h",    mode_help,    run_help,     nullptr, "show this help"},
 	{"--version", nullptr, mode_version, run_version,  nullptr, "show the program's name and version"},

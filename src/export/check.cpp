@@ -306,7 +306,7 @@ int check_files(const std::vector<const char *> &paths)
 		} else if (r.archive && r.editors.empty()) {
 			failed(member_wanted != nullptr ? "Archive holds no member " + shown_member(member_wanted)
 			                                : "Archive holds no ADVENTUREWRITER file");
-		} else if (r.editors.empty() && r.text.find('\0') == std::string::npos) {
+		} else if (r.editors.empty() && text_like(reinterpret_cast<const std::uint8_t *>(r.text.data()), r.text.size())) {
 			status |= check_source_text(r.text, path);
 		} else if (r.editors.empty()) {
 			// As the listing tells a file too short for the first probe.

@@ -451,6 +451,21 @@ void put_text_item(const text_section &table, int i, const text_item &t)
 	put("</div>\n");
 }
 
+// A text that a fault loses alone keeps its place, label and uses, with
+// the fault where its text would be.
+void put_lost_text(const text_section &table, int i)
+{
+	open_item(tables[table.table].page_letter, i);
+	put(tables[table.table].label);
+	put(" ");
+	put(num3(i));
+	put("\n</pre>\n");
+	fault_here(tables[table.table].key);
+	if (table.used_as >= 0)
+		put_uses(static_cast<target>(table.used_as), i);
+	put("</div>\n");
+}
+
 void put_texts(int k)
 {
 	const text_table &table = text_tables[k];
@@ -459,10 +474,14 @@ void put_texts(int k)
 	text_item t;
 	int stopped;
 	shown[k] = 0;
-	bool whole = walk_texts(table, stopped, [k, &how, &t](int i, text_span &span) {
+	bool whole = walk_texts_past(table, stopped, [k, &how, &t](int i, text_span &span) {
 		decode_text(span, true, t);
 		put_text_item(how, i, t);
 		shown[k] = i + 1;
+	}, [k, &how](int i, text_span &) {
+		put_lost_text(how, i);
+		shown[k] = i + 1;
+		return true;
 	});
 	if (shown[k] == 0 && whole)
 		put("<p class=\"none\">None.</p>\n");
@@ -492,7 +511,7 @@ void put_movement()
 		exit_to[static_cast<std::size_t>(v)] = kind_pieces[static_cast<int>(param_kind::location)][v].html + "\n";
 	}
 	int stopped;
-	bool whole = walk_exits(stopped, [](int j, const std::vector<exit_item> &exits) {
+	bool whole = walk_exits_past(stopped, [](int j, const std::vector<exit_item> &exits) {
 		static findings found;
 		found = findings{};
 		open_item('x', j);
@@ -512,6 +531,15 @@ void put_movement()
 		}
 		put("\n");
 		close_item(found);
+	}, [](int j, const std::vector<exit_item> &) {
+		findings found{};
+		open_item('x', j);
+		heading("Location", param_kind::location, j, found);
+		put("\n</pre>\n");
+		fault_here(tables[table_movement].key);
+		put_findings(found);
+		put("</div>\n");
+		return true;
 	});
 	if (!whole)
 		fault_here(tables[table_movement].key);
@@ -577,7 +605,7 @@ void put_entries(const entry_table &table, const section_row &s, char prefix)
 	static std::string lists;
 	static findings in_lists, found;
 	int stopped, last = -1;
-	bool whole = walk_entries(table, stopped, [prefix, &last](int n, const entry_item &entry) {
+	bool whole = walk_entries_past(table, stopped, [prefix, &last](int n, const entry_item &entry) {
 		if (entry.lists != last) {
 			last = entry.lists;
 			lists.clear();
@@ -598,6 +626,24 @@ void put_entries(const entry_table &table, const section_row &s, char prefix)
 			note(code, found);
 		found.more += in_lists.more;
 		close_item(found);
+	}, [prefix, &table](int n, const entry_item &entry) {
+		// Its words, and its conditions when they read to their end mark.
+		findings found{};
+		open_item(prefix, n);
+		word(entry.verb, found);
+		put(" ");
+		word(entry.noun, found);
+		std::string lines;
+		if (entry.lists_read > 0) {
+			lines += " conds ";
+			put_tokens(lines, entry.conditions, 0, found);
+		}
+		put(lines.empty() ? "\n" : lines);
+		put("</pre>\n");
+		fault_here(table.key);
+		put_findings(found);
+		put("</div>\n");
+		return true;
 	});
 	if (!whole)
 		fault_here(table.key);
@@ -669,8 +715,8 @@ void put_map(std::int64_t exit_count, int locations_shown)
 		// The map reads the tables again; their faults are on the page already.
 		std::size_t noted = faults.size();
 		quiet_faults = true;
-		std::string graph, svg;
-		draw_map(&graph, locations_shown);
+		std::string graph, svg, note;
+		draw_map(&graph, locations_shown, &note);
 		quiet_faults = false;
 		faults.resize(noted);
 		drawing d = draw_svg(graph, svg);
@@ -679,6 +725,11 @@ void put_map(std::int64_t exit_count, int locations_shown)
 			    "<div class=\"map\">" + svg + "</div>\n");
 		else
 			put(std::string("<p class=\"none\">") + map_missing[static_cast<int>(d)] + "</p>\n");
+		if (!note.empty()) {
+			std::string said = "<p class=\"none\">";
+			append_html(said, note);
+			put(said + "</p>\n");
+		}
 	}
 	close_section();
 }

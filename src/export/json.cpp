@@ -24,7 +24,9 @@ namespace {
 
 using json = nlohmann::ordered_json;   // keys stay in the order written
 
-constexpr int document_version = 1;
+// Version 2 goes on past an item that a fault loses alone: the item is
+// null in its place, and each fault's record names the item.
+constexpr int document_version = 2;
 
 // By text_end.
 constexpr const char *end_names[] = {"mark", "inverse mark", "zero"};
@@ -351,7 +353,7 @@ void export_vocabulary()
 	}
 	close_list();
 	if (!whole)
-		note_fault(tables[table_vocabulary].key);
+		note_fault(tables[table_vocabulary].key, static_cast<int>(words.size()));
 }
 
 // A position within a text, as the library writes a number: those below
@@ -378,12 +380,13 @@ char *place_number(char *at, std::int64_t n)
 	return end;
 }
 
-// A text ended by a stored 0 is its table's last.
+// A text ended by a stored 0 is its table's last; a text whose bytes leave
+// the image is null.
 void export_texts(const text_table &table)
 {
 	open_list(table.key);
 	int stopped;
-	bool whole = walk_texts(table, stopped, [](int, const text_span &t) {
+	bool whole = walk_texts_past(table, stopped, [](int, const text_span &t) {
 		next_item();
 		put_piece(pieces.text);
 		put_text(t);
@@ -398,10 +401,15 @@ void export_texts(const text_table &table)
 			return at;
 		});
 		put_piece(pieces.end[static_cast<int>(t.end)]);
+	}, [&table](int n, const text_span &) {
+		next_item();
+		put("null");
+		note_fault(table.key, n);
+		return true;
 	});
 	close_list();
 	if (!whole)
-		note_fault(table.key);
+		note_fault(table.key, stopped);
 }
 
 // An exit is two pieces, one by its word and one by its destination with
@@ -426,15 +434,20 @@ void export_movement()
 	const char *name = tables[table_movement].key;
 	open_list(name);
 	int stopped;
-	bool whole = walk_exit_spans(stopped, [](int, const std::uint8_t *pairs, std::size_t exits) {
+	bool whole = walk_exit_spans_past(stopped, [](int, const std::uint8_t *pairs, std::size_t exits) {
 		next_item();
 		put("[");
 		put_exits(pairs, exits);
 		put("]");
+	}, [name](int j) {
+		next_item();
+		put("null");
+		note_fault(name, j);
+		return true;
 	});
 	close_list();
 	if (!whole)
-		note_fault(name);
+		note_fault(name, stopped);
 }
 
 void export_object_starts()
@@ -448,7 +461,7 @@ void export_object_starts()
 	});
 	close_list();
 	if (!whole)
-		note_fault(name);
+		note_fault(name, stopped);
 }
 
 // A list can be tens of thousands of codes long, and thousands of entries
@@ -475,23 +488,42 @@ void put_tokens(const key_text &name, int list, const std::vector<token_item> &t
 	put("]");
 }
 
+// An entry with lists_read of them read to their end mark; the others are null.
+void put_entry(const entry_item &entry, int lists)
+{
+	next_item();
+	put_piece(pieces.verb);
+	put_piece(pieces.byte[entry.verb]);
+	put_piece(pieces.noun);
+	put_piece(pieces.byte[entry.noun]);
+	if (lists > 0) {
+		put_tokens(pieces.conditions, 0, entry.conditions);
+	} else {
+		put_piece(pieces.conditions);
+		put("null");
+	}
+	if (lists > 1) {
+		put_tokens(pieces.actions, 1, entry.actions);
+	} else {
+		put_piece(pieces.actions);
+		put("null");
+	}
+	put("}");
+}
+
 void export_entries(const entry_table &table)
 {
 	open_list(table.key);
 	int stopped;
-	bool whole = walk_entries(table, stopped, [](int, const entry_item &entry) {
-		next_item();
-		put_piece(pieces.verb);
-		put_piece(pieces.byte[entry.verb]);
-		put_piece(pieces.noun);
-		put_piece(pieces.byte[entry.noun]);
-		put_tokens(pieces.conditions, 0, entry.conditions);
-		put_tokens(pieces.actions, 1, entry.actions);
-		put("}");
+	bool whole = walk_entries_past(table, stopped, [](int, const entry_item &entry) { put_entry(entry, 2); },
+	                               [&table](int n, const entry_item &entry) {
+		put_entry(entry, entry.lists_read);
+		note_fault(table.key, n);
+		return true;
 	});
 	close_list();
 	if (!whole)
-		note_fault(table.key);
+		note_fault(table.key, stopped);
 }
 
 void export_portable()
@@ -531,7 +563,8 @@ void export_errors()
 	open_list("errors");
 	for (const fault_record &f : faults) {
 		next_item();
-		put_json({{"table", f.table}, {"message", "Out-of-range pointer offset"}, {"offset", f.offset}});
+		put_json({{"table", f.table}, {"message", "Out-of-range pointer offset"}, {"offset", f.offset},
+		          {"item", f.item >= 0 ? json(f.item) : json(nullptr)}});
 	}
 	close_list();
 }

@@ -57,18 +57,24 @@ std::string short_name(const text_item &t)
 	return first_words(s, name_limit);
 }
 
+// A damaged title can run to kilobytes: past this many lines the name is
+// cut, so that no box outgrows the map.
+constexpr std::size_t name_lines = 5;
+
 std::vector<std::string> wrap_name(const std::string &name)
 {
 	std::vector<std::string> lines;
 	std::string_view rest = name;
 	while (rest.size() > name_limit) {
+		if (lines.size() + 1 == name_lines) {
+			lines.emplace_back(std::string(rest.substr(0, name_limit - 3)) + "...");
+			return lines;
+		}
 		std::size_t blank = rest.substr(0, name_limit + 1).rfind(' ');
-		if (blank == std::string_view::npos || blank == 0)
-			blank = rest.find(' ');
-		if (blank == std::string_view::npos)
-			break;
-		lines.emplace_back(rest.substr(0, blank));
-		rest.remove_prefix(blank + 1);
+		bool at_blank = blank != std::string_view::npos && blank != 0;
+		std::size_t end = at_blank ? blank : name_limit;
+		lines.emplace_back(rest.substr(0, end));
+		rest.remove_prefix(at_blank ? end + 1 : end);
 	}
 	lines.emplace_back(rest);
 	return lines;
@@ -81,17 +87,36 @@ bool is_control(unsigned char c)
 	return c < 32 || c == 127;
 }
 
+// A character as the page shows it: a control character in caret form, one
+// of 128 to 159 as its hex escape, any other as UTF-8.
+void append_shown(std::string &out, unsigned char c)
+{
+	static constexpr char hex[] = "0123456789abcdef";
+	if (is_control(c)) {
+		out.push_back('^');
+		out.push_back(static_cast<char>(c ^ 64));
+	} else if (c >= 128 && c < 160) {
+		out += "\\x";
+		out.push_back(hex[c >> 4]);
+		out.push_back(hex[c & 15]);
+	} else {
+		append_utf8(out, c);
+	}
 }
 
+}
+
+// dot expands \N, \G and their kind in labels and tooltips, of both kinds:
+// every backslash goes doubled.
 void append_quoted(std::string &out, const std::string &raw)
 {
-	for (unsigned char c : raw) {
+	std::string shown;
+	for (unsigned char c : raw)
+		append_shown(shown, c);
+	for (char c : shown) {
 		if (c == '"' || c == '\\')
 			out.push_back('\\');
-		if (is_control(c))
-			out.push_back('?');
-		else
-			append_utf8(out, c);
+		out.push_back(c);
 	}
 }
 
@@ -153,5 +178,36 @@ void append_html(std::string &out, const std::string &raw)
 			out.push_back('?');
 		else
 			append_utf8(out, c);
+	}
+}
+
+// The same for an HTML-like label of dot, which expands escapes such as
+// \N even there: a backslash goes doubled, and every character is shown
+// as the page shows it, a caret form's character escaped in turn (^] is
+// "^&#93;").
+void append_html_label(std::string &out, const std::string &raw)
+{
+	std::size_t at = 0;
+	while (at < raw.size()) {
+		std::size_t plain = at;
+		while (plain < raw.size() && plain_bytes[static_cast<unsigned char>(raw[plain])] && raw[plain] != '\\')
+			plain++;
+		out.append(raw, at, plain - at);
+		if (plain == raw.size())
+			break;
+		at = plain + 1;
+		std::string shown;
+		append_shown(shown, static_cast<unsigned char>(raw[plain]));
+		for (char k : shown) {
+			const char *entity = html_entity(static_cast<unsigned char>(k));
+			if (entity != nullptr)
+				out.append(entity);
+			else if (k == ']')
+				out.append("&#93;");
+			else if (k == '\\')
+				out.append("\\\\");
+			else
+				out.push_back(k);
+		}
 	}
 }

@@ -12,15 +12,21 @@
 // characters; characters as stored.
 std::string short_name(const text_item &t);
 
-// A name in lines of at most 24 characters, broken at blanks; a word
-// longer than that stands whole on a line of its own.
+// A name in lines of at most 24 characters, broken at blanks, a word
+// longer than a line where the line ends; at most five lines, the last
+// ending in "..." when the name goes on.
 std::vector<std::string> wrap_name(const std::string &name);
 
 // Appends the characters for a label between double quotes, or inside an
-// HTML-like label. Bytes from 128 up become UTF-8; control characters,
-// which neither kind can hold, become '?'; in an HTML-like label, ']'
-// becomes "&#93;".
+// HTML-like label, each shown as the page shows it: control characters in
+// caret form (^A), bytes 128 to 159 as \xHH, the rest from 128 up as
+// UTF-8; a backslash is doubled, and in an HTML-like label ']' becomes
+// "&#93;".
 void append_quoted(std::string &out, const std::string &raw);
+void append_html_label(std::string &out, const std::string &raw);
+
+// Appends a text for HTML: the entities, ']' as "&#93;", a control
+// character as '?'.
 void append_html(std::string &out, const std::string &raw);
 
 // The entity that stands for a character in HTML text and attributes,

@@ -82,41 +82,93 @@ struct part {
 	int left, right, bottom, top;
 };
 
-// A breadth-first walk that places through compass exits first: a node
-// reached by another word waits until the compass exits of everything
-// placed so far have had their cells.
+// The nodes that trusted pairs join to start, each with its cell from
+// start's, by a breadth-first walk of their own: a block that moves whole,
+// so that no box placed before can push one of its boxes out of line. A
+// contradiction inside the block takes the nearest free cell in it.
+std::vector<std::pair<int, cell>> lay_block(int start, const std::array<std::vector<neighbour>, node_limit> &around,
+                                            const std::array<bool, node_limit> &placed)
+{
+	std::vector<std::pair<int, cell>> block{{start, {0, 0}}};
+	taken_cells own{{0, 0}};
+	std::array<bool, node_limit> in{};
+	in[static_cast<std::size_t>(start)] = true;
+	for (std::size_t k = 0; k < block.size(); k++) {
+		auto [n, at] = block[k];
+		for (const neighbour &nb : around[static_cast<std::size_t>(n)]) {
+			std::size_t m = static_cast<std::size_t>(nb.node);
+			if ((nb.step.x == 0 && nb.step.y == 0) || placed[m] || in[m])
+				continue;
+			cell c = nearest_free(own, at, nb.step, nb.lean);
+			in[m] = true;
+			own.insert({c.x, c.y});
+			block.push_back({nb.node, c});
+		}
+	}
+	return block;
+}
+
+bool fits(const taken_cells &taken, const std::vector<std::pair<int, cell>> &block, cell at)
+{
+	return std::none_of(block.begin(), block.end(),
+	                    [&](const auto &b) { return taken.count({at.x + b.second.x, at.y + b.second.y}) != 0; });
+}
+
+// How far from its cell a block is tried before it goes beside the part.
+constexpr int block_reach = 4;
+
+// Blocks placed one by one: the first at the origin, each other where a
+// node that another word reaches would stand, or as near as the block
+// fits, its lean first; failing that, east of all placed so far.
 part place_part(int root, const std::array<std::vector<neighbour>, node_limit> &around,
                 std::array<bool, node_limit> &placed, std::array<cell, node_limit> &cells)
 {
 	part p{};
 	taken_cells taken;
-	auto put = [&](int n, cell c) {
-		cells[static_cast<std::size_t>(n)] = c;
-		placed[static_cast<std::size_t>(n)] = true;
-		taken.insert({c.x, c.y});
-		p.nodes.push_back(n);
-	};
-	put(root, {0, 0});
 	std::vector<std::pair<int, neighbour>> waiting;
-	std::size_t walked = 0, waited = 0;
-	for (;;) {
-		for (; walked < p.nodes.size(); walked++) {
-			int from = p.nodes[walked];
-			for (const neighbour &nb : around[static_cast<std::size_t>(from)]) {
-				if (placed[static_cast<std::size_t>(nb.node)])
-					continue;
-				if (nb.step.x == 0 && nb.step.y == 0)
-					waiting.push_back({from, nb});
-				else
-					put(nb.node, nearest_free(taken, cells[static_cast<std::size_t>(from)], nb.step, nb.lean));
-			}
+	int right = 0;
+	auto put_block = [&](const std::vector<std::pair<int, cell>> &block, cell at) {
+		for (const auto &[n, c] : block) {
+			cell to{at.x + c.x, at.y + c.y};
+			cells[static_cast<std::size_t>(n)] = to;
+			placed[static_cast<std::size_t>(n)] = true;
+			taken.insert({to.x, to.y});
+			p.nodes.push_back(n);
+			right = std::max(right, to.x);
 		}
-		while (waited < waiting.size() && placed[static_cast<std::size_t>(waiting[waited].second.node)])
-			waited++;
-		if (waited == waiting.size())
-			break;
-		auto [from, nb] = waiting[waited++];
-		put(nb.node, nearest_free(taken, cells[static_cast<std::size_t>(from)], nb.step, nb.lean));
+		for (const auto &[n, c] : block)
+			for (const neighbour &nb : around[static_cast<std::size_t>(n)])
+				if (!placed[static_cast<std::size_t>(nb.node)])
+					waiting.push_back({n, nb});
+	};
+	put_block(lay_block(root, around, placed), {0, 0});
+	for (std::size_t waited = 0; waited < waiting.size(); waited++) {
+		auto [from, nb] = waiting[waited];
+		if (placed[static_cast<std::size_t>(nb.node)])
+			continue;
+		std::vector<std::pair<int, cell>> block = lay_block(nb.node, around, placed);
+		cell origin = cells[static_cast<std::size_t>(from)];
+		cell target = nearest_free(taken, origin, nb.step, nb.lean), best{};
+		std::tuple<int, int, int, int> best_key{};
+		bool found = false;
+		for (int y = target.y - block_reach; y <= target.y + block_reach; y++)
+			for (int x = target.x - block_reach; x <= target.x + block_reach; x++) {
+				int ox = x - origin.x, oy = y - origin.y;
+				std::tuple<int, int, int, int> key{square(x - target.x) + square(y - target.y),
+				                                   -(ox * nb.lean.x + oy * nb.lean.y), -y, x};
+				if ((!found || key < best_key) && fits(taken, block, {x, y})) {
+					best = {x, y};
+					best_key = key;
+					found = true;
+				}
+			}
+		if (!found) {
+			int least = 0;
+			for (const auto &b : block)
+				least = std::min(least, b.second.x);
+			best = {right + 1 - least, target.y};
+		}
+		put_block(block, best);
 	}
 	p.left = p.right = p.bottom = p.top = 0;
 	for (int n : p.nodes) {
@@ -169,21 +221,28 @@ bool drawn_node(const std::array<bool, node_limit> &drawn, int n)
 
 }
 
-bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
+void place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
                    std::array<cell, node_limit> &cells)
 {
-	if (std::none_of(passages.begin(), passages.end(),
-	                 [](const passage &l) { return l.way != nullptr && l.way->side != nullptr; }))
-		return false;
+	// The compass exits that another the opposite way answers: only such a
+	// pair places a box from another. A one-way exit, or one its way back
+	// contradicts, could pull a box out of a grid that all the others agree on.
+	std::set<std::tuple<int, int, int, int>> ways;
+	for (const passage &l : passages)
+		if (l.way != nullptr && l.way->side != nullptr)
+			ways.insert({l.from, l.to, l.way->dx, l.way->dy});
 	std::array<std::vector<neighbour>, node_limit> around;
 	for (const passage &l : passages) {
 		if (l.from == l.to || !drawn_node(drawn, l.from) || !drawn_node(drawn, l.to))
 			continue;
-		// Other words lean east, where a map is read on.
+		// Other words lean east, where a map is read on; an untrusted
+		// compass exit leans its way.
 		cell step{0, 0}, lean{1, 0};
 		if (l.way != nullptr) {
-			step = {l.way->dx, l.way->dy};
-			lean = l.way->side != nullptr ? step : cell{0, l.way->rise};
+			cell way{l.way->dx, l.way->dy};
+			bool trusted = l.way->side != nullptr && ways.count({l.to, l.from, -way.x, -way.y}) != 0;
+			step = trusted ? way : cell{0, 0};
+			lean = l.way->side != nullptr ? way : cell{0, l.way->rise};
 		}
 		around[static_cast<std::size_t>(l.from)].push_back({l.to, step, lean});
 		around[static_cast<std::size_t>(l.to)].push_back({l.from, {-step.x, -step.y}, {-lean.x, -lean.y}});
@@ -194,7 +253,6 @@ bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<
 		if (drawn[n] && !placed[n])
 			parts.push_back(place_part(static_cast<int>(n), around, placed, cells));
 	set_side_by_side(parts, cells);
-	return true;
 }
 
 // Helvetica's advance widths in thousandths of an em, from the blank to '~'.

@@ -56,9 +56,9 @@ struct passage {
 	const direction *way;       // null for a word that names none
 };
 
-// Gives every drawn node a cell of its own and returns true; returns false,
-// placing nothing, when no passage goes by a compass point.
-bool place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
+// Gives every drawn node a cell of its own; a game whose exits name no
+// compass point is laid out all the same, so that dot routes nothing.
+void place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
                    std::array<cell, node_limit> &cells);
 
 // The width in points of a line of text in a map's font at a size in

@@ -14,6 +14,7 @@
 
 #include "../listing/decode.h"
 #include "../writer/output.h"
+#include "compass.h"
 #include "label.h"
 #include "layout.h"
 #include "reader.h"
@@ -33,17 +34,11 @@ struct move {
 	int from, to, verb, noun;
 };
 
-// Tuned for 30 to 80 locations. Top to bottom, because exit labels sit
-// between ranks, and left to right their widths would widen every gap.
-// Small type and tight spacing keep a game of that size on about a page.
-const char ranked[] =
-	"digraph map {\n"
-	"\tgraph [rankdir=TB, nodesep=0.3, ranksep=0.45, fontname=\"Helvetica\"];\n";
-
 // Placed by the compass: every box, line and label where the map puts it,
-// in points, which Graphviz's nop2 layout draws as given. Each box is as
-// large as the map reckons its label, or larger should the fonts come out
-// wider than reckoned.
+// in points, which Graphviz's nop2 layout draws as given, so that dot
+// takes no longer than it takes to write them. Each box is as large as the
+// map reckons its label, or larger should the fonts come out wider than
+// reckoned.
 const char gridded[] =
 	"digraph map {\n"
 	"\tgraph [layout=nop2, fontname=\"Helvetica\"];\n";
@@ -53,17 +48,16 @@ const char styles[] =
 	"\tedge [fontname=\"Helvetica\", fontsize=8, arrowsize=0.6];\n";
 
 // The word the movement listing shows for each number, trailing blanks
-// trimmed; empty for a number no entry carries.
-void read_words(std::array<std::string, 256> &words)
+// trimmed, empty for a number no entry carries; and the direction of each
+// number, which any of its words can name (N as well as NORT).
+void read_words(std::array<std::string, 256> &words, std::array<const direction *, 256> &ways)
 {
 	std::vector<word_item> entries;
 	bool whole = fetch_vocabulary(entries);
 	std::array<bool, 256> filled{};
+	ways = {};
 	for (const word_item &w : entries) {
-		if (filled[w.number])
-			continue;
-		filled[w.number] = true;
-		std::string &text = words[w.number];
+		std::string text;
 		for (std::uint8_t c : w.text) {
 			if (c == 0)
 				break;
@@ -71,6 +65,11 @@ void read_words(std::array<std::string, 256> &words)
 		}
 		while (!text.empty() && text.back() == ' ')
 			text.pop_back();
+		if (ways[w.number] == nullptr)
+			ways[w.number] = find_direction(text);
+		if (!filled[w.number])
+			words[w.number] = text;
+		filled[w.number] = true;
 	}
 	if (!whole)
 		note_fault(tables[table_vocabulary].key);
@@ -261,7 +260,7 @@ void emit_location(int n, const place &p, const std::string &pin)
 	} else {
 		line += '<';
 		for (const std::string &h : heads) {
-			append_html(line, h);
+			append_html_label(line, h);
 			line += "<BR/>";
 		}
 		line += "<FONT POINT-SIZE=\"8\">";
@@ -269,7 +268,7 @@ void emit_location(int n, const place &p, const std::string &pin)
 		for (std::size_t k = 0; k < objects.size(); k++) {
 			if (k > 0)
 				line += "<BR/>";
-			append_html(line, objects[k]);
+			append_html_label(line, objects[k]);
 		}
 		line += "</FONT>>";
 	}
@@ -299,32 +298,49 @@ void append_word(std::string &line, int n, const std::array<std::string, 256> &w
 
 // Every exit from one box to another is one edge, and so is every move:
 // parallel edges would crowd their labels, so an edge carries all its
-// words, one a line. Edges stand in the order of their first word.
+// words, one a line, each once. Edges stand in the order of their first
+// word.
 struct edge {
 	int from, to;
 	bool dotted;
-	std::string label;          // escaped for a quoted string
-	int lines, width;           // of the label, in points
+	std::vector<std::string> words;   // escaped for a quoted string
+	int width;                        // of the label, in points
+	std::string stub;                 // a stub's node label, escaped; empty for a line
+	std::vector<const direction *> ways;   // of the words
+	std::vector<std::string> back;    // a two-way line's words from its head
+	int back_width;
 };
 
+// A line's words stand one a line; a stub's, short as it is, on one.
+std::string label_of(const edge &e)
+{
+	std::string label;
+	for (const std::string &w : e.words) {
+		if (!label.empty())
+			label += e.stub.empty() ? "\\n" : " ";
+		label += w;
+	}
+	return label;
+}
+
+// A word that an edge carries already adds nothing: damaged lists can
+// repeat one exit thousands of times.
 void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std::size_t> &at, int from,
-                     int to, bool dotted, const std::string &words)
+              int to, bool dotted, const std::string &words, const direction *way)
 {
 	auto [found, fresh] = at.insert({{from, to, dotted}, edges.size()});
-	int width = text_width(words, 8);
-	if (fresh) {
-		edges.push_back({from, to, dotted, words, 1, width});
-	} else {
-		edge &e = edges[found->second];
-		e.label += "\\n";
-		e.label += words;
-		e.lines++;
-		e.width = std::max(e.width, width);
-	}
+	if (fresh)
+		edges.push_back({from, to, dotted, {}, 0, {}, {}, {}, 0});
+	edge &e = edges[found->second];
+	if (std::find(e.words.begin(), e.words.end(), words) != e.words.end())
+		return;
+	e.words.push_back(words);
+	e.ways.push_back(way);
+	e.width = std::max(e.width, text_width(words, 8));
 }
 
 std::vector<edge> gather_edges(const std::vector<place> &places, const std::vector<move> &moves,
-                                      const std::array<std::string, 256> &words)
+                               const std::array<std::string, 256> &words, const std::array<const direction *, 256> &ways)
 {
 	std::vector<edge> edges;
 	std::map<std::tuple<int, int, bool>, std::size_t> at;
@@ -332,14 +348,14 @@ std::vector<edge> gather_edges(const std::vector<place> &places, const std::vect
 		for (const exit_item &x : places[n].exits) {
 			std::string label;
 			append_word(label, x.word, words);
-			add_word(edges, at, static_cast<int>(n), x.to, false, label);
+			add_word(edges, at, static_cast<int>(n), x.to, false, label, ways[x.word]);
 		}
 	for (const move &m : moves) {
 		std::string label;
 		append_word(label, m.verb, words);
 		label += ' ';
 		append_word(label, m.noun, words);
-		add_word(edges, at, m.from, m.to, true, label);
+		add_word(edges, at, m.from, m.to, true, label, nullptr);
 	}
 	return edges;
 }
@@ -349,19 +365,77 @@ std::vector<edge> gather_edges(const std::vector<place> &places, const std::vect
 void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
 {
 	std::string line = node_start(e.from);
-	line += " -> L";
+	line += e.stub.empty() ? " -> L" : " -> S";
+	if (!e.stub.empty()) {
+		line += std::to_string(e.from);
+		line += '_';
+	}
 	line += std::to_string(e.to);
-	line += " [label=\"";
-	line += e.label;
-	line += '"';
+	if (e.back.empty()) {
+		line += " [label=\"";
+		line += label_of(e);
+		line += '"';
+	} else {
+		line += " [dir=both, taillabel=\"";
+		line += label_of(e);
+		line += "\", headlabel=\"";
+		for (std::size_t k = 0; k < e.back.size(); k++) {
+			if (k > 0)
+				line += "\\n";
+			line += e.back[k];
+		}
+		line += '"';
+	}
 	if (e.dotted)
 		line += ", style=dotted";
 	line += ports;
 	if (where != nullptr) {
 		line += ", pos=\"";
 		line += where->pos;
-		line += "\", lp=\"";
+		line += e.back.empty() ? "\", lp=\"" : "\", tail_lp=\"";
 		line += where->lp;
+		line += '"';
+		if (!e.back.empty()) {
+			line += ", head_lp=\"";
+			line += where->head_lp;
+			line += '"';
+		}
+	}
+	line += "];\n";
+	emit(line);
+}
+
+std::string inches(int points)
+{
+	std::string s = std::to_string(points / 72);
+	s += '.';
+	std::string fraction = std::to_string(points % 72 * 10000 / 72);
+	s += std::string(4 - fraction.size(), '0');
+	s += fraction;
+	return s;
+}
+
+// A stub's node, named S<from>_<to>, small and grey, linked as the
+// location it names is on a page.
+void emit_stub(const edge &e, const edge_path &where)
+{
+	std::string line = "\tS";
+	line += std::to_string(e.from);
+	line += '_';
+	line += std::to_string(e.to);
+	line += " [label=\"";
+	line += e.stub;
+	line += "\", fontsize=8, color=gray50, pos=\"";
+	line += std::to_string(where.stub_at.x);
+	line += ',';
+	line += std::to_string(where.stub_at.y);
+	line += "!\", width=";
+	line += inches(where.stub_width);
+	line += ", height=";
+	line += inches(stub_height);
+	if (e.to < linked) {
+		line += ", URL=\"#l";
+		line += std::to_string(e.to);
 		line += '"';
 	}
 	line += "];\n";
@@ -380,60 +454,134 @@ void emit_missing(int n, const std::string &pin)
 	emit(line);
 }
 
-std::string inches(int points)
+
+// An exit between boxes that are not neighbours is a stub: its line would
+// run along the lanes, past other lines, where a stub crosses none.
+constexpr int longest_line = 1;
+
+// The stub's node names the exit's words and where it leads, as in
+// "UP: 4 Lamp room", the name's first line only.
+std::string stub_label(const edge &e, const std::vector<place> &places)
 {
-	std::string s = std::to_string(points / 72);
-	s += '.';
-	std::string fraction = std::to_string(points % 72 * 10000 / 72);
-	s += std::string(4 - fraction.size(), '0');
-	s += fraction;
-	return s;
+	std::string label = label_of(e);
+	label += ": ";
+	if (e.to < static_cast<int>(places.size())) {
+		std::string head = head_lines(e.to, places[static_cast<std::size_t>(e.to)])[0];
+		append_quoted(label, head);
+	} else {
+		label += std::to_string(e.to);
+		label += " missing";
+	}
+	return label;
+}
+
+// Whether one of an edge's words points from one cell to the other.
+bool points_its_way(const edge &e, cell from, cell to)
+{
+	for (const direction *w : e.ways)
+		if (w != nullptr && w->side != nullptr && w->dx == to.x - from.x && w->dy == to.y - from.y)
+			return true;
+	return false;
+}
+
+// Exits between neighbours that both point their way are one line with
+// an arrow at each end, the words of the way back at its head.
+void join_two_way(std::vector<edge> &edges, const std::array<cell, node_limit> &cells)
+{
+	std::map<std::pair<int, int>, std::size_t> exits;
+	for (std::size_t k = 0; k < edges.size(); k++)
+		if (!edges[k].dotted)
+			exits[{edges[k].from, edges[k].to}] = k;
+	std::vector<bool> joined(edges.size());
+	for (std::size_t k = 0; k < edges.size(); k++) {
+		edge &e = edges[k];
+		auto back = exits.find({e.to, e.from});
+		if (e.dotted || joined[k] || e.from == e.to || back == exits.end() || joined[back->second])
+			continue;
+		edge &r = edges[back->second];
+		cell a = cells[static_cast<std::size_t>(e.from)], b = cells[static_cast<std::size_t>(e.to)];
+		if (facing_side(a, b) == nullptr || !points_its_way(e, a, b) || !points_its_way(r, b, a))
+			continue;
+		e.back = r.words;
+		e.back_width = r.width;
+		joined[back->second] = true;
+	}
+	std::size_t kept = 0;
+	for (std::size_t k = 0; k < edges.size(); k++)
+		if (!joined[k]) {
+			if (kept != k)
+				edges[kept] = std::move(edges[k]);
+			kept++;
+		}
+	edges.resize(kept);
 }
 
 // Lays the nodes out by the compass words of the exits and gives each its
-// pinned position and size; false, with every pin empty, for a game without
-// one. A move that an action makes names no direction, but keeps a place
-// that only it reaches near where it starts.
-bool pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
-                      const std::array<bool, 256> &missing, const std::array<std::string, 256> &words,
-                      std::array<cell, node_limit> &cells, std::array<std::string, node_limit> &pins,
-                      std::array<node_box, node_limit> &placed, grid_frame &frame)
+// pinned position and size, the exits that would run far turned to stubs
+// under their boxes. A move that an action makes names no direction, but
+// keeps a place that only it reaches near where it starts.
+void pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
+               const std::array<bool, 256> &missing, const std::array<const direction *, 256> &ways,
+               std::vector<edge> &edges, std::vector<edge_path> &paths, std::array<cell, node_limit> &cells,
+               std::array<std::string, node_limit> &pins, std::array<node_box, node_limit> &placed,
+               grid_frame &frame)
 {
 	std::array<bool, node_limit> drawn = missing;
 	std::vector<passage> passages;
 	for (std::size_t n = 0; n < places.size(); n++) {
 		drawn[n] = true;
 		for (const exit_item &x : places[n].exits)
-			passages.push_back({static_cast<int>(n), x.to, find_direction(words[static_cast<std::size_t>(x.word)])});
+			passages.push_back({static_cast<int>(n), x.to, ways[static_cast<std::size_t>(x.word)]});
 	}
 	for (const move &m : moves)
 		passages.push_back({m.from, m.to, nullptr});
-	if (!place_on_grid(drawn, passages, cells))
-		return false;
-	std::array<box_size, node_limit> boxes{};
+	place_on_grid(drawn, passages, cells);
+	join_two_way(edges, cells);
+	struct hung {
+		int count, label, node;
+	};
+	std::array<hung, node_limit> stubs{};
+	for (edge &e : edges) {
+		cell a = cells[static_cast<std::size_t>(e.from)], b = cells[static_cast<std::size_t>(e.to)];
+		int reach = std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
+		int width = 0, stub_width = 0;
+		if (!e.dotted && reach > longest_line) {
+			e.stub = stub_label(e, places);
+			width = text_width(label_of(e), 8);
+			stub_width = text_width(e.stub, 8) + 10;
+			hung &h = stubs[static_cast<std::size_t>(e.from)];
+			h = {h.count + 1, std::max(h.label, width + 4), std::max(h.node, stub_width)};
+		}
+		int lines = e.stub.empty() ? static_cast<int>(e.words.size()) : 1;
+		int back = e.back.empty() ? 0 : e.back_width + 4, back_lines = static_cast<int>(e.back.size());
+		paths.push_back({e.from, e.to, (e.stub.empty() ? e.width : width) + 4, 10 * lines + 2, stub_width, {},
+		                 back, 10 * back_lines + 2, {}, {}, {}, false});
+	}
+	std::array<box_size, node_limit> boxes{}, blocks{};
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (n < places.size())
 			boxes[n] = estimate_box(head_lines(static_cast<int>(n), places[n]), object_lines(places[n]));
 		else if (drawn[n])
 			boxes[n] = estimate_box({std::to_string(n) + " missing"}, {});
+		blocks[n] = with_stubs(boxes[n], stubs[n].count, stubs[n].label, stubs[n].node);
 	}
 	std::array<cell, node_limit> centres{};
-	cell_centres(drawn, cells, boxes, centres, frame);
+	cell_centres(drawn, cells, blocks, centres, frame);
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (!drawn[n])
 			continue;
-		placed[n] = {centres[n].x, centres[n].y, boxes[n].width, boxes[n].height};
+		cell at = centres[n];
+		placed[n] = {at.x, at.y, boxes[n].width, boxes[n].height};
 		std::string &pin = pins[n];
 		pin = ", pos=\"";
-		pin += std::to_string(centres[n].x);
+		pin += std::to_string(at.x);
 		pin += ',';
-		pin += std::to_string(centres[n].y);
+		pin += std::to_string(at.y);
 		pin += "!\", width=";
 		pin += inches(boxes[n].width);
 		pin += ", height=";
 		pin += inches(boxes[n].height);
 	}
-	return true;
 }
 
 // An exit or move between neighbouring cells leaves and enters its boxes
@@ -451,14 +599,58 @@ std::string ports(cell from, cell to)
 	return attributes;
 }
 
+// A sentence that says how few exits the built-in compass words name and
+// which words of the game's exits it does not know, or empty when they
+// name half or more, or when --compass gave the words.
+std::string compass_note(const std::vector<place> &places, const std::array<std::string, 256> &words,
+                         const std::array<const direction *, 256> &ways)
+{
+	constexpr std::size_t words_named = 8;
+	int exits = 0, named = 0;
+	std::array<bool, 256> listed{};
+	std::vector<std::string> unknown;
+	std::size_t more = 0;
+	for (const place &p : places)
+		for (const exit_item &x : p.exits) {
+			exits++;
+			if (ways[x.word] != nullptr) {
+				named++;
+				continue;
+			}
+			if (listed[x.word])
+				continue;
+			listed[x.word] = true;
+			const std::string &w = words[x.word];
+			if (unknown.size() < words_named)
+				unknown.push_back(w.empty() ? "#" + std::to_string(x.word) : w);
+			else
+				more++;
+		}
+	if (compass_given || exits == 0 || 2 * named >= exits)
+		return "";
+	std::string sentence = "Only " + std::to_string(named) + " of " + std::to_string(exits) +
+	                       " exits go by a compass word that morvel knows, so the map shows little of the "
+	                       "game's geography; name the game's own words (";
+	for (std::size_t k = 0; k < unknown.size(); k++) {
+		if (k > 0)
+			sentence += ", ";
+		sentence += unknown[k];
+	}
+	if (more > 0)
+		sentence += " and " + std::to_string(more) + " more";
+	sentence += ") with --compass WORD=DIR,...";
+	return sentence;
 }
 
-void draw_map(std::string *into, int linked_locations)
+}
+
+void draw_map(std::string *into, int linked_locations, std::string *note)
 {
 	document = into;
 	linked = linked_locations;
 	std::array<std::string, 256> words;
-	read_words(words);
+	std::array<const direction *, 256> ways;
+	read_words(words, ways);
 	int count = 0;
 	if (!fetch_byte(hdr_locations, count))
 		note_fault(tables[table_locations].key);
@@ -484,30 +676,38 @@ void draw_map(std::string *into, int linked_locations)
 	std::array<std::string, node_limit> pins;
 	std::array<node_box, node_limit> boxes{};
 	grid_frame frame{};
-	bool grid = pin_nodes(places, moves, missing, words, cells, pins, boxes, frame);
-	std::vector<edge> edges = gather_edges(places, moves, words);
+	std::vector<edge> edges = gather_edges(places, moves, words, ways);
 	std::vector<edge_path> paths;
-	if (grid) {
-		std::array<bool, node_limit> drawn = missing;
-		for (int n = 0; n < count; n++)
-			drawn[static_cast<std::size_t>(n)] = true;
-		for (const edge &e : edges)
-			paths.push_back({e.from, e.to, e.width + 4, 10 * e.lines + 2, {}, {}, false});
-		route_edges(drawn, cells, boxes, frame, paths);
-	}
+	pin_nodes(places, moves, missing, ways, edges, paths, cells, pins, boxes, frame);
+	std::array<bool, node_limit> drawn = missing;
+	for (int n = 0; n < count; n++)
+		drawn[static_cast<std::size_t>(n)] = true;
+	route_edges(drawn, cells, boxes, frame, paths);
 
-	emit(grid ? gridded : ranked);
+	emit(gridded);
+	std::string said = compass_note(places, words, ways);
+	if (!said.empty()) {
+		// The comment is one line: a control character is shown, not kept.
+		std::string comment = "\t// ";
+		append_quoted(comment, said);
+		comment += '\n';
+		emit(comment);
+	}
+	if (note != nullptr)
+		*note = said;
 	emit(styles);
 	for (int n = 0; n < count; n++)
 		emit_location(n, places[static_cast<std::size_t>(n)], pins[static_cast<std::size_t>(n)]);
 	for (int n = count; n < 256; n++)
 		if (missing[static_cast<std::size_t>(n)])
 			emit_missing(n, pins[static_cast<std::size_t>(n)]);
+	for (std::size_t k = 0; k < edges.size(); k++)
+		if (!edges[k].stub.empty())
+			emit_stub(edges[k], paths[k]);
 	for (std::size_t k = 0; k < edges.size(); k++) {
 		const edge &e = edges[k];
-		bool facing = grid && paths[k].facing;
-		emit_edge(e, facing ? ports(cells[static_cast<std::size_t>(e.from)], cells[static_cast<std::size_t>(e.to)]) : "",
-		          grid ? &paths[k] : nullptr);
+		emit_edge(e, paths[k].facing ? ports(cells[static_cast<std::size_t>(e.from)], cells[static_cast<std::size_t>(e.to)]) : "",
+		          &paths[k]);
 	}
 	emit("}\n");
 }

@@ -40,9 +40,9 @@ const image_bytes *select_image(const image_bytes *image)
 	return before;
 }
 
-void note_fault(const char *table)
+void note_fault(const char *table, int item)
 {
-	faults.push_back({table, fault_at});
+	faults.push_back({table, fault_at, item});
 	if (!quiet_faults)
 		std::fprintf(stderr, "Out-of-range pointer offset in %s at image offset %" PRId64 "\n", table, fault_at);
 }
@@ -124,14 +124,27 @@ inline void add_inverse(std::vector<std::pair<std::int64_t, std::int64_t>> &runs
 // the text (a stored 0 or an end mark) and for inverse characters, then
 // one at a time near the image's end. A text that runs to the image's end
 // keeps every byte up to it, so that a view can still show what there is.
-bool fetch_text_span(int pointer_pos, int i, text_span &t)
+bool fetch_text_start(int pointer_pos, int i, offset_t &start)
 {
 	int table, address;
-	t.length = 0;
-	t.inverse.clear();
 	if (!fetch_word(pointer_pos, table) || !fetch_word(table - image_address() + 2 * offset_t{i}, address))
 		return false;
-	offset_t start = address - image_address();
+	start = address - image_address();
+	return true;
+}
+
+bool fetch_text_span(int pointer_pos, int i, text_span &t)
+{
+	offset_t start;
+	t.length = 0;
+	t.inverse.clear();
+	return fetch_text_start(pointer_pos, i, start) && fetch_text_at(start, t);
+}
+
+bool fetch_text_at(offset_t start, text_span &t)
+{
+	t.length = 0;
+	t.inverse.clear();
 	if (start < 0 || start >= image_size()) {
 		fault_at = start;
 		return false;
@@ -201,13 +214,18 @@ void decode_text(text_span &span, bool whole, text_item &t)
 		t.end = span.end;
 }
 
-bool fetch_movement_start(offset_t &r)
+bool fetch_exits_start(int j, offset_t &r)
 {
 	int table, first;
-	if (!fetch_word(hdr_movement, table) || !fetch_word(table - image_address(), first))
+	if (!fetch_word(hdr_movement, table) || !fetch_word(table - image_address() + 2 * offset_t{j}, first))
 		return false;
 	r = first - image_address();
 	return true;
+}
+
+bool fetch_movement_start(offset_t &r)
+{
+	return fetch_exits_start(0, r);
 }
 
 bool fetch_exits(offset_t &r, std::vector<exit_item> &exits)
@@ -327,6 +345,7 @@ bool fetch_entry(offset_t e, entry_item &entry, bool &done)
 {
 	int conditions;
 	done = false;
+	entry.lists_read = -1;
 	if (!fetch_byte(e, entry.verb))
 		return false;
 	if (entry.verb == 0) {
@@ -335,18 +354,33 @@ bool fetch_entry(offset_t e, entry_item &entry, bool &done)
 	}
 	if (!fetch_byte(e + 1, entry.noun) || !fetch_word(e + 2, conditions))
 		return false;
+	entry.lists_read = 2;
 	if (conditions == entry.lists)
 		return true;
 	offset_t address = conditions;
-	bool whole = fetch_tokens(address, condition_base, entry.conditions) &&
-	             fetch_tokens(address, action_base, entry.actions);
-	entry.lists = whole ? conditions : -1;
-	return whole;
+	entry.lists = -1;
+	entry.actions.clear();
+	if (!fetch_tokens(address, condition_base, entry.conditions)) {
+		entry.lists_read = 0;
+		return false;
+	}
+	if (!fetch_tokens(address, action_base, entry.actions)) {
+		entry.lists_read = 1;
+		return false;
+	}
+	entry.lists = conditions;
+	return true;
 }
 
 int run_view(const char *path, void (*write)(const char *path))
 {
 	open_database(path);
+	return run_opened_view(path, write);
+}
+
+// The view names the input as the open did: the path, or ARCHIVE:MEMBER.
+int run_opened_view(const char *, void (*write)(const char *path))
+{
 	faults.clear();
 	write(input_name);
 	out_finish();

@@ -23,19 +23,22 @@ inline thread_local offset_t fault_at;   // image offset of the read that failed
 struct fault_record {
 	const char *table;
 	offset_t offset;
+	int item;                   // the place in the table's items, or -1 for a table of none
 };
 inline thread_local std::vector<fault_record> faults;
 
 // Records the last fault against the table and says so on standard error,
 // unless quiet_faults is set: a view that reads a table a second time, for
 // another purpose, has said so already.
-void note_fault(const char *table);
+void note_fault(const char *table, int item = -1);
 inline thread_local bool quiet_faults;
 
 // What every view's run does around its writing: opens the database at
 // path, starts with no faults, lets write put the view out, finishes the
 // output; the status is 1 when some table could not be read to its end.
 int run_view(const char *path, void (*write)(const char *path));
+// The same for a database opened already.
+int run_opened_view(const char *path, void (*write)(const char *path));
 
 // A byte as the character of the same code point, in UTF-8, as every view
 // shows the texts and words of a game.
@@ -128,6 +131,12 @@ struct text_span {
 };
 bool fetch_text_span(int pointer_pos, int i, text_span &t);
 
+// The two reads of fetch_text_span: where text i's pointer leads, false
+// when the pointer itself lies outside the image; and the text from an
+// image offset on, false when it leaves the image, keeping what lies inside.
+bool fetch_text_start(int pointer_pos, int i, offset_t &start);
+bool fetch_text_at(offset_t start, text_span &t);
+
 // A text's characters and inverse runs as fetch_text gives them, and its
 // end for a span read whole. The span keeps t's old runs, for their room.
 void decode_text(text_span &span, bool whole, text_item &t);
@@ -138,8 +147,11 @@ struct exit_item {
 
 // The movement lists follow one another from the first location's
 // pointer: first finds where they start, then each call reads one list
-// and moves r past its end mark.
+// and moves r past its end mark. Each location has a pointer of its own
+// too, which the listing does not use: fetch_exits_start reads location
+// j's.
 bool fetch_movement_start(offset_t &r);
+bool fetch_exits_start(int j, offset_t &r);
 bool fetch_exits(offset_t &r, std::vector<exit_item> &exits);
 
 // The same list where it stands: count pairs of bytes, word then
@@ -152,22 +164,30 @@ bool fetch_object_start(int j, offset_t table, int &start);
 // stored order, n counting from 0, and returns false at a fault with n the
 // item where reading stopped. A count of -1 takes the header's, read after
 // the table's address.
+//
+// The ones named _past can go on past a fault that loses one item: a text
+// whose bytes leave the image, a location's exits, an entry's lists. They
+// tell lost(n, ...) of it, with fault_at set, which returns whether to go
+// on; the next item is read through its own pointer. A fault in reading
+// the pointers themselves, or the count, still ends the table.
 
-// The texts where they stand, up to the first ended by a stored 0.
-// With partial, the text a fault cuts short is handed too, as far as it
-// lies inside the image.
-template <class Each>
-bool walk_texts(const text_table &table, int &n, Each each, int count = -1, bool partial = false)
+// The texts where they stand, up to the first ended by a stored 0; lost(n,
+// t) has t as far as it lies inside the image.
+template <class Each, class Lost>
+bool walk_texts_past(const text_table &table, int &n, Each each, Lost lost, int count = -1)
 {
 	text_span t;
+	offset_t start;
 	n = 0;
 	if (count < 0 && !fetch_byte(table.count_pos, count))
 		return false;
 	for (; n < count; n++) {
-		if (!fetch_text_span(table.pointer_pos, n, t)) {
-			if (partial)
-				each(n, t);
+		if (!fetch_text_start(table.pointer_pos, n, start))
 			return false;
+		if (!fetch_text_at(start, t)) {
+			if (!lost(n, t))
+				return false;
+			continue;
 		}
 		each(n, t);
 		if (t.end == text_end::zero)
@@ -176,43 +196,85 @@ bool walk_texts(const text_table &table, int &n, Each each, int count = -1, bool
 	return true;
 }
 
-// Each location's exits as pairs of bytes where they stand: each(j, pairs, count).
+// With partial, the text a fault cuts short is handed too, as far as it
+// lies inside the image.
 template <class Each>
-bool walk_exit_spans(int &j, Each each, int count = -1)
+bool walk_texts(const text_table &table, int &n, Each each, int count = -1, bool partial = false)
+{
+	return walk_texts_past(table, n, each, [&each, partial](int i, text_span &t) {
+		if (partial)
+			each(i, t);
+		return false;
+	}, count);
+}
+
+// The lists are read one after another from the first location's pointer,
+// as the listing reads them; once one is lost, each later location's list
+// is read from its own pointer. read(r) reads one list and moves r past it.
+template <class Read, class Lost>
+bool walk_movement_past(int &j, int count, Read read, Lost lost)
 {
 	offset_t r;
-	const std::uint8_t *pairs;
-	std::size_t exits;
+	bool in_step = true;
 	j = 0;
 	if (!fetch_movement_start(r) || (count < 0 && !fetch_byte(hdr_locations, count)))
 		return false;
 	for (; j < count; j++) {
-		if (!fetch_exit_span(r, pairs, exits))
+		if (!in_step && !fetch_exits_start(j, r))
 			return false;
-		each(j, pairs, exits);
+		if (!read(j, r)) {
+			if (!lost(j))
+				return false;
+			in_step = false;
+		}
 	}
 	return true;
 }
 
-// Each location's exits, read: each(j, exits). With partial, the list a
-// fault cuts short is handed too, as far as it was read.
+// Each location's exits as pairs of bytes where they stand: each(j, pairs, count).
+template <class Each, class Lost>
+bool walk_exit_spans_past(int &j, Each each, Lost lost, int count = -1)
+{
+	const std::uint8_t *pairs;
+	std::size_t exits;
+	return walk_movement_past(j, count, [&](int n, offset_t &r) {
+		if (!fetch_exit_span(r, pairs, exits))
+			return false;
+		each(n, pairs, exits);
+		return true;
+	}, lost);
+}
+
+template <class Each>
+bool walk_exit_spans(int &j, Each each, int count = -1)
+{
+	return walk_exit_spans_past(j, each, [](int) { return false; }, count);
+}
+
+// Each location's exits, read: each(j, exits); lost(j, exits) has the
+// list as far as it was read.
+template <class Each, class Lost>
+bool walk_exits_past(int &j, Each each, Lost lost, int count = -1)
+{
+	std::vector<exit_item> exits;
+	return walk_movement_past(j, count, [&](int n, offset_t &r) {
+		if (!fetch_exits(r, exits))
+			return false;
+		each(n, exits);
+		return true;
+	}, [&](int n) { return lost(n, exits); });
+}
+
+// With partial, the list a fault cuts short is handed too, as far as it
+// was read.
 template <class Each>
 bool walk_exits(int &j, Each each, int count = -1, bool partial = false)
 {
-	offset_t r;
-	std::vector<exit_item> exits;
-	j = 0;
-	if (!fetch_movement_start(r) || (count < 0 && !fetch_byte(hdr_locations, count)))
+	return walk_exits_past(j, each, [&each, partial](int n, const std::vector<exit_item> &exits) {
+		if (partial)
+			each(n, exits);
 		return false;
-	for (; j < count; j++) {
-		if (!fetch_exits(r, exits)) {
-			if (partial)
-				each(j, exits);
-			return false;
-		}
-		each(j, exits);
-	}
-	return true;
+	}, count);
 }
 
 // Each object's start: each(j, start).
@@ -270,6 +332,7 @@ struct entry_item {
 	int verb, noun;
 	int lists = -1;             // game address of the condition list; -1 before any is read
 	std::vector<token_item> conditions, actions;
+	int lists_read = 2;         // after a fault: 0, 1 when the conditions read to their end mark; -1 in the head
 };
 
 // An entry table is read from its first entry's image offset, 4 bytes an
@@ -279,9 +342,11 @@ struct entry_item {
 bool fetch_entry(offset_t e, entry_item &entry, bool &done);
 
 // Hands every entry of a table to each(n, entry), n counting from 0; false
-// at a fault, with n the entry where reading stopped.
-template <class Each>
-bool walk_entries(const entry_table &table, int &n, Each each)
+// at a fault, with n the entry where reading stopped. An entry whose lists
+// leave the image goes to lost(n, entry), with its verb and noun and, for
+// lists_read 1, its conditions; a fault in the entry itself ends the table.
+template <class Each, class Lost>
+bool walk_entries_past(const entry_table &table, int &n, Each each, Lost lost)
 {
 	int address;
 	n = 0;
@@ -290,12 +355,21 @@ bool walk_entries(const entry_table &table, int &n, Each each)
 	entry_item entry;
 	bool done;
 	for (offset_t e = address - image_address();; e += 4, n++) {
-		if (!fetch_entry(e, entry, done))
-			return false;
+		if (!fetch_entry(e, entry, done)) {
+			if (entry.lists_read < 0 || !lost(n, static_cast<const entry_item &>(entry)))
+				return false;
+			continue;
+		}
 		if (done)
 			return true;
-		each(n, entry);
+		each(n, static_cast<const entry_item &>(entry));
 	}
+}
+
+template <class Each>
+bool walk_entries(const entry_table &table, int &n, Each each)
+{
+	return walk_entries_past(table, n, each, [](int, const entry_item &) { return false; });
 }
 
 // One code of a list (0 conditions, 1 actions) at a game address, with

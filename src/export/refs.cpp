@@ -51,7 +51,7 @@ std::string reference_fault(param_kind kind, int value, const game_counts &count
 		if (k.count == nullptr)
 			return "colour " + std::to_string(value) + " is not one of the 16 colours";
 		return std::string(k.what) + " " + std::to_string(value) + " does not exist (the game has " +
-		       std::to_string(count) + " " + k.plural + ")";
+		       std::to_string(count) + " " + (count == 1 ? k.what : k.plural) + ")";
 	}
 	return "";
 }
@@ -207,5 +207,5 @@ std::string portable_fault(int portable, const game_counts &counts)
 	if (portable <= counts.objects)
 		return "";
 	return "the portable count " + std::to_string(portable) + " is more than the objects (the game has " +
-	       std::to_string(counts.objects) + " objects)";
+	       std::to_string(counts.objects) + (counts.objects == 1 ? " object)" : " objects)");
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -126,6 +127,7 @@ struct router {
 	spatial_index nodes, labels;
 	std::array<int, node_limit> loops{};
 	std::int64_t looks = 0;
+	int laned = 0;              // lines put on the lanes so far
 };
 
 // Whether a line between two boxes runs through any box but theirs.
@@ -161,7 +163,8 @@ rect label_at(point c, int width, int height)
 // out, beside the line, to its right first, where an edge's partner the
 // other way is not, or on it; failing those, in rings around the middle
 // of the longest piece.
-point place_label(router &r, const std::vector<point> &line, int width, int height)
+point place_label(router &r, const std::vector<point> &line, int width, int height,
+                  std::initializer_list<double> spots = {0.5, 0.35, 0.65, 0.2, 0.8})
 {
 	std::vector<std::size_t> order;
 	for (std::size_t k = 0; k + 1 < line.size(); k++)
@@ -175,7 +178,7 @@ point place_label(router &r, const std::vector<point> &line, int width, int heig
 		double len = std::max(length(k), 1.0);
 		point across{-(q.y - p.y) / len, (q.x - p.x) / len};
 		double aside = std::abs(across.x) * (width / 2.0 + 3) + std::abs(across.y) * (height / 2.0 + 3);
-		for (double t : {0.5, 0.35, 0.65, 0.2, 0.8})
+		for (double t : spots)
 			for (int side : {-1, 1, 0}) {
 				point c = along(p, q, t);
 				c = {c.x + side * across.x * aside, c.y + side * across.y * aside};
@@ -220,16 +223,19 @@ int toward(int from, int to)
 	return to > from ? 1 : to < from ? -1 : 1;
 }
 
-// From the tail's centre to the corner of its cell that faces the head,
-// along the lanes to the corner of the head's cell that faces the tail,
-// and into the head: lanes hold no boxes, and the way to a corner of a
-// cell runs inside that cell.
-std::vector<point> by_lanes(const router &r, int from, int to)
+// From the tail's centre to a corner of its cell, the one that faces the
+// head unless told another, along the lanes to a corner of the head's
+// cell, and into the head: lanes hold no boxes, and the way to a corner
+// of a cell runs inside that cell.
+std::vector<point> by_lanes(const router &r, int from, int to, cell out, cell in)
 {
 	cell a = r.cells[static_cast<std::size_t>(from)], b = r.cells[static_cast<std::size_t>(to)];
 	const node_box &ta = r.boxes[static_cast<std::size_t>(from)], &tb = r.boxes[static_cast<std::size_t>(to)];
-	point first{lane_x(r.frame, a.x, toward(a.x, b.x)), lane_y(r.frame, a.y, toward(a.y, b.y))};
-	point last{lane_x(r.frame, b.x, toward(b.x, a.x)), lane_y(r.frame, b.y, toward(b.y, a.y))};
+	// Each line on the lanes keeps to a track of its own, a few points off
+	// the middle, so that two seldom run along one.
+	double track = (r.laned % 7 - 3) * 3.0;
+	point first{lane_x(r.frame, a.x, out.x) + track, lane_y(r.frame, a.y, out.y) + track};
+	point last{lane_x(r.frame, b.x, in.x) + track, lane_y(r.frame, b.y, in.y) + track};
 	std::vector<point> line{{static_cast<double>(ta.x), static_cast<double>(ta.y)}, first};
 	if (first.x != last.x && first.y != last.y)
 		line.push_back({last.x, first.y});
@@ -240,6 +246,20 @@ std::vector<point> by_lanes(const router &r, int from, int to)
 	line[0] = leaving(line[0], line[1], ta);
 	std::size_t e = line.size() - 1;
 	line[e] = leaving(line[e], line[e - 1], tb);
+	return line;
+}
+
+// The corners that face the other end first; then, should the stubs hung
+// under a box stand in the way, the others.
+std::vector<point> by_free_lanes(router &r, int from, int to)
+{
+	cell a = r.cells[static_cast<std::size_t>(from)], b = r.cells[static_cast<std::size_t>(to)];
+	cell out{toward(a.x, b.x), toward(a.y, b.y)}, in{toward(b.x, a.x), toward(b.y, a.y)};
+	std::vector<point> line = by_lanes(r, from, to, out, in);
+	constexpr cell corners[] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+	for (std::size_t k = 0; k < 16 && blocked(r, line, from, to); k++)
+		line = by_lanes(r, from, to, corners[k / 4], corners[k % 4]);
+	r.laned++;
 	return line;
 }
 
@@ -298,12 +318,23 @@ void append_point(std::string &out, point p)
 // dot's form of a line: the arrow's tip, then a B-spline of straight
 // pieces, each piece's two inner points a third of the way from its ends;
 // the line stops where the arrow, 6 points long, begins.
-std::string spline(std::vector<point> line)
+// A line with arrows at both ends starts with "s," and the tail's tip.
+std::string spline(std::vector<point> line, bool both = false)
 {
-	point tip = line.back(), before = line[line.size() - 2];
-	double len = std::max(std::hypot(tip.x - before.x, tip.y - before.y), 1.0), arrow = std::min(6.0, len / 2);
-	line.back() = {tip.x - (tip.x - before.x) / len * arrow, tip.y - (tip.y - before.y) / len * arrow};
-	std::string pos = "e,";
+	auto shorten = [](point &end, point before) {
+		double len = std::max(std::hypot(end.x - before.x, end.y - before.y), 1.0), arrow = std::min(6.0, len / 2);
+		end = {end.x - (end.x - before.x) / len * arrow, end.y - (end.y - before.y) / len * arrow};
+	};
+	point tip = line.back(), start = line.front();
+	shorten(line.back(), line[line.size() - 2]);
+	std::string pos;
+	if (both) {
+		shorten(line.front(), line[1]);
+		pos = "s,";
+		append_point(pos, start);
+		pos += ' ';
+	}
+	pos += "e,";
 	append_point(pos, tip);
 	pos += ' ';
 	append_point(pos, line[0]);
@@ -317,14 +348,60 @@ std::string spline(std::vector<point> line)
 
 }
 
+box_size with_stubs(box_size box, int stubs, int widest_label, int widest_stub)
+{
+	if (stubs == 0)
+		return box;
+	// The box stays in the middle of its room, in line with its row and
+	// column, so the room grows on both sides by what the stubs take.
+	int wide = std::max(0, 6 + 5 * stubs + widest_label + 4 + widest_stub - box.width);
+	return {box.width + 2 * wide, box.height + 2 * (6 + stubs * stub_step)};
+}
+
+namespace {
+
+// Lays out the stubs of one box, in their order, and marks their nodes
+// and labels taken.
+void hang_stubs(router &r, int n, const std::vector<edge_path *> &stubs)
+{
+	const node_box &b = r.boxes[static_cast<std::size_t>(n)];
+	int count = static_cast<int>(stubs.size()), widest = 0;
+	for (const edge_path *e : stubs)
+		widest = std::max(widest, e->label_width);
+	double left = b.x - b.width / 2.0, bottom = b.y - b.height / 2.0;
+	double across = left + 6 + 5 * count + widest + 4;
+	for (int k = 0; k < count; k++) {
+		edge_path &e = *stubs[static_cast<std::size_t>(k)];
+		double x = left + 6 + 5 * (count - 1 - k), y = bottom - 8 - stub_height / 2.0 - k * stub_step;
+		e.stub_at = {static_cast<int>(std::lround(across + e.stub_width / 2.0)), static_cast<int>(std::lround(y))};
+		node_box stub{e.stub_at.x, e.stub_at.y, e.stub_width, stub_height};
+		add_rect(r.nodes, around(stub, 2), -1);
+		point label{x + 3 + e.label_width / 2.0, y + 7};
+		add_rect(r.labels, label_at(label, e.label_width, e.label_height), -1);
+		e.pos = spline({{x, bottom}, {x, y}, {stub.x - stub.width / 2.0, y}});
+		e.lp.clear();
+		append_point(e.lp, label);
+		e.facing = false;
+	}
+}
+
+}
+
 void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cell, node_limit> &cells,
                  const std::array<node_box, node_limit> &boxes, const grid_frame &frame,
                  std::vector<edge_path> &edges)
 {
-	router r{drawn, cells, boxes, frame, {}, {}, {}, 0};
+	router r{drawn, cells, boxes, frame, {}, {}, {}, 0, 0};
 	for (std::size_t n = 0; n < node_limit; n++)
 		if (drawn[n])
 			add_rect(r.nodes, around(boxes[n], 2), static_cast<int>(n));
+	std::array<std::vector<edge_path *>, node_limit> stubs;
+	for (edge_path &e : edges)
+		if (e.stub_width > 0)
+			stubs[static_cast<std::size_t>(e.from)].push_back(&e);
+	for (std::size_t n = 0; n < node_limit; n++)
+		if (!stubs[n].empty())
+			hang_stubs(r, static_cast<int>(n), stubs[n]);
 	// The edges from one box to another, each with its place among them:
 	// with edges the other way too, each keeps to its right; else they
 	// stand about the middle.
@@ -332,6 +409,8 @@ void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cel
 	for (const edge_path &e : edges)
 		ways[{e.from, e.to}]++;
 	for (edge_path &e : edges) {
+		if (e.stub_width > 0)
+			continue;
 		int k = placed[{e.from, e.to}]++, n = ways[{e.from, e.to}];
 		bool both = ways.count({e.to, e.from}) != 0;
 		double shift = both ? 4 + 8 * k : (k - (n - 1) / 2.0) * 8;
@@ -344,13 +423,20 @@ void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cel
 			line = neighbours ? between_neighbours(r, e.from, e.to, shift) : centre_to_centre(r, e.from, e.to);
 			e.facing = neighbours;
 			if (blocked(r, line, e.from, e.to)) {
-				line = by_lanes(r, e.from, e.to);
+				line = by_free_lanes(r, e.from, e.to);
 				e.facing = false;
 			}
 		}
-		point at = place_label(r, line, e.label_width, e.label_height);
-		e.pos = spline(line);
+		bool two_way = e.head_width > 0;
+		// A two-way line's words stand at its ends, the tail's first.
+		point at = two_way ? place_label(r, line, e.label_width, e.label_height, {0.25, 0.15, 0.35})
+		                : place_label(r, line, e.label_width, e.label_height);
+		e.pos = spline(line, two_way);
 		e.lp.clear();
 		append_point(e.lp, at);
+		if (two_way) {
+			e.head_lp.clear();
+			append_point(e.head_lp, place_label(r, line, e.head_width, e.head_height, {0.75, 0.85, 0.65}));
+		}
 	}
 }

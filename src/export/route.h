@@ -18,14 +18,33 @@ struct node_box {
 struct edge_path {
 	int from, to;
 	int label_width, label_height;   // in points
+	// A stub's node, hung under the tail's box, as wide as this; 0 for a
+	// line to the head. Its centre is filled in by route_edges.
+	int stub_width;
+	cell stub_at;
+	// A two-way line's label at its head, the one above at its tail; 0 wide
+	// for a line one way. Filled in: where it stands.
+	int head_width, head_height;
+	std::string head_lp;
 	// Filled in by route_edges, as dot reads them: the line's points after
 	// the arrow's tip, and the label's centre.
 	std::string pos, lp;
 	bool facing;                // straight through the sides that face each other
 };
 
-// Routes the edges between drawn nodes, in their order; the earlier ones
-// have the first pick of places for their labels.
+// A stub is a short line from a box to a small node that names where the
+// exit leads, for an exit whose line would run far: the stubs of a box
+// hang under it in a column, each line down from the box's bottom and
+// across to its node, the later ones further down and further left, so
+// that none crosses another, each label above its line.
+constexpr int stub_height = 14, stub_step = 18;
+
+// The room a box and its stubs take: widest_label and widest_stub of all
+// its stubs' labels and nodes.
+box_size with_stubs(box_size box, int stubs, int widest_label, int widest_stub);
+
+// Routes the edges between drawn nodes, in their order, the stubs first;
+// the earlier ones have the first pick of places for their labels.
 void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cell, node_limit> &cells,
                  const std::array<node_box, node_limit> &boxes, const grid_frame &frame,
                  std::vector<edge_path> &edges);

@@ -3,7 +3,9 @@
 // (words by their text, codes by name, inverse stretches in braces, texts
 // wrapped), exact always: whatever plain text cannot say is escaped. A
 // table that cannot be read to its end gets a comment where reading
-// stopped and placeholders up to its count, so that numbering holds.
+// stopped and placeholders up to its count, so that numbering holds; an
+// item whose own pointer or list leaves the image is a placeholder with a
+// comment, and the items after it are read through their own pointers.
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -12,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../image/digest.h"
 #include "../listing/decode.h"
 #include "../writer/output.h"
 #include "reader.h"
@@ -56,6 +59,13 @@ void stopped(const char *table, const char *what)
 	std::snprintf(line, sizeof line, "# %s could not be read from here on: out-of-range pointer at image offset %" PRId64
 	              "\n", what, fault_at);
 	put(line);
+	note_fault(table);
+}
+
+// An item that a fault loses alone, as a comment before its placeholder.
+void lost(const char *table, const std::string &what)
+{
+	put("# " + what + " could not be read: out-of-range pointer at image offset " + std::to_string(fault_at) + "\n");
 	note_fault(table);
 }
 
@@ -193,7 +203,7 @@ struct rendered_text {
 	std::string lines;
 	text_end end;
 };
-std::map<std::pair<int, std::size_t>, rendered_text> rendered;
+std::map<std::pair<offset_t, std::size_t>, rendered_text> rendered;
 std::size_t rendered_bytes;
 constexpr std::size_t rendered_limit = std::size_t{64} << 20;
 
@@ -222,26 +232,30 @@ struct text_reader {
 	{
 		if (!whole || ended)
 			return nullptr;
-		int at, address = -1;
-		if (fetch_word(table->pointer_pos, at) && fetch_word(at - offset_data + 2 * offset_t{i}, address)) {
-			auto found = rendered.find({address, head});
-			if (found != rendered.end()) {
-				ended = found->second.end == text_end::zero;
-				return &found->second;
-			}
-		}
-		text_item t;
-		whole = fetch_text(table->pointer_pos, i, t);
-		if (!whole) {
+		offset_t start;
+		if (!fetch_text_start(table->pointer_pos, i, start)) {
+			whole = false;
 			stopped(table->table, table->what);
 			return nullptr;
 		}
+		auto found = rendered.find({start, head});
+		if (found != rendered.end()) {
+			ended = found->second.end == text_end::zero;
+			return &found->second;
+		}
+		text_span span;
+		if (!fetch_text_at(start, span)) {
+			lost(table->table, "The text of " + std::string(table->keyword) + " " + std::to_string(i));
+			return nullptr;
+		}
+		text_item t;
+		decode_text(span, true, t);
 		ended = t.end == text_end::zero;
 		fresh = {render_text(head, t), t.end};
 		if (rendered_bytes + fresh.lines.size() > rendered_limit)
 			return &fresh;
 		rendered_bytes += fresh.lines.size();
-		return &(rendered[{address, head}] = fresh);
+		return &(rendered[{start, head}] = fresh);
 	}
 };
 
@@ -268,37 +282,45 @@ void write_texts(const text_section &table)
 constexpr text_section location_table = text_section_of(table_locations, "The location descriptions");
 constexpr text_section object_table = text_section_of(table_objects, "The object descriptions");
 
+// The exits are read first, each list that a fault loses noted where its
+// location comes.
 void write_locations()
 {
-	offset_t r = 0, fault = 0;
-	int count;
-	std::vector<exit_item> exits;
-	bool moves = fetch_movement_start(r);
-	if (!moves)
-		fault = fault_at;
+	const char *movement = tables[table_movement].key;
+	std::vector<std::vector<exit_item>> exits;
+	std::map<int, offset_t> lost_at;
+	int end, count;
+	bool whole = walk_exits_past(end, [&exits](int j, const std::vector<exit_item> &list) {
+		exits.resize(static_cast<std::size_t>(j) + 1);
+		exits.back() = list;
+	}, [&lost_at](int j, const std::vector<exit_item> &) {
+		lost_at[j] = fault_at;
+		return true;
+	});
+	offset_t fault = fault_at;
 	if (!fetch_byte(location_table.count_pos, count)) {
 		put("\n");
 		stopped(location_table.table, "The locations");
-		if (moves)
-			stopped(tables[table_movement].key, "The movement table");
-		else
-			stopped_at(fault, tables[table_movement].key, "The movement table");
+		stopped_at(fault, movement, "The movement table");
 		return;
 	}
-	if (!moves)
-		stopped_at(fault, tables[table_movement].key, "The movement table");
+	if (!whole && end == 0)
+		stopped_at(fault, movement, "The movement table");
 	text_reader texts{&location_table};
 	for (int j = 0; j < count; j++) {
 		put("\n");
 		write_item("location " + std::to_string(j), texts, j);
-		if (moves && !(moves = fetch_exits(r, exits))) {
+		if (auto l = lost_at.find(j); l != lost_at.end()) {
+			fault_at = l->second;
 			put("  ");
-			stopped(tables[table_movement].key, "The movement table");
-			exits.clear();
+			lost(movement, "The exits of location " + std::to_string(j));
+		} else if (!whole && j == end && j > 0) {
+			put("  ");
+			stopped_at(fault, movement, "The movement table");
 		}
-		if (!moves)
-			exits.clear();
-		for (const exit_item &x : exits) {
+		if (static_cast<std::size_t>(j) >= exits.size())
+			continue;
+		for (const exit_item &x : exits[static_cast<std::size_t>(j)]) {
 			put(exit_openings[x.word]);
 			put(spaced_numbers[x.to]);
 			put("\n");
@@ -377,14 +399,27 @@ constexpr entry_section entry_sections[] = {
 	entry_section_of(table_statuses, "The status table"),
 };
 
+void write_entry(const char *keyword, const entry_item &entry, int lists)
+{
+	put(std::string("\n") + keyword + " " + word_refs[entry.verb] + " " + word_refs[entry.noun] + "\n");
+	if (lists > 0)
+		write_tokens(0, entry.conditions);
+	if (lists > 1)
+		write_tokens(1, entry.actions);
+}
+
+// An entry whose lists leave the image keeps its words and the conditions
+// that read to their end mark.
 void write_entries(const entry_section &table)
 {
 	int stopped_at_entry;
-	const char *keyword = table.keyword;
-	bool whole = walk_entries({table.table, table.pointer_pos}, stopped_at_entry, [keyword](int, const entry_item &entry) {
-		put(std::string("\n") + keyword + " " + word_refs[entry.verb] + " " + word_refs[entry.noun] + "\n");
-		write_tokens(0, entry.conditions);
-		write_tokens(1, entry.actions);
+	bool whole = walk_entries_past({table.table, table.pointer_pos}, stopped_at_entry, [&table](int, const entry_item &entry) {
+		write_entry(table.keyword, entry, 2);
+	}, [&table](int n, const entry_item &entry) {
+		write_entry(table.keyword, entry, entry.lists_read);
+		lost(table.table, std::string(entry.lists_read == 0 ? "The if and do lines" : "The do lines") + " of " +
+		                  table.keyword + " entry " + std::to_string(n));
+		return true;
 	});
 	if (!whole) {
 		put("\n");
@@ -392,28 +427,48 @@ void write_entries(const entry_section &table)
 	}
 }
 
+// The file's name as a comment can hold it: control bytes escaped.
+std::string shown_name(const char *path)
+{
+	std::string name;
+	for (const char *c = last_component(path); *c != '\0'; c++)
+		if (static_cast<unsigned char>(*c) >= ' ' && *c != 127)
+			name.push_back(*c);
+		else
+			append_hex(name, static_cast<unsigned char>(*c));
+	return name;
 }
 
-int export_source(const char *path)
+void write_source(const char *path)
 {
-	return run_view(path, [](const char *path) {
-		rendered.clear();
-		rendered_bytes = 0;
-		make_openings();
-		std::string name;
-		for (const char *c = last_component(path); *c != '\0'; c++)
-			if (static_cast<unsigned char>(*c) >= ' ' && *c != 127)
-				name.push_back(*c);
-			else
-				append_hex(name, static_cast<unsigned char>(*c));
-		put("# The game database of " + name + ", an EDT" + std::to_string(screen_width) + " file, as morvel --source writes it.\n");
-		write_settings();
-		write_vocabulary();
-		write_texts(message_table);
-		write_locations();
-		write_objects();
-		for (const entry_section &t : entry_sections)
-			write_entries(t);
-		write_texts(system_table);
-	});
+	rendered.clear();
+	rendered_bytes = 0;
+	make_openings();
+	put("# The game database of " + shown_name(path) + ", an EDT" + std::to_string(screen_width) +
+	    " file, as morvel --source writes it.\n");
+	write_settings();
+	write_vocabulary();
+	write_texts(message_table);
+	write_locations();
+	write_objects();
+	for (const entry_section &t : entry_sections)
+		write_entries(t);
+	write_texts(system_table);
+}
+
+}
+
+// A salvage serves git's textconv, which is handed every file that the
+// attributes name: another program stands in a diff as its size and digest.
+int export_source(const char *path, bool salvage)
+{
+	if (!salvage)
+		return run_view(path, write_source);
+	std::string_view bytes;
+	if (open_database_if_signed(path, bytes))
+		return run_opened_view(path, write_source);
+	put("# " + shown_name(path) + " is not an editor file: " + std::to_string(bytes.size()) + " bytes, SHA-256 " +
+	    sha256_hex(bytes) + "\n");
+	out_finish();
+	return 0;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "../game/place.h"
 #include "../writer/output.h"
 #include "refs.h"
 
@@ -83,9 +84,21 @@ void add_list(std::vector<source_finding> &out, const char *list, int base, cons
 	}
 }
 
+// A database too large for a variant's 16-bit game addresses, laid out
+// afresh, at the first item that no longer fits, as a build tells it.
+void add_size_faults(std::vector<source_finding> &out, const Database &db, const SourcePlaces &places)
+{
+	for (const Variant *v : {&edt80, &edt40}) {
+		Bytes image;
+		placement p;
+		if (!lay_afresh(db, &places, 0, *v, image, p))
+			out.push_back({p.line, p.column, true, p.error});
+	}
 }
 
-std::vector<source_finding> check_source(const ParsedSource &parsed)
+}
+
+std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
 {
 	const Database &db = parsed.db;
 	const SourcePlaces &places = parsed.places;
@@ -136,6 +149,8 @@ std::vector<source_finding> check_source(const ParsedSource &parsed)
 	};
 	for (const auto &[value, at] : colours)
 		add(out, *at, colour_fault(value));
+	if (sizes)
+		add_size_faults(out, db, places);
 
 	std::stable_sort(out.begin(), out.end(), [](const source_finding &a, const source_finding &b) {
 		return a.line != b.line ? a.line < b.line : a.column < b.column;
@@ -162,7 +177,8 @@ ParsedSource source_for_build(std::string_view text, const char *name)
 	}
 	// Gathered into blocks, as standard error writes each call at once.
 	std::string block;
-	for (const source_finding &f : check_source(parsed)) {
+	// The host's layout, not a fresh one, decides whether the build fits.
+	for (const source_finding &f : check_source(parsed, false)) {
 		block += std::string(name) + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": warning: " +
 		         f.text + "\n";
 		if (block.size() >= 1 << 16) {

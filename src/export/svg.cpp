@@ -1,20 +1,20 @@
 // The graph goes to dot through a socket, whose sends can refuse
 // SIGPIPE one by one, and the picture comes back through a pipe; both
-// are served together, so that neither side waits on a full buffer.
+// are served together, so that neither side waits on a full buffer. dot
+// never outlives the run: it is killed with its parent.
 #include "svg.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-extern char **environ;
+#include <iterator>
 
 namespace {
 
@@ -68,6 +68,37 @@ talk converse(int &to, int from, const std::string &graph, std::string &answer)
 	return talk::done;
 }
 
+// The dot running for this process, which a signal that ends the run
+// takes down with it; dot dies with its parent however that ends.
+volatile sig_atomic_t dot_pid = 0;
+
+constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXCPU, SIGXFSZ};
+
+extern "C" void end_with_dot(int sig)
+{
+	if (dot_pid > 0)
+		kill(static_cast<pid_t>(dot_pid), SIGKILL);
+	signal(sig, SIG_DFL);
+	raise(sig);
+}
+
+// Only calls that are safe between fork and exec: the child asks to be
+// killed when its parent ends, and ends at once should that have happened
+// already.
+[[noreturn]] void run_dot(pid_t parent, int in, int out)
+{
+	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	if (getppid() != parent)
+		_exit(127);
+	int null = open("/dev/null", O_WRONLY);
+	if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || null < 0 || dup2(null, 2) < 0)
+		_exit(127);
+	static char name[] = "dot", format[] = "-Tsvg";
+	char *argv[] = {name, format, nullptr};
+	execvp(name, argv);
+	_exit(127);
+}
+
 }
 
 drawing draw_svg(const std::string &graph, std::string &svg)
@@ -80,22 +111,39 @@ drawing draw_svg(const std::string &graph, std::string &svg)
 		close(in[1]);
 		return drawing::failed;
 	}
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, in[1], 0);
-	posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-	static char name[] = "dot", format[] = "-Tsvg";
-	char *argv[] = {name, format, nullptr};
-	pid_t pid;
-	int spawned = posix_spawnp(&pid, name, &actions, nullptr, argv, environ);
-	posix_spawn_file_actions_destroy(&actions);
+	// The handlers are in place, and the signals held, before the child
+	// exists, so that no signal finds it unnamed.
+	sigset_t ending, before;
+	sigemptyset(&ending);
+	struct sigaction take{}, saved[std::size(ending_signals)];
+	take.sa_handler = end_with_dot;
+	for (int sig : ending_signals)
+		sigaddset(&ending, sig);
+	sigprocmask(SIG_BLOCK, &ending, &before);
+	for (std::size_t k = 0; k < std::size(ending_signals); k++)
+		sigaction(ending_signals[k], &take, &saved[k]);
+	pid_t parent = getpid();
+	pid_t pid = fork();
+	if (pid == 0) {
+		sigprocmask(SIG_SETMASK, &before, nullptr);
+		run_dot(parent, in[1], out[1]);
+	}
+	dot_pid = pid > 0 ? pid : 0;
+	sigprocmask(SIG_SETMASK, &before, nullptr);
 	close(in[1]);
 	close(out[1]);
-	if (spawned != 0) {
+	auto restore = [&] {
+		sigprocmask(SIG_BLOCK, &ending, nullptr);
+		dot_pid = 0;
+		for (std::size_t k = 0; k < std::size(ending_signals); k++)
+			sigaction(ending_signals[k], &saved[k], nullptr);
+		sigprocmask(SIG_SETMASK, &before, nullptr);
+	};
+	if (pid < 0) {
+		restore();
 		close(in[0]);
 		close(out[0]);
-		return spawned == ENOENT ? drawing::no_dot : drawing::failed;
+		return drawing::failed;
 	}
 	std::string answer;
 	talk how = converse(in[0], out[0], graph, answer);
@@ -107,6 +155,7 @@ drawing draw_svg(const std::string &graph, std::string &svg)
 	int status = 0;
 	while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
 		;
+	restore();
 	if (how != talk::done)
 		return how == talk::late ? drawing::too_slow : drawing::failed;
 	// A dot that cannot be run at all, found on the PATH or not, ends with 127.

@@ -19,9 +19,14 @@ struct image_bytes;
 // faults, nothing written.
 using finding_sink = std::function<void(const std::string &line)>;
 void check_image(const image_bytes &image, const finding_sink &found);
-int export_source(const char *path);
+// With salvage, a file that is no editor file is one comment line naming
+// its size and SHA-256, and a success.
+int export_source(const char *path, bool salvage = false);
 int export_html(const char *path);
 
 // The map of the open database as DOT, to standard output when into is
-// null; locations below linked_locations link to "#l<n>" of a page.
-void draw_map(std::string *into, int linked_locations);
+// null; locations below linked_locations link to "#l<n>" of a page. When
+// the built-in compass words name fewer than half of the exits, and no
+// --compass was given, the map says so in a comment, and note is set to
+// that sentence, its words as stored (else emptied).
+void draw_map(std::string *into, int linked_locations, std::string *note = nullptr);

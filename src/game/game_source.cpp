@@ -6,6 +6,7 @@
 #include "source_chars.h"
 #include "token_names.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -59,6 +60,12 @@ struct line_fault {
 	std::string message;
 };
 
+// The problems of a text's line, each character that a text cannot hold
+// among them, in column order.
+struct line_faults {
+	std::vector<line_fault> all;
+};
+
 // The column of a field of the line being read; 1 for one that is not.
 int column_of(const Source &s, std::string_view at)
 {
@@ -93,20 +100,35 @@ constexpr const char *text_holds = "a text holds characters 1 to 127, \\x01 to \
 
 // A character outside printable ASCII at at[0], where a line does not
 // take it as it stands: in a text, or in a word (whose bytes may be any,
-// written as escapes).
-[[noreturn]] void not_printable(const Source &s, std::string_view at, bool in_text)
+// written as escapes). length is the bytes it takes.
+line_fault unprintable(const Source &s, std::string_view at, bool in_text, std::size_t &length)
 {
 	unsigned c = static_cast<unsigned char>(at[0]);
 	char32_t code_point = 0;
-	std::size_t length = c >= 0x80 ? utf8_sequence(at, code_point) : 0;
-	if (c < 0x80 || (length == 0 && !in_text))
-		fail(s, at, "character " + std::to_string(c) + " is not printable ASCII: write it " + hex_byte(c));
-	if (length == 0)
-		fail(s, at, "byte " + hex_byte(c) + " is neither ASCII nor part of a UTF-8 character: " + text_holds);
+	length = c >= 0x80 ? utf8_sequence(at, code_point) : 0;
+	int column = column_of(s, at);
+	if (c == 0 && in_text) {
+		length = 1;
+		return {column, "a NUL is no character of a text: " + std::string(text_holds)};
+	}
+	if (c < 0x80 || (length == 0 && !in_text)) {
+		length = 1;
+		return {column, "character " + std::to_string(c) + " is not printable ASCII: write it " + hex_byte(c)};
+	}
+	if (length == 0) {
+		length = 1;
+		return {column, "byte " + hex_byte(c) + " is neither ASCII nor part of a UTF-8 character: " + text_holds};
+	}
 	std::string name = code_point_name(code_point, at.substr(0, length));
 	if (in_text)
-		fail(s, at, name + " is not ASCII: " + text_holds);
-	fail(s, at, name + " is not ASCII: a word's characters are bytes, those outside printable ASCII written \\xHH");
+		return {column, name + " is not ASCII: " + text_holds};
+	return {column, name + " is not ASCII: a word's characters are bytes, those outside printable ASCII written \\xHH"};
+}
+
+[[noreturn]] void not_printable(const Source &s, std::string_view at)
+{
+	std::size_t length;
+	throw unprintable(s, at, false, length);
 }
 
 bool blank(char c)
@@ -203,7 +225,7 @@ std::string word_text(const Source &s, std::string_view f)
 			else
 				fail(s, f.substr(k), "a word knows only the escapes '\\\\' and '\\xHH'");
 		} else if (c <= ' ' || c > '~') {
-			not_printable(s, f.substr(k), false);
+			not_printable(s, f.substr(k));
 		} else {
 			out.push_back(c);
 		}
@@ -299,12 +321,57 @@ std::size_t put_plain(std::string_view in, std::size_t k, std::uint8_t flip, Byt
 	return k + n;
 }
 
+// Characters that a text cannot hold are told each at its column, up to
+// this many on a line, then how many more there are.
+constexpr std::size_t told_per_line = 10;
+
+constexpr const char *inverse_del = "character 127 cannot stand in an inverse stretch: stored inverse it is a 0, "
+                                    "which ends the texts of its table";
+
+struct refusals {
+	std::vector<line_fault> told;
+	std::size_t more = 0;
+	int more_column = 0;    // of the first one not told
+};
+
+void refuse_character(refusals &r, line_fault f)
+{
+	if (r.told.size() < told_per_line)
+		r.told.push_back(std::move(f));
+	else if (r.more++ == 0)
+		r.more_column = f.column;
+}
+
+std::uint8_t characters_of(const Source &s, std::string_view in, Bytes &out, refusals &refused);
+
 // The rest of a line as stored characters. A text's end may be written
 // last: "\0" for a stored 0, "\i" for the inverse end mark; without one
 // the text ends with the normal end mark. Returns that end byte.
 std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 {
-	std::string_view in = trimmed(rest);
+	refusals refused;
+	std::uint8_t end = end_mark;
+	line_fault stopped{0, ""};    // what ended the reading early, if anything
+	try {
+		end = characters_of(s, trimmed(rest), out, refused);
+	} catch (line_fault &f) {
+		stopped = std::move(f);
+	}
+	line_faults all{std::move(refused.told)};
+	if (refused.more > 0)
+		all.all.push_back({refused.more_column, "and " + std::to_string(refused.more) + " more character" +
+		                   (refused.more == 1 ? "" : "s") + " on the line that a text cannot hold"});
+	if (!stopped.message.empty())
+		all.all.insert(std::upper_bound(all.all.begin(), all.all.end(), stopped.column,
+		                                [](int column, const line_fault &f) { return column < f.column; }),
+		               std::move(stopped));
+	if (!all.all.empty())
+		throw all;
+	return end;
+}
+
+std::uint8_t characters_of(const Source &s, std::string_view in, Bytes &out, refusals &refused)
+{
 	bool marked = false;
 	std::size_t opened = 0;    // where the open stretch's brace stands
 	for (std::size_t k = 0; k < in.size(); k++) {
@@ -325,7 +392,10 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 				std::string_view at = in.substr(k);
 				std::uint8_t b = hex_escape(s, in, k);
 				if (b == 0 || b > 127)
-					fail(s, at.substr(0, 4), shown(at.substr(0, 4)) + " is no character of a text: " + text_holds);
+					refuse_character(refused, {column_of(s, at), shown(at.substr(0, 4)) +
+					                           " is no character of a text: " + text_holds});
+				else if (b == 127 && marked)
+					refuse_character(refused, {column_of(s, at), inverse_del});
 				out.push_back(stored(b, marked));
 			} else if (e == '0' || e == 'i') {
 				if (k + 2 != in.size() || marked)
@@ -334,8 +404,12 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 			} else {
 				fail(s, in.substr(k), "unknown escape in a text: write \\\\, \\{, \\}, \\xHH, \\0 or \\i");
 			}
+		} else if (c == 127 && marked) {
+			refuse_character(refused, {column_of(s, in.substr(k)), inverse_del});
 		} else if (c < ' ' || c > '~') {
-			not_printable(s, in.substr(k), true);
+			std::size_t length;
+			refuse_character(refused, unprintable(s, in.substr(k), true, length));
+			k += length - 1;
 		} else {
 			out.push_back(stored(static_cast<std::uint8_t>(c), marked));
 		}
@@ -450,7 +524,7 @@ void parse_exit(Source &s, std::string_view rest)
 {
 	std::string_view line = rest, word_field;
 	if (s.db.locations.empty())
-		fail(s, trimmed(line), "an exit needs a location line above it");
+		fail(s, s.keyword, "an exit needs a location line above it");
 	std::uint8_t w = word(s, rest, word_field);
 	if (w == 255)
 		fail(s, trimmed(line), "word 255 ends an exit list and cannot be an exit's word");
@@ -566,16 +640,16 @@ void add_token(const Source &s, std::string_view rest, Bytes &list, std::vector<
 	places.push_back(p);
 }
 
-Entry &current_entry(const Source &s, std::string_view rest, const char *keyword)
+Entry &current_entry(const Source &s, const char *a_line)
 {
 	if (s.table == nullptr)
-		fail(s, trimmed(rest), std::string("an '") + keyword + "' line needs an action or status line above it");
+		fail(s, s.keyword, std::string(a_line) + " line needs an action or status line above it");
 	return s.table->back();
 }
 
 void parse_if(Source &s, std::string_view rest)
 {
-	Entry &e = current_entry(s, rest, "if");
+	Entry &e = current_entry(s, "an 'if'");
 	if (!e.actions.empty())
 		fail(s, trimmed(rest), "an entry's conditions come before its actions");
 	add_token(s, rest, e.conditions, s.entry_places->back().conditions, condition_kind, action_kind);
@@ -583,7 +657,7 @@ void parse_if(Source &s, std::string_view rest)
 
 void parse_do(Source &s, std::string_view rest)
 {
-	Entry &e = current_entry(s, rest, "do");
+	Entry &e = current_entry(s, "a 'do'");
 	add_token(s, rest, e.actions, s.entry_places->back().actions, action_kind, condition_kind);
 }
 
@@ -622,8 +696,13 @@ constexpr setting settings[] = {
 void continue_text(Source &s, std::string_view line, std::string_view keyword)
 {
 	std::string_view rest = line.substr(static_cast<std::size_t>(keyword.data() - line.data()) + 1);
-	if (s.skipping)
+	// The text above failed; the characters of this line are told all the
+	// same, so that one run names them all.
+	if (s.skipping) {
+		Bytes ignored;
+		characters(s, rest, ignored);
 		return;
+	}
 	if (s.text == nullptr)
 		fail(s, keyword, "a '+' line continues a text, and there is none above it");
 	Bytes &text = *s.text;
@@ -705,6 +784,9 @@ ParsedSource parse_source(std::string_view text)
 			parse_line(s, line);
 		} catch (const line_fault &f) {
 			s.errors.push_back({s.line, f.column, f.message});
+		} catch (const line_faults &faults) {
+			for (const line_fault &f : faults.all)
+				s.errors.push_back({s.line, f.column, f.message});
 		}
 	}
 	if (s.db.vocabulary.empty() || s.db.vocabulary.back().number != 255)

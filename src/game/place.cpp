@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -207,13 +208,18 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 	// HOST is read whole, so that a pipe serves as well as a file, and
 	// recognised and loaded from those bytes as the listing loads any input.
 	fp = std::fopen(host, "rb");
-	if (fp == nullptr)
-		fatal("Unable to load file");
+	struct stat st;
+	if (fp == nullptr || (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)))
+		fatal(("Cannot read " + std::string(host) + ": " + std::strerror(fp == nullptr ? errno : EISDIR)).c_str());
 	read_stream();
 	if (!has_signature() || member_wanted != nullptr)
 		open_member(host);
 	Bytes prefix(stream_bytes, stream_bytes + stream_size);
+	if (!has_signature())
+		fatal((std::string(host) + " is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE").c_str());
 	identify_variant();
+	if (stream_size <= offset_header)
+		fatal((std::string(host) + " ends before its database, at byte " + std::to_string(stream_size)).c_str());
 	load_image();
 	const Variant &v = loaded_variant();
 	prefix.resize(v.header_at);
@@ -295,9 +301,11 @@ struct source_text {
 	}
 };
 
+// "-" is standard input. False with errno set if the text cannot be had.
 bool read_source(const char *path, source_text &text)
 {
-	int fd = open(path, O_RDONLY);
+	bool standard = std::strcmp(path, "-") == 0;
+	int fd = standard ? 0 : open(path, O_RDONLY | O_CLOEXEC);
 	struct stat st;
 	if (fd < 0)
 		return false;
@@ -316,8 +324,16 @@ bool read_source(const char *path, source_text &text)
 		whole = n == 0;
 		text.view = text.read;
 	}
-	close(fd);
+	int error = errno;
+	if (!standard)
+		close(fd);
+	errno = error;
 	return whole;
+}
+
+[[noreturn]] void refuse(const char *file, const std::string &why)
+{
+	fatal(("Cannot write " + std::string(std::strcmp(file, "-") == 0 ? "standard output" : file) + ": " + why).c_str());
 }
 
 }
@@ -325,12 +341,14 @@ bool read_source(const char *path, source_text &text)
 int build_game(const char *source, const char *host, const char *out, bool compact)
 {
 	if (same_file(out, host))
-		fatal("The output file is the host file");
+		refuse(out, "it is the host file");
 	if (same_file(out, source))
-		fatal("The output file is the source file");
+		refuse(out, "it is the source file");
 	source_text text;
 	if (!read_source(source, text))
-		fatal("Unable to load source file");
+		fatal(("Cannot read " + std::string(source) + ": " + std::strerror(errno)).c_str());
+	if (signed_bytes(text.view))
+		fatal((std::string(source) + " is an editor file, not a game source: give it as --host").c_str());
 	ParsedSource parsed = source_for_build(text.view, source);
 	placement p;
 	if (!place_database(parsed.db, host, p, &parsed.places, compact)) {
@@ -338,10 +356,8 @@ int build_game(const char *source, const char *host, const char *out, bool compa
 		end_run(1);
 	}
 	std::string why;
-	if (!write_out(out, p.file, why)) {
-		std::string name = std::strcmp(out, "-") == 0 ? "standard output" : out;
-		fatal(("Cannot write " + name + ": " + why).c_str());
-	}
+	if (!write_out(out, p.file, why))
+		refuse(out, why);
 	return 0;
 }
 

@@ -22,9 +22,10 @@ namespace {
 
 constexpr int link_hops = 40;   // as the kernel allows, before ELOOP
 
-bool stat_of(const char *path, struct stat &st)
+// "-" is standard output as OUT, standard input as an input.
+bool stat_of(const char *path, int standard, struct stat &st)
 {
-	return std::strcmp(path, "-") == 0 ? fstat(1, &st) == 0 : stat(path, &st) == 0;
+	return std::strcmp(path, "-") == 0 ? fstat(standard, &st) == 0 : stat(path, &st) == 0;
 }
 
 bool same_node(const struct stat &a, const struct stat &b)
@@ -120,6 +121,17 @@ bool write_directly(const char *out, const struct stat &node, const Bytes &file,
 	return written || failed(why, error);
 }
 
+// The file is in place once renamed; a folder that cannot be synced (some
+// file systems refuse it) leaves it there all the same.
+void sync_folder(const std::string &folder)
+{
+	int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd >= 0) {
+		fsync(fd);
+		close(fd);
+	}
+}
+
 // The temporary file takes the old file's mode, and run as root its owner
 // and group, before it takes its place.
 bool replace(const std::string &final, const struct stat *old, const Bytes &file, std::string &why)
@@ -131,11 +143,15 @@ bool replace(const std::string &final, const struct stat *old, const Bytes &file
 	for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ})
 		sigaddset(&ending, sig);
 	sigprocmask(SIG_BLOCK, &ending, &before);
-	std::string temp = folder_of(final) + "/.morvel-XXXXXX";
+	std::string folder = folder_of(final), temp = folder + "/.morvel-XXXXXX";
 	int fd = mkostemp(temp.data(), O_CLOEXEC);
 	if (fd < 0) {
 		int error = errno;
 		sigprocmask(SIG_SETMASK, &before, nullptr);
+		if (error == EACCES || error == EPERM || error == EROFS) {
+			why = "the folder " + folder + " cannot be written";
+			return false;
+		}
 		return failed(why, error);
 	}
 	mode_t mode;
@@ -146,8 +162,10 @@ bool replace(const std::string &final, const struct stat *old, const Bytes &file
 		umask(mask);
 		mode = 0666 & ~mask;
 	}
+	// On the disk before it takes the old file's name, and the name on the
+	// disk after, so that a crash leaves the old file or the new one.
 	bool written = (old == nullptr || geteuid() != 0 || fchown(fd, old->st_uid, old->st_gid) == 0) &&
-	               fchmod(fd, mode) == 0 && write_all(fd, file);
+	               fchmod(fd, mode) == 0 && write_all(fd, file) && fsync(fd) == 0;
 	int error = errno;
 	if (close(fd) != 0 && written) {
 		written = false;
@@ -160,17 +178,19 @@ bool replace(const std::string &final, const struct stat *old, const Bytes &file
 	if (!written)
 		unlink(temp.c_str());
 	sigprocmask(SIG_SETMASK, &before, nullptr);
+	if (written)
+		sync_folder(folder);
 	return written || failed(why, error);
 }
 
 }
 
-bool same_file(const char *a, const char *b)
+bool same_file(const char *out, const char *in)
 {
 	struct stat x, y;
-	if (std::strcmp(a, b) == 0)
+	if (std::strcmp(out, in) == 0 && std::strcmp(out, "-") != 0)
 		return true;
-	return stat_of(a, x) && stat_of(b, y) && same_node(x, y);
+	return stat_of(out, 1, x) && stat_of(in, 0, y) && same_node(x, y);
 }
 
 bool write_out(const char *out, const Bytes &file, std::string &why)

@@ -100,6 +100,15 @@ bool identified()
 	return false;
 }
 
+bool signed_bytes(std::string_view bytes)
+{
+	for (const edt_variant &v : variants)
+		if (static_cast<std::size_t>(v.signature_at) + security_length <= bytes.size() &&
+		    signed_block(reinterpret_cast<const std::uint8_t *>(bytes.data()) + v.signature_at))
+			return true;
+	return false;
+}
+
 void identify_variant()
 {
 	for (const edt_variant &v : variants) {

@@ -53,14 +53,21 @@ void load_image();
 // that reads one starts here; each failure stops it before anything is
 // written to standard output.
 void open_database(const char *path);
-// The same, unless the file is no EDT file and holds no NUL byte, which
-// makes it text: then it is read whole into text and false returned.
+// The same, unless the file is no EDT file and holds fewer NUL bytes than
+// lines, which makes it text: then it is read whole into text and false
+// returned.
 bool open_database_or_text(const char *path, std::string_view &text);
+// The same, unless the file carries no editor's signature: then it is
+// read whole into bytes and false returned.
+bool open_database_if_signed(const char *path, std::string_view &bytes);
 void read_stream();
 const char *last_component(const char *path);   // the file name the banner shows
 void identify_variant();
 int check_file(long offset);
 bool has_signature();    // of some variant, in the bytes read from a stream
+bool signed_bytes(std::string_view bytes);   // the same, in any bytes
+// Fewer NUL bytes than lines: a game source, not an executable.
+bool text_like(const std::uint8_t *bytes, std::size_t size);
 // The width of the variant whose signature the bytes carry, or 0: the
 // same probes as identify_variant, over bytes that any thread holds.
 int editor_width(const std::uint8_t *bytes, offset_t size);

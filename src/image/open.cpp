@@ -125,13 +125,41 @@ bool open_database_or_text(const char *path, std::string_view &text)
 	if (!has_signature() || member_wanted != nullptr)
 		open_member(path);
 	std::size_t size = static_cast<std::size_t>(stream_size);
-	if (std::memchr(stream_bytes, 0, size) == nullptr && !has_signature()) {
+	if (!has_signature() && text_like(stream_bytes, size)) {
 		text = std::string_view(reinterpret_cast<const char *>(stream_bytes), size);
 		return false;
 	}
 	identify_variant();
 	load_image();
 	return true;
+}
+
+bool open_database_if_signed(const char *path, std::string_view &bytes)
+{
+	input_name = path;
+	fp = std::fopen(path, "rb");
+	if (fp == nullptr)
+		fatal("Unable to load file");
+	read_stream();
+	if (!has_signature() || member_wanted != nullptr)
+		open_member(path);
+	if (!has_signature()) {
+		bytes = std::string_view(reinterpret_cast<const char *>(stream_bytes), static_cast<std::size_t>(stream_size));
+		return false;
+	}
+	identify_variant();
+	load_image();
+	return true;
+}
+
+// A text, though a stray NUL may have got into it: fewer NULs than lines,
+// where the zero filler of an executable has far more.
+bool text_like(const std::uint8_t *bytes, std::size_t size)
+{
+	if (std::memchr(bytes, 0, size) == nullptr)
+		return true;
+	const std::uint8_t *end = bytes + size;
+	return std::count(bytes, end, std::uint8_t{0}) <= std::count(bytes, end, std::uint8_t{'\n'});
 }
 
 // The text after the last slash, or failing any slash, after the last
