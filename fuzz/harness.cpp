@@ -391,10 +391,14 @@ constexpr view_row view_rows[seed::view_count] = {
 	{nullptr,    nullptr},         // the parser on its own: no run of the program
 };
 
+// The source with every item named, for the parser's round through it.
+constexpr view_row named_source = {"--source", source_promised};
+
 // The program's own main, renamed in this build; a failure unwinds to here.
 int run(const view_row &how, bool with_inverse)
 {
 	static char name[] = "morvel", inverse[] = "-i", compass[] = "--compass", salvage[] = "--salvage";
+	static char names[] = "--names";
 	static char words[sizeof dot::given_compass];
 	char *argv[] = {name, nullptr, nullptr, nullptr, nullptr, nullptr};
 	int argc = 2;
@@ -404,7 +408,11 @@ int run(const view_row &how, bool with_inverse)
 		argv[2] = input_path;
 		argc = 3;
 	}
-	if (with_inverse && how.promised == source_promised) {
+	if (&how == &named_source) {
+		argv[2] = names;
+		argv[3] = input_path;
+		argc = 4;
+	} else if (with_inverse && how.promised == source_promised) {
 		argv[2] = salvage;
 		argv[3] = input_path;
 		argc = 4;
@@ -603,7 +611,24 @@ bool parser_promised(const builder::Bytes &text, const builder::Variant &v)
 			std::fprintf(stderr, "morvel_fuzz: table %d differs after a round through the source\n", t);
 			return false;
 		}
-	return o.status == 0 && o.err.text.empty();
+	if (o.status != 0 || !o.err.text.empty())
+		return false;
+	// Written with names, every reference by name, it says the same.
+	outcome named = run_caught(named_source, false, true);
+	if (named.out.refused)
+		return true;
+	try {
+		again = builder::parse_game(std::string_view(named.out.text), "named");
+	} catch (const std::exception &e) {
+		std::fprintf(stderr, "morvel_fuzz: the source with names does not parse:\n%s\n", e.what());
+		return false;
+	}
+	for (int t = 0; t < builder::table_count; t++)
+		if (!builder::same_table(db, again, t)) {
+			std::fprintf(stderr, "morvel_fuzz: table %d differs after a round through the source with names\n", t);
+			return false;
+		}
+	return named.status == 0 && named.err.text.empty();
 }
 
 // The language server on a client's bytes: whatever they are, it writes

@@ -268,6 +268,11 @@ TEST(Build, RepairsADamagedFile)
 		EXPECT_EQ(source.status, 1);
 		EXPECT_EQ(lines_of(source.err), lines_of(damaged.run.err));
 		ASSERT_EQ(without_warnings(build(s, source.out, "EDT80.EXE", "repaired.exe")), (Result{"", "", 0}));
+		Result named = run_morvel(s, {"--source", "--names", "EDT80.EXE"});
+		EXPECT_EQ(named.status, 1);
+		EXPECT_EQ(without_warnings(build(s, named.out, "EDT80.EXE", "named.exe")), (Result{"", "", 0}));
+		EXPECT_TRUE(read_file(s.path("named.exe")) == read_file(s.path("repaired.exe")))
+			<< "the placeholders written with names repair the file otherwise";
 		Export repaired = export_file(s, "repaired.exe");
 		EXPECT_EQ(repaired.run.status, 0);
 		EXPECT_EQ(repaired.doc["errors"], nlohmann::json::array());

@@ -38,6 +38,9 @@ TEST(Check, EachPlantedFaultIsFoundWithItsLine)
 {
 	const Planted cases[] = {
 		{"nothing planted", [](Database &) {}, ""},
+		{"a word of an earlier word's text with another number",
+		 [](Database &db) { db.vocabulary.insert(db.vocabulary.end() - 1, {{"NORT", 20}, {"NORT", 1}}); },
+		 "vocabulary:3: word NORT 20: NORT is already word 1 (entry 0); every exit and entry naming NORT means 1"},
 		{"exit to no location",
 		 [](Database &db) { db.locations[1].exits[1].to = 2; },
 		 "movement:1: exit 1 (word 1 NORT to 2): location 2" + two_locations},

@@ -262,7 +262,8 @@ testing::AssertionResult at(const Field &f, int line, int column, int length)
 }
 
 // Every field an editor or a finding points at, with CR LF line ends and
-// tabs, each one character; a faulty line leaves nothing of itself.
+// tabs, each one character; a faulty line leaves nothing of itself, but
+// a line with a wrong number is read as the item that is due.
 TEST(GameSource, RecordsWhereEachFieldStands)
 {
 	ParsedSource p = parse_source(
@@ -303,10 +304,10 @@ TEST(GameSource, RecordsWhereEachFieldStands)
 	EXPECT_TRUE(at(l.exits[0].keyword, 9, 2, 4));
 	EXPECT_TRUE(at(l.exits[1].word, 10, 7, 2));
 	EXPECT_TRUE(at(l.exits[1].to, 10, 10, 3));
-	ASSERT_EQ(p.places.objects.size(), 3u);
+	ASSERT_EQ(p.places.objects.size(), 2u);
 	EXPECT_TRUE(at(p.places.objects[0].start, 12, 10, 7));
-	EXPECT_TRUE(at(p.places.objects[1].keyword, 0, 0, 0));
-	EXPECT_TRUE(at(p.places.objects[2].start, 0, 0, 0));
+	EXPECT_TRUE(at(p.places.objects[1].start, 13, 10, 1));
+	EXPECT_EQ(p.db.objects[1].start, 3);
 	ASSERT_EQ(p.places.statuses.size(), 1u);
 	const EntryPlace &e = p.places.statuses[0];
 	EXPECT_TRUE(at(e.noun, 14, 10, 2));

@@ -149,6 +149,25 @@ std::string unwrapped(const std::string &body, std::size_t width)
 	return out;
 }
 
+// The movement table's lines without the destinations' names that the
+// page adds after their numbers.
+std::string without_names(const std::string &body)
+{
+	std::istringstream in(body);
+	std::string out;
+	for (std::string l; std::getline(in, l);) {
+		std::size_t to = l.rfind(" to ");
+		if (to != std::string::npos) {
+			std::size_t number = l.find_first_not_of(' ', to + 4);
+			std::size_t end = number == std::string::npos ? number : l.find(' ', number);
+			if (end != std::string::npos)
+				l.erase(end);
+		}
+		out += l + "\n";
+	}
+	return out;
+}
+
 bool is_text_section(const std::string &title)
 {
 	return title == "Message text" || title == "Location descriptions" || title == "Object descriptions" ||
@@ -168,8 +187,10 @@ void expect_listing(const json &page, const std::string &listing, const char *wh
 		std::string expected = section(listing, section_titles[k]);
 		if (is_text_section(section_titles[k]))
 			expected = unwrapped(expected, width);
-		EXPECT_EQ(page["sections"].value(section_ids[k], std::string("(missing)")), expected)
-			<< "section " << section_titles[k];
+		std::string shown = page["sections"].value(section_ids[k], std::string("(missing)"));
+		if (section_titles[k] == std::string("Movement table"))
+			shown = without_names(shown);
+		EXPECT_EQ(shown, expected) << "section " << section_titles[k];
 	}
 	for (const auto &[prefix, n] : listed_items(listing))
 		EXPECT_EQ(page["ids"].value(prefix, std::size_t{0}), n) << "ids " << prefix;
@@ -186,7 +207,10 @@ TEST(Html, SampleGameInTheBrowser)
 		EXPECT_EQ(p.run.err, "");
 		EXPECT_EQ(p.run.status, 0);
 		std::string golden = read_file(std::string(GOLDEN_DIR) + (file[3] == '8' ? "/sample80.txt" : "/sample40.txt"));
-		expect_listing(check(s, p.file), golden, "as written");
+		json checked = check(s, p.file);
+		expect_listing(checked, golden, "as written");
+		// Each exit names its destination by number and name.
+		EXPECT_NE(checked["sections"].value("movement", std::string()).find("NORT to   1 Cliff path\n"), std::string::npos);
 		EXPECT_NE(p.run.out.find("<svg"), std::string::npos) << "no map";
 		EXPECT_NE(p.run.out.find("<a xlink:href=\"#l0\""), std::string::npos) << "the map's nodes link to nothing";
 		if (chromium_installed())
@@ -243,6 +267,17 @@ TEST(Html, ReadsOnAPhoneAndAWideScreen)
 			EXPECT_EQ(at["scrollWidth"], at["innerWidth"]);
 			EXPECT_GT(at["mapTexts"]["count"], 0);
 			EXPECT_GE(at["mapTexts"]["least"], 10.0);
+			// The map's frame takes the window's width, a margin each side.
+			double inner = at["innerWidth"];
+			EXPECT_LE(at["frame"]["left"].get<double>(), 17.0);
+			EXPECT_GE(at["frame"]["right"].get<double>(), inner - 17.0 - 16.0);
+			EXPECT_LE(at["frame"]["right"].get<double>(), inner);
+			// Every section leads back to the contents, no link to itself,
+			// and prose keeps to a measure people read.
+			EXPECT_EQ(at["sections"]["back"], at["sections"]["count"]);
+			EXPECT_EQ(at["selfLinks"], json::array());
+			EXPECT_LE(at["proseChars"].get<int>(), 82);
+			EXPECT_GE(at["proseChars"].get<int>(), 20);
 			std::size_t entries = 0;
 			for (const json &link : at["usedBy"]) {
 				std::string text = link;

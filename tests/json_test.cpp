@@ -209,6 +209,28 @@ TEST(Json, DamagedTableKeepsWhatItCanAndTheRestIsWhole)
 	}
 }
 
+// Entries at successive bytes of one list that runs to the image's end
+// each lose their lists to the same read, the entries after them kept.
+TEST(Json, EntriesInsideOneEndlessListEachLoseIt)
+{
+	Database db;
+	db.actions = {{1, 1, {}, {}}, {2, 2, {}, {}}, {3, 3, {}, {}}, {4, 4, {}, {5}}};
+	Bytes image = lay_out(db, edt80);
+	std::size_t table = get_word(image, header::action_table) - edt80.data_address;
+	std::size_t list = append(image, Bytes{4, 0, 4, 0, 4, 0, 4});
+	for (std::size_t k = 0; k < 3; k++)
+		put_word(image, table + 4 * k + 2, address(edt80, list + k));
+	Export e = export_image(image);
+	ASSERT_FALSE(e.doc.is_discarded());
+	json errors = json::array();
+	for (int k = 0; k < 3; k++) {
+		EXPECT_EQ(e.doc["action_table"][k], (json{{"verb", k + 1}, {"noun", k + 1}, {"conditions", nullptr}, {"actions", nullptr}}));
+		errors.push_back({{"table", "action_table"}, {"message", "Out-of-range pointer offset"}, {"offset", image.size()}, {"item", k}});
+	}
+	EXPECT_EQ(e.doc["action_table"][3]["actions"], json::parse(R"([{"code":5,"name":"OK","parameters":[]}])"));
+	EXPECT_EQ(e.doc["errors"], errors);
+}
+
 // An image that ends inside the header: every table faults at its first
 // read, each once, in the document's order of keys.
 TEST(Json, HeaderCutShortLeavesEveryTableEmpty)

@@ -7,6 +7,8 @@
 --   references LINE COL      -> LINE:COL of each, the declaration included
 --   symbols                  section: its items' names, one line a section
 --   set LINE TEXT            replaces the line, as typing would
+--   rename LINE COL NAME     renames what stands there and applies the edit:
+--                            -> the edits, and the buffer's lines that hold NAME
 -- Lines and columns count from 1, as the editor shows them.
 local result = assert(io.open(os.getenv('RESULT'), 'w'))
 local function say(line)
@@ -87,6 +89,19 @@ function actions.symbols()
     for _, item in ipairs(section.children or {}) do table.insert(names, item.name) end
     say(section.name .. ': ' .. table.concat(names, ' | '))
   end
+end
+function actions.rename(line, col, name)
+  local p = params(tonumber(line), tonumber(col))
+  p.newName = name
+  local edit = ask('textDocument/rename', p)
+  local count = 0
+  for _, edits in pairs(edit and edit.changes or {}) do count = count + #edits end
+  if edit then vim.lsp.util.apply_workspace_edit(edit, 'utf-16') end
+  local holding = 0
+  for _, text in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, true)) do
+    if text:find(name, 1, true) then holding = holding + 1 end
+  end
+  say(string.format('rename -> %d edits, %d lines', count, holding))
 end
 function actions.set(line, ...)
   local before = published

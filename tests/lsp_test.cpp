@@ -264,6 +264,18 @@ json labels(const json &items)
 	return out;
 }
 
+// An item without a name is given its made name, after its number, and
+// its references are written by it.
+TEST_F(Opened, ACodeActionNamesAnUnnamedItem)
+{
+	json asked = {{"textDocument", {{"uri", uri}}}, {"range", range(6, 8, 8)}, {"context", {{"diagnostics", json::array()}}}};
+	json actions = c.request("textDocument/codeAction", asked)["result"];
+	ASSERT_EQ(actions.size(), 1u) << actions;
+	EXPECT_EQ(actions[0]["title"], "Name message 1 @the_wind_cuts");
+	EXPECT_EQ(actions[0]["edit"]["changes"][uri], json({{{"range", range(6, 9, 9)}, {"newText", " @the_wind_cuts"}},
+	                                                   {{"range", range(15, 13, 14)}, {"newText", "@the_wind_cuts"}}}));
+}
+
 TEST_F(Opened, CompletionOffersWhatTheFieldCanHold)
 {
 	c.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
@@ -275,7 +287,7 @@ TEST_F(Opened, CompletionOffersWhatTheFieldCanHold)
 	EXPECT_EQ(actions[18]["detail"], "parameters: message");
 	EXPECT_EQ(actions[0]["detail"], "no parameters");
 	EXPECT_EQ(ask("textDocument/completion", 19, 5).size(), 16u);    // the conditions
-	EXPECT_EQ(ask("textDocument/completion", 19, 1).size(), 14u);    // the line kinds
+	EXPECT_EQ(ask("textDocument/completion", 19, 1).size(), 15u);    // the line kinds
 	EXPECT_EQ(labels(ask("textDocument/completion", 19, 8)), json({"0", "1"}));
 	EXPECT_EQ(ask("textDocument/completion", 19, 8)[1]["detail"], "location 1: The tower.");
 	EXPECT_EQ(labels(ask("textDocument/completion", 20, 7)), json({"NORT", "N", "GET", "LAMP", "*"}));
@@ -478,6 +490,200 @@ TEST(LspDocuments, TellsAGameTooLarge)
 	ASSERT_EQ(told.size(), 2u);
 	EXPECT_NE(told[0].find("too large for the 16-bit game addresses of EDT80.EXE"), std::string::npos) << told[0];
 	EXPECT_NE(told[1].find("too large for the 16-bit game addresses of EDT40.EXE"), std::string::npos) << told[1];
+}
+
+}
+
+namespace {
+
+// Lone CR, LF and CR LF each end a line, for the parser and the positions
+// alike: a finding and a hover land on the line an editor shows.
+TEST(LspDocuments, EveryLineEndEndsALine)
+{
+	for (const char *end : {"\r", "\r\n", "\n"}) {
+		SCOPED_TRACE(testing::PrintToString(std::string(end)));
+		std::string text;
+		for (const std::string &line : text_lines(little))
+			text += (line == "  do MESSAGE 1" ? "  do MESSAGE 9" : line) + end;
+		lsp_client c;
+		c.initialize();
+		open(c, text);
+		EXPECT_EQ(shown(c.diagnostics(uri)),
+		          std::vector<std::string>({"15:13: action 0 (MESSAGE 9): message 9 does not exist (the game has 2 messages)"}));
+		json h = c.request("textDocument/hover", at(uri, 16, 9));
+		EXPECT_EQ(h["result"]["contents"]["value"], "object 0: A brass lamp with a handle.") << h;
+		c.request("shutdown", nullptr);
+		c.notify("exit", nullptr);
+		EXPECT_EQ(c.finish(), 0);
+	}
+}
+
+}
+
+namespace {
+
+const std::string named_uri = "file:///tmp/named.game";
+
+// A game written with names, one used above its definition.
+const std::string named =
+	"word NORT 1\n"                               // 0
+	"word * 255\n"                                // 1
+	"flag @door_open 11\n"                        // 2
+	"message @lamp_lit The lamp is already lit.\n"   // 3
+	"message 1 @dark It is dark.\n"               // 4
+	"+ Very dark.\n"                              // 5
+	"location @jetty Jetty\n"                     // 6
+	"  exit NORT @tower\n"                        // 7
+	"location @tower Tower\n"                     // 8
+	"status * *\n"                                // 9
+	"  if ZERO @door_open\n"                      // 10
+	"  do MESSAGE @lamp_lit\n"                    // 11
+	"  do GOTO @jetty\n"                          // 12
+	"  do MESSAGE 1\n"                            // 13
+	"  do DONE \n";                               // 14
+
+struct Named : testing::Test {
+	lsp_client c;
+	void SetUp() override
+	{
+		c.initialize();
+		c.notify("textDocument/didOpen", {{"textDocument", {{"uri", named_uri}, {"languageId", "game"}, {"version", 1},
+		                                                    {"text", named}}}});
+		ASSERT_EQ(c.diagnostics(named_uri)["diagnostics"], json::array());
+	}
+	json ask(const char *method, int line, int character, json extra = json::object())
+	{
+		json params = at(named_uri, line, character);
+		params.update(extra);
+		return c.request(method, params);
+	}
+};
+
+json at_named(int line, int from, int to)
+{
+	return {{"uri", named_uri}, {"range", range(line, from, to)}};
+}
+
+TEST_F(Named, HoverDefinitionAndReferencesKnowNames)
+{
+	EXPECT_EQ(ask("textDocument/hover", 11, 16)["result"]["contents"]["value"],
+	          "message 0 @lamp_lit: The lamp is already lit.");
+	EXPECT_EQ(ask("textDocument/hover", 7, 13)["result"]["contents"]["value"], "location 1 @tower: Tower");
+	EXPECT_EQ(ask("textDocument/hover", 10, 12)["result"]["contents"]["value"], "flag 11 @door_open");
+	EXPECT_EQ(ask("textDocument/definition", 12, 11)["result"], at_named(6, 0, 8));
+	EXPECT_EQ(ask("textDocument/definition", 10, 12)["result"], at_named(2, 5, 15));
+	EXPECT_EQ(ask("textDocument/references", 4, 12, {{"context", {{"includeDeclaration", false}}}})["result"],
+	          json({at_named(13, 13, 14)}));
+	json outline = c.request("textDocument/documentSymbol", text_document(named_uri))["result"];
+	EXPECT_EQ(outline[1]["children"][0]["name"], "message 0 @lamp_lit: The lamp is already");
+	EXPECT_EQ(outline[1]["children"][0]["selectionRange"], range(3, 8, 17));
+}
+
+TEST_F(Named, RenameChangesEveryUseOrSaysWhyNot)
+{
+	json prepared = ask("textDocument/prepareRename", 11, 16)["result"];
+	EXPECT_EQ(prepared, json({{"range", range(11, 13, 22)}, {"placeholder", "@lamp_lit"}}));
+	json edit = ask("textDocument/rename", 3, 10, {{"newName", "@lit"}})["result"];
+	json edits = edit["changes"][named_uri];
+	EXPECT_EQ(edits, json({{{"range", range(3, 8, 17)}, {"newText", "@lit"}},
+	                       {{"range", range(11, 13, 22)}, {"newText", "@lit"}}}));
+	// A word: its word line and every exit and entry that writes it.
+	json words = ask("textDocument/rename", 7, 8, {{"newName", "N"}})["result"]["changes"][named_uri];
+	EXPECT_EQ(words, json({{{"range", range(0, 5, 9)}, {"newText", "N"}}, {{"range", range(7, 7, 11)}, {"newText", "N"}}}));
+	const struct {
+		int line, character;
+		const char *name, *why;
+	} refused[] = {
+		{11, 5, "X", "'MESSAGE' is the name of a code, which the game language fixes"},
+		{13, 13, "@x", "a number cannot be renamed: give its item a name (@NAME) and rename that"},
+		{9, 1, "@x", "only a name or a word can be renamed"},
+		{11, 16, "@dark", "'@dark' is already defined at line 5"},
+		{11, 16, "@9", "malformed name '@9': a name is '@' and a letter, then letters, digits, '_' or '-', 32 characters at most"},
+		{7, 8, "NORTH", "'NORTH' is no word: one to four printable characters, no blank or backslash"},
+		{7, 8, "*", "'*' is already word 255 (line 2)"},
+	};
+	for (const auto &r : refused) {
+		json answer = ask("textDocument/rename", r.line, r.character, {{"newName", r.name}});
+		EXPECT_EQ(answer["error"]["code"], -32803) << answer;
+		EXPECT_EQ(answer["error"]["message"], r.why);
+	}
+	EXPECT_EQ(ask("textDocument/prepareRename", 9, 1)["error"]["message"], "only a name or a word can be renamed");
+}
+
+TEST_F(Named, CompletionOffersNamesInNumberOrder)
+{
+	json messages = ask("textDocument/completion", 11, 13)["result"];
+	ASSERT_EQ(messages.size(), 2u);
+	EXPECT_EQ(messages[0]["label"], "@lamp_lit");
+	EXPECT_EQ(messages[0]["sortText"], "000");
+	EXPECT_EQ(messages[1]["label"], "@dark");
+	json flags = ask("textDocument/completion", 10, 10)["result"];
+	ASSERT_EQ(flags.size(), 1u);
+	EXPECT_EQ(flags[0]["label"], "@door_open");
+	EXPECT_EQ(ask("textDocument/completion", 14, 10)["result"], json::array());   // DONE takes none
+}
+
+TEST_F(Named, FoldsEntriesTextsAndRuns)
+{
+	json folds = c.request("textDocument/foldingRange", text_document(named_uri))["result"];
+	auto has = [&folds](int from, int to) {
+		for (const json &f : folds)
+			if (f["startLine"] == from && f["endLine"] == to)
+				return true;
+		return false;
+	};
+	EXPECT_TRUE(has(0, 1)) << folds;     // the words
+	EXPECT_TRUE(has(4, 5)) << folds;     // a text on two lines
+	EXPECT_TRUE(has(3, 5)) << folds;     // the messages
+	EXPECT_TRUE(has(6, 7)) << folds;     // a location and its exit
+	EXPECT_TRUE(has(9, 14)) << folds;    // the entry
+}
+
+TEST_F(Named, HintsShowWhatAReferenceNamesAndAnUnnumberedItemsNumber)
+{
+	json whole = {{"textDocument", {{"uri", named_uri}}}, {"range", range(0, 0, 15)}};
+	whole["range"]["end"]["line"] = 15;
+	json hints = c.request("textDocument/inlayHint", whole)["result"];
+	std::vector<std::string> shown;
+	for (const json &h : hints)
+		shown.push_back(std::to_string(h["position"]["line"].get<int>()) + ":" +
+		                std::to_string(h["position"]["character"].get<int>()) + " " + h["label"].get<std::string>());
+	EXPECT_EQ(shown, std::vector<std::string>({"3:17 0", "6:15 0", "7:18 Tower", "8:15 1", "11:22 The lamp is already",
+	                                           "12:16 Jetty", "13:14 It is dark. Very"}));
+}
+
+TEST_F(Named, CodeActionsCreateAMissingItemAndWriteANumberByName)
+{
+	json asked = {{"textDocument", {{"uri", named_uri}}}, {"range", range(13, 0, 14)},
+	              {"context", {{"diagnostics", json::array()}}}};
+	json actions = c.request("textDocument/codeAction", asked)["result"];
+	ASSERT_EQ(actions.size(), 1u) << actions;
+	EXPECT_EQ(actions[0]["title"], "Write @dark for message 1");
+	EXPECT_EQ(actions[0]["edit"]["changes"][named_uri], json({{{"range", range(13, 13, 14)}, {"newText", "@dark"}}}));
+
+	asked["range"] = range(9, 0, 0);
+	asked["context"]["diagnostics"] = {{{"range", range(9, 0, 1)},
+	                                     {"message", "action 0 (MESSAGE 3): message 3 does not exist (the game has 2 messages)"}}};
+	actions = c.request("textDocument/codeAction", asked)["result"];
+	ASSERT_EQ(actions.size(), 1u) << actions;
+	EXPECT_EQ(actions[0]["title"], "Create message 3 at the end of the messages");
+	EXPECT_EQ(actions[0]["edit"]["changes"][named_uri],
+	          json({{{"range", range(5, 12, 12)}, {"newText", "\nmessage 2\nmessage 3"}}}));
+}
+
+// A name that names nothing of its field's kind is no use of any item.
+TEST(LspDocuments, AWrongNameNamesNoItem)
+{
+	lsp_client c;
+	c.initialize();
+	open(c, "word * 255\nmessage @m M\nstatus * *\n  do GOTO @m\n  do MESSAGE @n\n");
+	EXPECT_EQ(shown(c.diagnostics(uri)), std::vector<std::string>({"3:10: '@m' is a message; GOTO takes a location",
+	                                                               "4:13: unknown name '@n'; did you mean '@m' (line 2)?"}));
+	EXPECT_EQ(c.request("textDocument/hover", at(uri, 3, 11))["result"], nullptr);
+	EXPECT_EQ(c.request("textDocument/hover", at(uri, 4, 14))["result"], nullptr);
+	c.request("shutdown", nullptr);
+	c.notify("exit", nullptr);
+	EXPECT_EQ(c.finish(), 0);
 }
 
 }

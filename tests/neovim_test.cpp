@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -59,7 +60,8 @@ TEST(Neovim, ShowsDiagnosticsHoverDefinitionReferencesAndOutline)
 	                  "symbols\n"
 	                  "set " + std::to_string(fault) + "   do MESSAGE 12\n"
 	                  "set " + std::to_string(far) + "   exit UP 1\n"
-	                  "diagnostics\n";
+	                  "diagnostics\n"
+	                  "rename " + std::to_string(line_of(game, "word LANT ")) + " 6 LAMQ\n";
 	std::ofstream(s.path("ask")) << ask;
 	std::string command = "cd '" + s.dir + "' && HOME='" + s.dir + "' XDG_CONFIG_HOME='" + s.dir + "' XDG_STATE_HOME='" +
 	                      s.dir + "' XDG_DATA_HOME='" + s.dir + "' XDG_CACHE_HOME='" + s.dir +
@@ -67,6 +69,9 @@ TEST(Neovim, ShowsDiagnosticsHoverDefinitionReferencesAndOutline)
 	                      "timeout 120 nvim --headless --clean -n -i NONE -S '" LSP_NEOVIM_SCRIPT "' >nvim.out 2>&1";
 	ASSERT_EQ(std::system(command.c_str()), 0) << read_file(s.path("nvim.out"));
 	std::string result = read_file(s.path("result"));
+	int lant = 0;
+	for (std::size_t at = game.find("LANT"); at != std::string::npos; at = game.find("LANT", at + 1))
+		lant++;
 
 	std::string expected =
 		"diagnostic " + std::to_string(far) + ":11 2 exit 1 (word 5 UP to 77): location 77 does not exist (the game has 6 locations)\n"
@@ -84,7 +89,43 @@ TEST(Neovim, ShowsDiagnosticsHoverDefinitionReferencesAndOutline)
 		EXPECT_NE(rest.find(std::string("\n") + section), std::string::npos) << section << rest;
 	// After the fix, no diagnostic; the session ends as the protocol says.
 	EXPECT_TRUE(rest.ends_with("\nexit 0\n")) << rest;
+	// A word renamed: its word line and every entry that writes it.
+	EXPECT_NE(rest.find("\nrename -> " + std::to_string(lant) + " edits, " + std::to_string(lant) + " lines\n"),
+	          std::string::npos) << rest;
 	EXPECT_EQ(rest.find("\ndiagnostic "), std::string::npos) << rest;
+}
+
+// The editors guide's setup for neovim 0.7, as written there: the game's
+// file type starts the server, omnifunc is the client's, K shows a hover.
+TEST(Neovim, TheGuidesSetupForNeovim07SetsOmnifuncAndK)
+{
+	if (!neovim_installed()) {
+		ASSERT_EQ(std::getenv("CI"), nullptr) << "neovim is not installed: tools/setup test installs it";
+		GTEST_SKIP() << "neovim is not installed: tools/setup test installs it";
+	}
+	std::string guide = read_file(EDITORS_GUIDE);
+	std::size_t from = guide.find("```lua\n", guide.find("Neovim 0.7"));
+	ASSERT_NE(from, std::string::npos);
+	from += 7;
+	std::string setup = guide.substr(from, guide.find("```", from) - from);
+	ASSERT_NE(setup.find("omnifunc"), std::string::npos) << setup;
+	Scratch s;
+	std::ofstream(s.path("init.lua")) << setup;
+	std::filesystem::create_directory(s.path("bin"));
+	std::filesystem::create_symlink(MORVEL_BINARY, s.path("bin/morvel"));
+	std::string sample = read_file(SAMPLE_SOURCE);
+	write_file(s.path("gullrock.game"), Bytes(sample.begin(), sample.end()));
+	int uses_3 = line_of(sample, "  do MESSAGE 3");
+	std::string command = "cd '" + s.dir + "' && HOME='" + s.dir + "' XDG_CONFIG_HOME='" + s.dir + "' XDG_STATE_HOME='" +
+	                      s.dir + "' XDG_DATA_HOME='" + s.dir + "' XDG_CACHE_HOME='" + s.dir + "' PATH='" + s.dir +
+	                      "/bin':\"$PATH\" GAME=gullrock.game RESULT=result LINE=" + std::to_string(uses_3) +
+	                      " COL=14 timeout 120 nvim --headless -u init.lua -i NONE -n"
+	                      " --cmd 'autocmd BufRead,BufNewFile *.game setfiletype morvel'"
+	                      " -S '" NEOVIM_GUIDE_SCRIPT "' >nvim.out 2>&1";
+	ASSERT_EQ(std::system(command.c_str()), 0) << read_file(s.path("nvim.out"));
+	EXPECT_EQ(read_file(s.path("result")), "filetype morvel\n"
+	                                       "omnifunc v:lua.vim.lsp.omnifunc\n"
+	                                       "K message 3: At the back of the drawer you find a box of matches.\n");
 }
 
 }

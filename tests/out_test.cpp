@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <thread>
 
 #include "support.h"
@@ -302,7 +301,7 @@ namespace {
 TEST(Out, SourceFromStandardInput)
 {
 	Game g;
-	auto from = [&g](const std::string &file) {
+	auto from = [](const std::string &file) {
 		return [file] {
 			int fd = open(file.c_str(), O_RDONLY);
 			if (fd < 0 || dup2(fd, 0) < 0)
@@ -359,9 +358,13 @@ TEST(Out, FlushedBeforeTheRename)
 	}
 	Game g;
 	write_file(g.s.path("old.exe"), Bytes{1, 2, 3});
+	// A sanitized build's leak check cannot run under ptrace; the rest of
+	// the sanitizers can.
+	const char *asan = std::getenv("ASAN_OPTIONS");
+	std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
 	Launch l;
 	l.args = {"-qq", "-o", "calls", "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2",
-	          MORVEL_BINARY};
+	          "-E", "ASAN_OPTIONS=" + options, MORVEL_BINARY};
 	for (const std::string &a : g.args("old.exe"))
 		l.args.push_back(a);
 	l.binary = strace;
@@ -370,20 +373,24 @@ TEST(Out, FlushedBeforeTheRename)
 	EXPECT_EQ(read_file(g.s.path("old.exe")), g.file);
 
 	// Each call that matters as a word: the temporary file opened, a flush
-	// by what it flushes, the rename, the folder opened.
+	// by what it flushes, the rename, the folder opened. strace writes
+	// "CALL(ARGUMENTS) = RESULT".
 	std::map<std::string, std::string> names;    // descriptor to what it holds
 	std::vector<std::string> calls;
 	for (const std::string &line : text_lines(read_file(g.s.path("calls")))) {
-		std::smatch m;
-		if (std::regex_search(line, m, std::regex(R"re(^openat\(AT_FDCWD, "([^"]*)", .*\)\s*= (\d+))re"))) {
-			std::string file = m[1];
-			if (file.starts_with("./.morvel-") || file == ".") {
-				names[m[2]] = file == "." ? "folder" : "temp";
-				calls.push_back("open " + names[m[2]]);
-			}
-		} else if (std::regex_search(line, m, std::regex(R"re(^f(data)?sync\((\d+)\)\s*= 0)re"))) {
-			calls.push_back("flush " + names[m[2]]);
-		} else if (std::regex_search(line, m, std::regex(R"re(^rename(at2?)?\(.*"\./\.morvel-.*"old\.exe".*= 0)re"))) {
+		std::size_t open = line.find('('), equals = line.rfind("= ");
+		if (open == std::string::npos || equals == std::string::npos)
+			continue;
+		std::string call = line.substr(0, open), result = line.substr(equals + 2);
+		std::string arguments = line.substr(open + 1, line.rfind(')', equals) - open - 1);
+		bool temp = arguments.starts_with("AT_FDCWD, \"./.morvel-");
+		if (call == "openat" && (temp || arguments.starts_with("AT_FDCWD, \".\","))) {
+			names[result] = temp ? "temp" : "folder";
+			calls.push_back("open " + names[result]);
+		} else if ((call == "fsync" || call == "fdatasync") && result == "0") {
+			calls.push_back("flush " + names[arguments]);
+		} else if (call.starts_with("rename") && arguments.find("\"./.morvel-") != std::string::npos &&
+		           arguments.ends_with("\"old.exe\"") && result == "0") {
 			calls.push_back("rename");
 		}
 	}

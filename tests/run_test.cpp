@@ -92,7 +92,7 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
 const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE... | --html FILE"
-                          " | --source [--salvage] FILE | --shelf [--json | --html] [-j N] PATH..."
+                          " | --source [--salvage] [--names | --names-from OLD] FILE | --shelf [--json | --html] [-j N] PATH..."
                           " | --build SOURCE --host HOST -o OUT [--compact] | --lsp | --help | --version\n";
 const std::string help =
 	usage + "\n"
@@ -103,8 +103,10 @@ const std::string help =
 	"  --check FILE...\n"
 	"                 report every number in each FILE or SOURCE that names nothing\n"
 	"  --html FILE    write FILE as one HTML page, its tables cross-linked\n"
-	"  --source [--salvage] FILE\n"
-	"                 write FILE in the game language; --salvage: status 0 if it wrote one\n"
+	"  --source [--salvage] [--names | --names-from OLD] FILE\n"
+	"                 write FILE in the game language; --salvage: status 0 if it\n"
+	"                 wrote one; --names: items named, references by name;\n"
+	"                 --names-from OLD: the names of an earlier source OLD\n"
 	"  --shelf [--json | --html] [-j N] PATH...\n"
 	"                 catalogue every EDT file in the files, folders and archives: one\n"
 	"                 line each, copies of one database marked; -j: N threads\n"

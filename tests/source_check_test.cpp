@@ -87,6 +87,8 @@ const Planted planted[] = {
 	{"more portable objects than objects", {{2, "portable 3"}},
 	 "2:10: the portable count 3 is more than the objects (the game has 2 objects)"},
 	{"location only a GOTO leads to", {{11, "  exit SOUT 0"}, {21, "  do GOTO 1"}}, ""},
+	{"a word of an earlier word's text with another number", {{6, "word SOUT 3"}},
+	 "6:6: word SOUT 3: SOUT is already word 2 (line 4); every exit and entry naming SOUT means 2"},
 };
 
 TEST(SourceCheck, EachPlantedFaultIsFoundAtItsField)
@@ -129,7 +131,7 @@ TEST(SourceCheck, ErrorsAndFindingsComeTogetherInLineOrder)
 	                  "game.src:9:9: expected message 1, not 2\n"
 	                  "game.src:15:10: start: location 77" + two_locations + "\n"
 	                  "game.src:18:9: GET takes 1 parameter, not 0\n"
-	                  "game.src:21:14: action 0 (MESSAGE 9): message 9 does not exist (the game has 3 messages)\n",
+	                  "game.src:21:14: action 0 (MESSAGE 9): message 9 does not exist (the game has 2 messages)\n",
 	                  "", 1}));
 }
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -197,6 +198,8 @@ std::map<int, std::string> items_by_line(const ParsedSource &p)
 	};
 	for (const auto &[item, at] : settings)
 		items[at->line] = item;
+	for (std::size_t n = 0; n < p.places.vocabulary.size(); n++)
+		items[p.places.vocabulary[n].keyword.line] = "vocabulary:" + std::to_string(n);
 	for (std::size_t n = 0; n < p.places.locations.size(); n++) {
 		items[p.places.locations[n].keyword.line] = "locations:" + std::to_string(n);
 		for (const ExitPlace &x : p.places.locations[n].exits)
@@ -233,6 +236,11 @@ void expect_checks_agree(const std::string &source, const std::string &of_file, 
 		source_findings.push_back((items.count(n) ? items[n] : "(line " + std::to_string(n) + ")") +
 		                          line.substr(text_at));
 	}
+	// An earlier word is named by its line in the one, by its entry in the other.
+	std::regex earlier(" \\((line|entry) [0-9]+\\);");
+	for (std::vector<std::string> *findings : {&file_findings, &source_findings})
+		for (std::string &f : *findings)
+			f = std::regex_replace(f, earlier, ";");
 	std::sort(file_findings.begin(), file_findings.end());
 	std::sort(source_findings.begin(), source_findings.end());
 	EXPECT_EQ(source_findings, file_findings) << "the checks of the file and of its source disagree";
@@ -270,6 +278,17 @@ std::string expect_identity(const Scratch &where, const std::string &name)
 	first.erase(0, first.find('\n'));    // the opening comment names the file
 	second.erase(0, second.find('\n'));
 	EXPECT_EQ(second, first) << "the rebuilt file's source differs";
+	// Written with names, every reference by its item's name, it builds
+	// the same bytes.
+	Result named = run_morvel(where, {"--source", "--names", name});
+	EXPECT_EQ(named.status, 0);
+	write_file(where.path("named.txt"), Bytes(named.out.begin(), named.out.end()));
+	Result named_build = run_morvel(where, {"--build", "named.txt", "--host", name, "-o", "renamed.exe"});
+	EXPECT_EQ(named_build.status, 0) << named_build.err;
+	if (named_build.status == 0) {
+		EXPECT_TRUE(read_file(where.path("renamed.exe")) == read_file(where.path(name)))
+			<< "the source written with names does not give the file back";
+	}
 	return source.out;
 }
 

@@ -11,6 +11,8 @@ struct command {
 	const char *source, *host, *out;   // a build's three files
 	bool compact = false;              // the build lays the whole database out afresh
 	bool salvage = false;              // --source ends with status 0 whenever it wrote a source
+	bool names = false;                // --source names every item
+	const char *names_from = nullptr;  // --source takes the names of this earlier source
 	std::vector<const char *> paths = {};   // --check's FILEs when there are several, --shelf's PATHs
 	unsigned jobs = 0;                      // --shelf's threads
 	int shelf_format = 0;                   // --shelf: 0 text, 1 JSON Lines, 2 the page

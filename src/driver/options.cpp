@@ -40,7 +40,7 @@ int run_html(const command &c)
 
 int run_source(const command &c)
 {
-	return export_source(c.path, c.salvage) != 0 && !c.salvage ? 1 : 0;
+	return export_source(c.path, c.salvage, c.names, c.names_from) != 0 && !c.salvage ? 1 : 0;
 }
 
 int run_shelf_of(const command &c)
@@ -87,8 +87,10 @@ constexpr option_row options[] = {
 	{"--map",     nullptr, mode_map,     run_map,      "FILE", "write the map of FILE as a Graphviz graph"},
 	{"--check",   nullptr, mode_check,   run_check,    "FILE...", "report every number in each FILE or SOURCE that names nothing"},
 	{"--html",    nullptr, mode_html,    run_html,     "FILE", "write FILE as one HTML page, its tables cross-linked"},
-	{"--source",  nullptr, mode_source,  run_source,   "[--salvage] FILE",
-	 "write FILE in the game language; --salvage: status 0 if it wrote one"},
+	{"--source",  nullptr, mode_source,  run_source,   "[--salvage] [--names | --names-from OLD] FILE",
+	 "write FILE in the game language; --salvage: status 0 if it\n"
+	 "                 wrote one; --names: items named, references by name;\n"
+	 "                 --names-from OLD: the names of an earlier source OLD"},
 	{"--shelf",   nullptr, mode_shelf,   run_shelf_of, "[--json | --html] [-j N] PATH...",
 	 "catalogue every EDT file in the files, folders and archives: one\n"
 	 "                 line each, copies of one database marked; -j: N threads"},
@@ -226,6 +228,50 @@ command parse_shelf(int argc, char **argv)
 	return c;
 }
 
+// "--source FILE" with its words, in any order: --salvage, a damaged
+// file's source as a success, for tools that stop at a failure (git's
+// textconv); --names or --names-from OLD, the items named.
+bool source_words(int argc, char **argv)
+{
+	bool source = false, more = false;
+	for (int i = 1; i < argc; i++) {
+		source = source || std::strcmp(argv[i], "--source") == 0;
+		for (const char *word : {"--salvage", "--names", "--names-from"})
+			more = more || std::strcmp(argv[i], word) == 0;
+	}
+	return source && more && std::strncmp(argv[1], "--", 2) == 0;
+}
+
+command parse_source_words(int argc, char **argv)
+{
+	command c{mode_source, nullptr, nullptr, nullptr, nullptr};
+	bool source = false;
+	for (int i = 1; i < argc; i++) {
+		auto is = [&](const char *option) { return std::strcmp(argv[i], option) == 0; };
+		bool *flag = is("--source") ? &source : is("--salvage") ? &c.salvage : is("--names") ? &c.names : nullptr;
+		if (flag != nullptr) {
+			if (*flag)
+				usage_error(std::string("Option ") + argv[i] + " is given twice");
+			*flag = true;
+		} else if (is("--names-from")) {
+			if (i + 1 == argc)
+				usage_error("Option --names-from takes one argument");
+			if (c.names_from != nullptr)
+				usage_error("Option --names-from is given twice");
+			c.names_from = argv[++i];
+		} else if (c.path == nullptr) {
+			c.path = argv[i];
+		} else {
+			usage_error(std::string("Unexpected argument ") + argv[i]);
+		}
+	}
+	if (c.path == nullptr)
+		usage_error("Option --source takes exactly one FILE");
+	if (c.names && c.names_from != nullptr)
+		usage_error("Options --names and --names-from go one at a time");
+	return c;
+}
+
 // "--compass WORDS" goes with --map and --html, before or after FILE, and
 // "--member PATH" with any run that reads a FILE or HOST: each is taken
 // out of the words, which are then read as without it.
@@ -299,15 +345,9 @@ command parse_command(int argc, char **argv)
 		compass = take_option(argc, argv, "--compass");
 		first = argc > 1 ? argv[1] : "";
 	}
-	// "--source --salvage FILE", in either order: a damaged file's source
-	// as a success, for tools that stop at a failure (git's textconv).
-	auto is = [](const char *word, const char *option) { return std::strcmp(word, option) == 0; };
-	if (argc == 4 && ((is(first, "--source") && is(argv[2], "--salvage")) ||
-	                  (is(first, "--salvage") && is(argv[2], "--source")))) {
+	if (source_words(argc, argv)) {
 		set_compass_words(compass, mode_source);
-		command salvaged{mode_source, argv[3], nullptr, nullptr, nullptr};
-		salvaged.salvage = true;
-		return salvaged;
+		return parse_source_words(argc, argv);
 	}
 	if (std::strncmp(first, "--", 2) == 0 || (argc == 2 && first[0] == '-')) {
 		const option_row *o = find_option(first, argc == 2);

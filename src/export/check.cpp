@@ -9,6 +9,7 @@
 #include <array>
 #include <bitset>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <cstdio>
@@ -140,6 +141,17 @@ void check_vocabulary()
 	if (!words_known)
 		fault(tables[table_vocabulary].key, static_cast<int>(words.size()));
 	counts = count_items(words);
+	// A text names the number of its first word; a later word of that text
+	// with another number cannot be named by it.
+	std::unordered_map<std::string, std::size_t> first_of_text;
+	for (std::size_t k = 0; k < words.size(); k++) {
+		std::string text(reinterpret_cast<const char *>(words[k].text), 4);
+		auto [first, added] = first_of_text.emplace(text, k);
+		if (!added && words[first->second].number != words[k].number)
+			finding(tables[table_vocabulary].key, static_cast<int>(k),
+			        same_text_fault(word_field(words[k].text), words[k].number, words[first->second].number,
+			                        "entry " + std::to_string(first->second)));
+	}
 }
 
 // The texts hold no reference; only a fault is found in them, and in the

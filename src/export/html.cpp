@@ -26,9 +26,10 @@
 #include "uses.h"
 #include "views.h"
 
-// Texts flow, as prose: the browser wraps them at the words, and only their
-// own line breaks stay. The map keeps its size, every label as large as
-// dot sets it, in a frame of its own that scrolls.
+// Texts flow, as prose: the browser wraps them at the words, at most 80
+// characters a line, and only their own line breaks stay. The map keeps
+// its size, every label as large as dot sets it, in a frame of its own
+// that scrolls and takes the window's width.
 const char style[] =
 	"body{margin:0;font:16px/1.45 system-ui,sans-serif;color:#1d1d1b;background:#fcfcf7}\n"
 	"header,main,nav{max-width:62rem;margin:0 auto;padding:0 1rem}\n"
@@ -44,10 +45,14 @@ const char style[] =
 	".bad{color:#b00020;font-weight:bold;text-decoration:underline wavy}\n"
 	".uses,.finds,.fault,.none{font-size:.85rem;margin:.2rem 0}.finds{color:#b00020;padding-left:1.2rem}\n"
 	".fault{color:#fff;background:#b00020;padding:.3rem .5rem}\n"
-	".map{overflow:auto;max-height:85vh;border:1px solid #c9c6b8;background:#fff}"
+	".map{overflow:auto;max-height:85vh;border:1px solid #c9c6b8;background:#fff;"
+	"width:calc(100vw - 2rem);margin-left:calc(50% - 50vw + 1rem);box-sizing:border-box}"
 	".map svg{display:block;max-width:none}#vocabulary pre{columns:9rem}\n"
+	"#messages pre,#locations pre,#objects pre,#system-messages pre{max-width:80ch}\n"
+	".back{font-size:.85rem;margin:.6rem 0 0}\n"
 	"@media (min-width:90rem){nav{position:fixed;top:0;left:0;width:15rem;max-height:100vh;overflow:auto}"
-	"nav ol{columns:1}main,header{margin-left:max(17rem,calc(50vw - 31rem))}}\n"
+	"nav ol{columns:1}main,header{margin-left:max(17rem,calc(50vw - 31rem))}"
+	".map{margin-left:0;width:calc(100vw - max(17rem,calc(50vw - 31rem)) - 2rem)}}\n"
 	"@media (max-width:40rem){pre{font-size:12px}header,main,nav{padding:0 .5rem}}\n";
 
 namespace {
@@ -352,9 +357,10 @@ void open_section(const section_row &s)
 	put(out);
 }
 
+// Every section ends with the way back to the contents.
 void close_section()
 {
-	put("</section>\n");
+	put("<p class=\"back\"><a href=\"#contents\">Back to the contents</a></p>\n</section>\n");
 }
 
 void put_vocabulary()
@@ -498,17 +504,45 @@ void heading(const char *label, param_kind kind, int n, findings &found)
 	reference(kind, n, found);
 }
 
+// Each location's short name, as the map names it, for the exits that lead
+// there; read a second time, quietly, since a fault in the descriptions is
+// the locations' section's, and leaves the later ones unnamed.
+std::array<std::string, 256> location_names()
+{
+	std::array<std::string, 256> names;
+	int count = 0, stopped;
+	if (!fetch_byte(hdr_locations, count))
+		return names;
+	std::size_t noted = faults.size();
+	quiet_faults = true;
+	walk_texts(text_table_of(table_locations), stopped, [&names](int i, text_span &span) {
+		text_item t{};
+		decode_text(span, false, t);
+		for (unsigned char c : short_name(t))
+			names[static_cast<std::size_t>(i)] += word_char_html(c);
+	}, count, true);
+	quiet_faults = false;
+	faults.resize(noted);
+	return names;
+}
+
 void put_movement()
 {
 	open_section(section_of(table_movement));
 	make_pieces();
+	std::array<std::string, 256> names = location_names();
 	// An exit line is its word's part, indented below the row's first, and
 	// its destination's, each made once.
 	static std::array<std::string, 256> exit_word, exit_next, exit_to;
 	for (int v = 0; v < 256; v++) {
 		exit_word[static_cast<std::size_t>(v)] = word_pieces[v].html + " to ";
 		exit_next[static_cast<std::size_t>(v)] = "               " + exit_word[static_cast<std::size_t>(v)];
-		exit_to[static_cast<std::size_t>(v)] = kind_pieces[static_cast<int>(param_kind::location)][v].html + "\n";
+		// The destination by its number and name: NORT to 1 Cliff path.
+		std::string &to = exit_to[static_cast<std::size_t>(v)];
+		to = kind_pieces[static_cast<int>(param_kind::location)][v].html;
+		if (!names[static_cast<std::size_t>(v)].empty())
+			to += " " + names[static_cast<std::size_t>(v)];
+		to += "\n";
 	}
 	int stopped;
 	bool whole = walk_exits_past(stopped, [](int j, const std::vector<exit_item> &exits) {
@@ -721,7 +755,7 @@ void put_map(std::int64_t exit_count, int locations_shown)
 		faults.resize(noted);
 		drawing d = draw_svg(graph, svg);
 		if (d == drawing::drawn)
-			put("<p class=\"none\"><a href=\"#map\">The map</a>, at its own size: scroll inside the frame.</p>\n"
+			put("<p class=\"none\">The map, at its own size: scroll inside the frame.</p>\n"
 			    "<div class=\"map\">" + svg + "</div>\n");
 		else
 			put(std::string("<p class=\"none\">") + map_missing[static_cast<int>(d)] + "</p>\n");
@@ -747,7 +781,7 @@ void put_head(const char *path)
 	out += style;
 	out += "</style>\n</head>\n<body>\n<header>\n<h1>" + name + "</h1>\n<pre class=\"banner\">";
 	out += banner_text(name, screen_width) + "</pre>\n</header>\n";
-	out += "<nav>\n<h2>Contents</h2>\n<ol>\n";
+	out += "<nav id=\"contents\">\n<h2>Contents</h2>\n<ol>\n";
 	for (const section_row &s : sections) {
 		out += "<li><a href=\"#";
 		out += s.id;

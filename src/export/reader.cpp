@@ -298,25 +298,50 @@ bool fetch_colors(int &text, int &screen, int &border)
 
 namespace {
 
-// A list of codes at a game address, each with the parameters its row
-// gives; a code that names no row has none. Moves address past the end mark.
-bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list)
+// The codes a failed read of a list from start got through, each place
+// now known to lead to the fault.
+void note_lost(std::unordered_map<offset_t, offset_t> &lost, offset_t start, const std::vector<token_item> &list)
 {
+	offset_t place = start;
+	for (const token_item &t : list) {
+		lost.emplace(place, fault_at);
+		place += 1 + (t.row != nullptr ? t.row->parameters : 0);
+	}
+	lost.emplace(place, fault_at);
+}
+
+// A list of codes at a game address, each with the parameters its row
+// gives; a code that names no row has none. Moves address past the end
+// mark. A place in lost ends the read at once, with its fault.
+bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list, std::unordered_map<offset_t, offset_t> &lost)
+{
+	const offset_t start = address;
 	list.clear();
 	for (;;) {
 		token_item t{};
+		if (!lost.empty()) {
+			if (auto known = lost.find(address); known != lost.end()) {
+				fault_at = known->second;
+				note_lost(lost, start, list);
+				return false;
+			}
+		}
 		if (!fetch_byte(address - image_address(), t.code))
-			return false;
+			break;
 		address++;
 		if (t.code == list_end)
 			return true;
 		t.row = token_row(t.code, base);
 		int parameters = t.row != nullptr ? t.row->parameters : 0;
-		for (int p = 0; p < parameters; p++, address++)
-			if (!fetch_byte(address - image_address(), t.parameters[p]))
-				return false;
+		bool whole = true;
+		for (int p = 0; whole && p < parameters; p++, address++)
+			whole = fetch_byte(address - image_address(), t.parameters[p]);
+		if (!whole)
+			break;
 		list.push_back(t);
 	}
+	note_lost(lost, start, list);
+	return false;
 }
 
 }
@@ -341,7 +366,7 @@ bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends)
 	return true;
 }
 
-bool fetch_entry(offset_t e, entry_item &entry, bool &done)
+bool fetch_entry(offset_t e, entry_item &entry, bool &done, lost_places &lost)
 {
 	int conditions;
 	done = false;
@@ -354,22 +379,19 @@ bool fetch_entry(offset_t e, entry_item &entry, bool &done)
 	}
 	if (!fetch_byte(e + 1, entry.noun) || !fetch_word(e + 2, conditions))
 		return false;
-	entry.lists_read = 2;
-	if (conditions == entry.lists)
-		return true;
-	offset_t address = conditions;
-	entry.lists = -1;
-	entry.actions.clear();
-	if (!fetch_tokens(address, condition_base, entry.conditions)) {
-		entry.lists_read = 0;
-		return false;
+	if (conditions != entry.lists) {
+		offset_t address = conditions;
+		entry.lists = conditions;
+		entry.actions.clear();
+		entry.lists_whole = !fetch_tokens(address, condition_base, entry.conditions, lost.at[0]) ? 0
+		                    : !fetch_tokens(address, action_base, entry.actions, lost.at[1])     ? 1
+		                                                                                         : 2;
+		entry.lists_fault = fault_at;
 	}
-	if (!fetch_tokens(address, action_base, entry.actions)) {
-		entry.lists_read = 1;
-		return false;
-	}
-	entry.lists = conditions;
-	return true;
+	entry.lists_read = entry.lists_whole;
+	if (entry.lists_read < 2)
+		fault_at = entry.lists_fault;
+	return entry.lists_read == 2;
 }
 
 int run_view(const char *path, void (*write)(const char *path))

@@ -333,13 +333,22 @@ struct entry_item {
 	int lists = -1;             // game address of the condition list; -1 before any is read
 	std::vector<token_item> conditions, actions;
 	int lists_read = 2;         // after a fault: 0, 1 when the conditions read to their end mark; -1 in the head
+	int lists_whole = 2;        // lists_read and the fault's offset for the lists at lists
+	offset_t lists_fault = 0;
 };
 
 // An entry table is read from its first entry's image offset, 4 bytes an
 // entry; done is set at the verb 0 that ends it. Lists at the address of
-// the ones the item holds already are not read again: they are the same
-// bytes, and thousands of entries can share one long list.
-bool fetch_entry(offset_t e, entry_item &entry, bool &done);
+// the ones the item holds already are not read again, whole or cut short:
+// they are the same bytes, and thousands of entries can share one long list.
+// Nor are the places in a list from which a read is known to leave the
+// image, kept in lost by list (0 conditions, 1 actions) with the offset of
+// the read that fails: entries at successive bytes of one long list without
+// an end would otherwise each read it to the image's end.
+struct lost_places {
+	std::unordered_map<offset_t, offset_t> at[2];
+};
+bool fetch_entry(offset_t e, entry_item &entry, bool &done, lost_places &lost);
 
 // Hands every entry of a table to each(n, entry), n counting from 0; false
 // at a fault, with n the entry where reading stopped. An entry whose lists
@@ -353,9 +362,10 @@ bool walk_entries_past(const entry_table &table, int &n, Each each, Lost lost)
 	if (!fetch_word(table.pointer_pos, address))
 		return false;
 	entry_item entry;
+	lost_places lost_at;
 	bool done;
 	for (offset_t e = address - image_address();; e += 4, n++) {
-		if (!fetch_entry(e, entry, done)) {
+		if (!fetch_entry(e, entry, done, lost_at)) {
 			if (entry.lists_read < 0 || !lost(n, static_cast<const entry_item &>(entry)))
 				return false;
 			continue;

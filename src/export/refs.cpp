@@ -191,6 +191,13 @@ void judge_list(const char *list, int base, const std::vector<token_item> &token
 	}
 }
 
+std::string same_text_fault(const std::string &text, int number, int first_number, const std::string &first_at)
+{
+	std::string first = std::to_string(first_number);
+	return "word " + text + " " + std::to_string(number) + ": " + text + " is already word " + first + " (" + first_at +
+	       "); every exit and entry naming " + text + " means " + first;
+}
+
 std::string unreached_fault()
 {
 	return "no exit and no GOTO leads here";

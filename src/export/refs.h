@@ -56,6 +56,10 @@ void judge_entry_words(int verb, int noun, const game_counts &counts, bool words
 // k's own finding at field 3k, its parameter p's at 3k + 1 + p.
 void judge_list(const char *list, int base, const std::vector<token_item> &tokens, const game_counts &counts,
                 std::vector<judgement> &found);
+// A word of the same text as an earlier one with another number, whose own
+// number no exit or entry can name by its text; first_at says where the
+// earlier one stands ("line 40", "entry 12").
+std::string same_text_fault(const std::string &text, int number, int first_number, const std::string &first_at);
 // A location other than the first that no exit and no GOTO leads to.
 std::string unreached_fault();
 // A colour of the header, and the number of portable objects.

@@ -6,6 +6,7 @@
 // stopped and placeholders up to its count, so that numbering holds; an
 // item whose own pointer or list leaves the image is a placeholder with a
 // comment, and the items after it are read through their own pointers.
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -19,6 +20,7 @@
 #include "../writer/output.h"
 #include "reader.h"
 #include "refs.h"
+#include "source_names.h"
 #include "views.h"
 
 // Text lines stay within this many columns where a blank allows a break.
@@ -43,6 +45,33 @@ std::string decimal(int n, const char *mark)
 
 // " N" for every byte value, the parameters and destinations of lines.
 std::string spaced_numbers[256];
+
+// With --names or --names-from, the items' names, which their lines and
+// every reference to them use in place of their numbers.
+bool naming = false;
+const char *names_from = nullptr;
+source_names names;
+
+// A reference to item n of a kind: " @name" when it has one, else " N".
+void put_reference(const std::vector<std::string> &named, int n)
+{
+	std::size_t k = static_cast<std::size_t>(n);
+	if (naming && k < named.size() && !named[k].empty()) {
+		put(" ");
+		put(named[k]);
+	} else {
+		put(spaced_numbers[n]);
+	}
+}
+
+// An item's line opening: its keyword, then its name or its number.
+std::string item_head(const char *keyword, const std::vector<std::string> &named, int n)
+{
+	std::size_t k = static_cast<std::size_t>(n);
+	if (naming && k < named.size() && !named[k].empty())
+		return std::string(keyword) + " " + named[k];
+	return std::string(keyword) + " " + std::to_string(n);
+}
 
 void append_hex(std::string &out, int byte)
 {
@@ -89,6 +118,12 @@ void write_settings()
 		put("portable " + std::to_string(portable) + "\n");
 	else
 		stopped(tables[table_portable].key, "The number of portable objects");
+	std::string flags;
+	for (int n = 0; naming && n < 256; n++)
+		if (!names.flags[static_cast<std::size_t>(n)].empty())
+			flags += "flag " + names.flags[static_cast<std::size_t>(n)] + " " + std::to_string(n) + "\n";
+	if (!flags.empty())
+		put("\n" + flags);
 }
 
 // Words: how each is written, and how a number is named where it is used.
@@ -164,7 +199,9 @@ std::string render_text(std::size_t head, const text_item &t)
 		if (c == '\\' || c == '{' || c == '}') {
 			body.push_back('\\');
 			body.push_back(static_cast<char>(c));
-		} else if (c < ' ' || c == 127 || (c == ' ' && !inverse[i] && (i == 0 || i + 1 == n))) {
+		} else if (c < ' ' || c == 127 || (c == ' ' && !inverse[i] && (i == 0 || i + 1 == n)) ||
+		           (c == '@' && i == 0 && n > 1 && std::isalpha(static_cast<unsigned char>(t.text[1])))) {
+			// an '@' and a letter first would read as the item's name
 			append_hex(body, c);
 		} else {
 			body.push_back(static_cast<char>(c));
@@ -210,15 +247,17 @@ constexpr std::size_t rendered_limit = std::size_t{64} << 20;
 struct text_section {
 	const char *keyword, *table, *what;
 	int pointer_pos, count_pos;
+	std::vector<std::string> source_names::*names;
 };
 
-constexpr text_section text_section_of(table_id t, const char *what)
+constexpr text_section text_section_of(table_id t, const char *what, std::vector<std::string> source_names::*names)
 {
-	return {tables[t].keyword, tables[t].key, what, tables[t].address_pos, tables[t].count_pos};
+	return {tables[t].keyword, tables[t].key, what, tables[t].address_pos, tables[t].count_pos, names};
 }
 
-constexpr text_section message_table = text_section_of(table_messages, "The messages");
-constexpr text_section system_table = text_section_of(table_system_messages, "The AdventureWriter messages");
+constexpr text_section message_table = text_section_of(table_messages, "The messages", &source_names::messages);
+constexpr text_section system_table = text_section_of(table_system_messages, "The AdventureWriter messages",
+                                                      &source_names::systems);
 
 // One text of a table read after another, in step with a table of the
 // same count; after a text ended by a stored 0 the rest are counted only.
@@ -276,24 +315,30 @@ void write_texts(const text_section &table)
 	}
 	text_reader texts{&table};
 	for (int i = 0; i < count; i++)
-		write_item(std::string(table.keyword) + " " + std::to_string(i), texts, i);
+		write_item(item_head(table.keyword, names.*table.names, i), texts, i);
 }
 
-constexpr text_section location_table = text_section_of(table_locations, "The location descriptions");
-constexpr text_section object_table = text_section_of(table_objects, "The object descriptions");
+constexpr text_section location_table = text_section_of(table_locations, "The location descriptions",
+                                                        &source_names::locations);
+constexpr text_section object_table = text_section_of(table_objects, "The object descriptions", &source_names::objects);
 
-// The exits are read first, each list that a fault loses noted where its
-// location comes.
+// The exits are found first, where they stand, each list that a fault
+// loses noted where its location comes.
+struct exit_span {
+	const std::uint8_t *pairs;
+	std::size_t count;
+};
+
 void write_locations()
 {
 	const char *movement = tables[table_movement].key;
-	std::vector<std::vector<exit_item>> exits;
+	std::vector<exit_span> exits;
 	std::map<int, offset_t> lost_at;
 	int end, count;
-	bool whole = walk_exits_past(end, [&exits](int j, const std::vector<exit_item> &list) {
+	bool whole = walk_exit_spans_past(end, [&exits](int j, const std::uint8_t *pairs, std::size_t n) {
 		exits.resize(static_cast<std::size_t>(j) + 1);
-		exits.back() = list;
-	}, [&lost_at](int j, const std::vector<exit_item> &) {
+		exits.back() = {pairs, n};
+	}, [&lost_at](int j) {
 		lost_at[j] = fault_at;
 		return true;
 	});
@@ -309,7 +354,7 @@ void write_locations()
 	text_reader texts{&location_table};
 	for (int j = 0; j < count; j++) {
 		put("\n");
-		write_item("location " + std::to_string(j), texts, j);
+		write_item(item_head("location", names.locations, j), texts, j);
 		if (auto l = lost_at.find(j); l != lost_at.end()) {
 			fault_at = l->second;
 			put("  ");
@@ -320,9 +365,10 @@ void write_locations()
 		}
 		if (static_cast<std::size_t>(j) >= exits.size())
 			continue;
-		for (const exit_item &x : exits[static_cast<std::size_t>(j)]) {
-			put(exit_openings[x.word]);
-			put(spaced_numbers[x.to]);
+		const exit_span &list = exits[static_cast<std::size_t>(j)];
+		for (std::size_t k = 0; k < list.count; k++) {
+			put(exit_openings[list.pairs[2 * k]]);
+			put_reference(names.locations, list.pairs[2 * k + 1]);
 			put("\n");
 		}
 	}
@@ -352,7 +398,10 @@ void write_objects()
 			start = 252;
 		}
 		std::string where = start >= 252 && start <= 254 ? start_names[start - 252] : std::to_string(start);
-		write_item("object " + std::to_string(j) + " " + where, texts, j);
+		std::size_t at = static_cast<std::size_t>(start);
+		if (naming && start < 252 && at < names.locations.size() && !names.locations[at].empty())
+			where = names.locations[at];
+		write_item(item_head("object", names.objects, j) + " " + where, texts, j);
 	}
 }
 
@@ -374,12 +423,34 @@ void make_openings()
 		}
 }
 
+// The names a parameter of each kind may use; a plain number has none.
+struct named_parameter {
+	param_kind kind;
+	std::vector<std::string> source_names::*names;
+};
+
+constexpr named_parameter named_parameters[] = {
+	{param_kind::location, &source_names::locations},
+	{param_kind::object,   &source_names::objects},
+	{param_kind::message,  &source_names::messages},
+	{param_kind::flag,     &source_names::flags},
+};
+
+const std::vector<std::string> &named_of(param_kind kind)
+{
+	static const std::vector<std::string> none;
+	for (const named_parameter &n : named_parameters)
+		if (n.kind == kind)
+			return names.*n.names;
+	return none;
+}
+
 void write_tokens(int list, const std::vector<token_item> &tokens)
 {
 	for (const token_item &t : tokens) {
 		put(openings[list][t.code]);
 		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++)
-			put(spaced_numbers[t.parameters[p]]);
+			put_reference(named_of(parameter_kind(t.row, p)), t.parameters[p]);
 		put("\n");
 	}
 }
@@ -444,6 +515,9 @@ void write_source(const char *path)
 	rendered.clear();
 	rendered_bytes = 0;
 	make_openings();
+	names = {};
+	if (naming)
+		name_items(names_from, names);
 	put("# The game database of " + shown_name(path) + ", an EDT" + std::to_string(screen_width) +
 	    " file, as morvel --source writes it.\n");
 	write_settings();
@@ -460,8 +534,10 @@ void write_source(const char *path)
 
 // A salvage serves git's textconv, which is handed every file that the
 // attributes name: another program stands in a diff as its size and digest.
-int export_source(const char *path, bool salvage)
+int export_source(const char *path, bool salvage, bool make_names, const char *old)
 {
+	naming = make_names || old != nullptr;
+	names_from = old;
 	if (!salvage)
 		return run_view(path, write_source);
 	std::string_view bytes;

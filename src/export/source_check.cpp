@@ -5,12 +5,27 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
+#include <unordered_map>
 
 #include "../game/place.h"
 #include "../writer/output.h"
 #include "refs.h"
 
 using namespace builder;
+
+namespace {
+
+// A word's text as word_field writes it.
+std::string text_field(const std::string &text)
+{
+	std::uint8_t bytes[4] = {' ', ' ', ' ', ' '};
+	for (std::size_t k = 0; k < 4 && k < text.size(); k++)
+		bytes[k] = static_cast<std::uint8_t>(text[k]);
+	return word_field(bytes);
+}
+
+}
 
 game_counts counts_of(const Database &db)
 {
@@ -20,11 +35,8 @@ game_counts counts_of(const Database &db)
 	counts.messages = static_cast<int>(db.messages.size());
 	for (const Word &w : db.vocabulary) {
 		std::size_t n = w.number;
-		std::uint8_t text[4] = {' ', ' ', ' ', ' '};
-		for (std::size_t k = 0; k < 4 && k < w.text.size(); k++)
-			text[k] = static_cast<std::uint8_t>(w.text[k]);
 		if (!counts.words[n])
-			counts.word_texts[n] = word_field(text);
+			counts.word_texts[n] = text_field(w.text);
 		counts.words[n] = true;
 	}
 	return counts;
@@ -107,6 +119,16 @@ std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
 	for (const SourceError &e : parsed.errors)
 		out.push_back({e.line, e.column, true, e.text});
 
+	std::unordered_map<std::string, std::size_t> first_of_text;
+	for (std::size_t k = 0; k < db.vocabulary.size() && k < places.vocabulary.size(); k++) {
+		const Word &w = db.vocabulary[k];
+		auto [first, added] = first_of_text.emplace(w.text, k);
+		const Word &earlier = db.vocabulary[first->second];
+		if (!added && earlier.number != w.number)
+			add(out, places.vocabulary[k].text,
+			    same_text_fault(text_field(w.text), w.number, earlier.number,
+			                    "line " + std::to_string(places.vocabulary[first->second].keyword.line)));
+	}
 	std::array<bool, 256> reached = reached_by(db);
 	for (std::size_t n = 1; n < db.locations.size(); n++)
 		if (!reached[n])
@@ -149,9 +171,18 @@ std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
 	};
 	for (const auto &[value, at] : colours)
 		add(out, *at, colour_fault(value));
-	if (sizes)
+	// Only a sound database is laid out, as only such a one is built.
+	if (sizes && parsed.errors.empty())
 		add_size_faults(out, db, places);
 
+	// A name that names nothing of its field's kind is told as a mistake; the
+	// number that stands in for it is no finding.
+	std::set<std::pair<int, int>> unfit;
+	for (const NameUse &u : parsed.uses)
+		if (!u.fits)
+			unfit.emplace(u.at.line, u.at.column);
+	if (!unfit.empty())
+		std::erase_if(out, [&unfit](const source_finding &f) { return !f.error && unfit.count({f.line, f.column}) != 0; });
 	std::stable_sort(out.begin(), out.end(), [](const source_finding &a, const source_finding &b) {
 		return a.line != b.line ? a.line < b.line : a.column < b.column;
 	});

@@ -25,9 +25,10 @@ game_counts counts_of(const builder::Database &db);
 // column within a line. A finding lies at the field that names nothing:
 // an exit's word or destination, an object's start, an entry's verb or
 // noun, a code or its parameter, a setting's number, and the keyword of a
-// location that nothing leads to. With sizes, a database too large for
-// the game addresses of either variant, laid out afresh, is a mistake at
-// the first item that no longer fits, once for each variant.
+// location that nothing leads to. With sizes, a source without mistakes
+// whose database, laid out afresh, passes the game addresses of either
+// variant has one more at the first item that no longer fits, once for
+// each variant.
 std::vector<source_finding> check_source(const builder::ParsedSource &parsed, bool sizes = true);
 
 // morvel --check on a file that holds a source: one "NAME:LINE:COLUMN: TEXT"

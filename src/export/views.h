@@ -20,8 +20,10 @@ struct image_bytes;
 using finding_sink = std::function<void(const std::string &line)>;
 void check_image(const image_bytes &image, const finding_sink &found);
 // With salvage, a file that is no editor file is one comment line naming
-// its size and SHA-256, and a success.
-int export_source(const char *path, bool salvage = false);
+// its size and SHA-256, and a success. With make_names or the path of an
+// earlier source, old, the items are written with names (those of old
+// where it names them).
+int export_source(const char *path, bool salvage = false, bool make_names = false, const char *old = nullptr);
 int export_html(const char *path);
 
 // The map of the open database as DOT, to standard output when into is

@@ -3,6 +3,7 @@
 // reported and skipped with the lines that belong to it, so that one run
 // names every problem of a source.
 #include "game_source.h"
+#include "names.h"
 #include "source_chars.h"
 #include "token_names.h"
 
@@ -51,7 +52,9 @@ struct Source {
 	text_kind text_table = message_texts;  // and the table it belongs to
 	bool skipping = false;                 // the item above failed: its lines go with it
 	bool zero_ended[text_kinds] = {};      // a text of the table ended with \0
+	int slip[text_kinds] = {};             // the latest wrong number less the one due
 	std::vector<SourceError> errors;
+	NameTable names;
 };
 
 // A problem of one line; the parse notes it and goes on with the next.
@@ -86,6 +89,12 @@ Field place(const Source &s, std::string_view at)
 	throw line_fault{column_of(s, at), message};
 }
 
+// A mistake that leaves the line to be read on.
+void note(Source &s, std::string_view at, const std::string &message)
+{
+	s.errors.push_back({s.line, column_of(s, at), message});
+}
+
 // Makes a places vector as long as its items, for the items that only a
 // faulty line counted.
 template <typename T>
@@ -101,34 +110,29 @@ constexpr const char *text_holds = "a text holds characters 1 to 127, \\x01 to \
 // A character outside printable ASCII at at[0], where a line does not
 // take it as it stands: in a text, or in a word (whose bytes may be any,
 // written as escapes). length is the bytes it takes.
-line_fault unprintable(const Source &s, std::string_view at, bool in_text, std::size_t &length)
+std::string unprintable(std::string_view at, bool in_text, std::size_t &length)
 {
 	unsigned c = static_cast<unsigned char>(at[0]);
 	char32_t code_point = 0;
 	length = c >= 0x80 ? utf8_sequence(at, code_point) : 0;
-	int column = column_of(s, at);
-	if (c == 0 && in_text) {
+	if (length == 0)
 		length = 1;
-		return {column, "a NUL is no character of a text: " + std::string(text_holds)};
-	}
-	if (c < 0x80 || (length == 0 && !in_text)) {
-		length = 1;
-		return {column, "character " + std::to_string(c) + " is not printable ASCII: write it " + hex_byte(c)};
-	}
-	if (length == 0) {
-		length = 1;
-		return {column, "byte " + hex_byte(c) + " is neither ASCII nor part of a UTF-8 character: " + text_holds};
-	}
+	if (c == 0 && in_text)
+		return "a NUL is no character of a text: " + std::string(text_holds);
+	if (c < 0x80 || (code_point == 0 && !in_text))
+		return "character " + std::to_string(c) + " is not printable ASCII: write it " + hex_byte(c);
+	if (code_point == 0)
+		return "byte " + hex_byte(c) + " is neither ASCII nor part of a UTF-8 character: " + text_holds;
 	std::string name = code_point_name(code_point, at.substr(0, length));
 	if (in_text)
-		return {column, name + " is not ASCII: " + text_holds};
-	return {column, name + " is not ASCII: a word's characters are bytes, those outside printable ASCII written \\xHH"};
+		return name + " is not ASCII: " + text_holds;
+	return name + " is not ASCII: a word's characters are bytes, those outside printable ASCII written \\xHH";
 }
 
 [[noreturn]] void not_printable(const Source &s, std::string_view at)
 {
 	std::size_t length;
-	throw unprintable(s, at, false, length);
+	fail(s, at, unprintable(at, false, length));
 }
 
 bool blank(char c)
@@ -334,12 +338,14 @@ struct refusals {
 	int more_column = 0;    // of the first one not told
 };
 
-void refuse_character(refusals &r, line_fault f)
+// A column costs a walk of the line: only those told are found.
+template <typename Message>
+void refuse_character(refusals &r, const Source &s, std::string_view at, Message message)
 {
 	if (r.told.size() < told_per_line)
-		r.told.push_back(std::move(f));
+		r.told.push_back({column_of(s, at), message()});
 	else if (r.more++ == 0)
-		r.more_column = f.column;
+		r.more_column = column_of(s, at);
 }
 
 std::uint8_t characters_of(const Source &s, std::string_view in, Bytes &out, refusals &refused);
@@ -392,10 +398,11 @@ std::uint8_t characters_of(const Source &s, std::string_view in, Bytes &out, ref
 				std::string_view at = in.substr(k);
 				std::uint8_t b = hex_escape(s, in, k);
 				if (b == 0 || b > 127)
-					refuse_character(refused, {column_of(s, at), shown(at.substr(0, 4)) +
-					                           " is no character of a text: " + text_holds});
+					refuse_character(refused, s, at, [at] {
+						return shown(at.substr(0, 4)) + " is no character of a text: " + text_holds;
+					});
 				else if (b == 127 && marked)
-					refuse_character(refused, {column_of(s, at), inverse_del});
+					refuse_character(refused, s, at, [] { return std::string(inverse_del); });
 				out.push_back(stored(b, marked));
 			} else if (e == '0' || e == 'i') {
 				if (k + 2 != in.size() || marked)
@@ -405,10 +412,12 @@ std::uint8_t characters_of(const Source &s, std::string_view in, Bytes &out, ref
 				fail(s, in.substr(k), "unknown escape in a text: write \\\\, \\{, \\}, \\xHH, \\0 or \\i");
 			}
 		} else if (c == 127 && marked) {
-			refuse_character(refused, {column_of(s, in.substr(k)), inverse_del});
+			refuse_character(refused, s, in.substr(k), [] { return std::string(inverse_del); });
 		} else if (c < ' ' || c > '~') {
+			std::string_view at = in.substr(k);
 			std::size_t length;
-			refuse_character(refused, unprintable(s, in.substr(k), true, length));
+			std::string message = unprintable(at, true, length);
+			refuse_character(refused, s, at, [&message] { return std::move(message); });
 			k += length - 1;
 		} else {
 			out.push_back(stored(static_cast<std::uint8_t>(c), marked));
@@ -419,23 +428,74 @@ std::uint8_t characters_of(const Source &s, std::string_view in, Bytes &out, ref
 	return end_mark;
 }
 
-// Items are numbered from 0 in order, which keeps references readable.
-// After a wrong number the count goes on from it, so that one slip gives
-// one message.
+// Items are numbered from 0 in order, which keeps references readable;
+// a line may give its item's number, its name, or the number and then the
+// name. Without a number the item takes the next. A wrong number is one
+// error: the line is read as if it said the next, and the items after it
+// are no error whether they count on from the due number or the wrong one.
+// Returns the number's field (empty for none) and the name's.
 template <typename T>
-std::string_view next_number(const Source &s, std::string_view &rest, std::vector<T> &items, const std::string &what)
+std::string_view item_head(Source &s, std::string_view &rest, const std::vector<T> &items, text_kind kind,
+                           const std::string &what, std::string_view &name)
 {
-	std::string_view f = field(rest);
-	std::uint8_t n = number(s, f, what + " number");
-	if (n == 255)
-		fail(s, f, "no room for " + what + " 255: they are numbered 0 to 254");
-	if (n != items.size()) {
-		std::size_t expected = items.size();
-		if (n > items.size())
-			items.resize(n + std::size_t{1});
-		fail(s, f, "expected " + what + " " + std::to_string(expected) + ", not " + std::to_string(n));
+	std::string_view after = rest, n_field;
+	std::string_view f = field(after);
+	if (f.empty() || f[0] != '@') {
+		std::uint8_t n = number(s, f, what + " number");
+		n_field = f;
+		rest = after;
+		if (n == 255 || items.size() == 255)
+			fail(s, f, "no room for " + what + " 255: they are numbered 0 to 254");
+		int due = static_cast<int>(items.size());
+		if (n != due && n != due + s.slip[kind]) {
+			note(s, f, "expected " + what + " " + std::to_string(due) + ", not " + std::to_string(n));
+			s.slip[kind] = n - due;
+		}
+		f = field(after);
+		if (!starts_name(f)) {
+			name = {};
+			return n_field;
+		}
+		rest = after;
+	} else {
+		rest = after;
+		if (items.size() == 255)
+			fail(s, f, "no room for " + what + " 255: they are numbered 0 to 254");
 	}
-	return f;
+	name = f;
+	return n_field;
+}
+
+// The name of an item just counted, if its line gives one.
+void name_item(Source &s, std::string_view name, item_kind kind, std::size_t number)
+{
+	if (name.empty())
+		return;
+	if (!is_name(name))
+		return note(s, name, malformed_name(name));
+	std::string twice = define_name(s.names, name, kind, static_cast<std::uint8_t>(number), place(s, name));
+	if (!twice.empty())
+		note(s, name, twice);
+}
+
+// Whether a field that takes a number of this kind names one instead: a
+// name, which the whole source gives its number.
+bool by_name(const Source &s, std::string_view f, item_kind kind, std::string_view code)
+{
+	if (f.empty() || f[0] != '@')
+		return false;
+	if (!is_name(f))
+		fail(s, f, malformed_name(f));
+	if (kind == item_kind::number)
+		fail(s, f, "this parameter of " + std::string(code) + " is a number, not a name");
+	return true;
+}
+
+// A use of a name, at its field, to be given its number.
+PendingName pending(const Source &s, std::string_view f, item_kind kind, name_place where, std::size_t item,
+                    std::size_t index)
+{
+	return {f, place(s, f), kind, where, {}, nullptr, false, item, index};
 }
 
 void first_item(Source &s, int table)
@@ -485,36 +545,41 @@ void parse_word(Source &s, std::string_view rest)
 
 // A message or a system message.
 void parse_text_item(Source &s, std::string_view rest, std::vector<Bytes> &items, std::vector<TextPlace> &places,
-                     text_kind kind, int table, const std::string &what)
+                     text_kind kind, int table, const std::string &what, item_kind name_kind)
 {
-	std::string_view n = next_number(s, rest, items, what);
+	std::string_view name;
+	std::string_view n = item_head(s, rest, items, kind, what, name);
 	first_item(s, table);
+	name_item(s, name, name_kind, items.size());
 	items.emplace_back();
 	pad(places, items.size() - 1);
-	places.push_back({place(s, s.keyword), place(s, n), text_place(s, rest), s.line});
+	places.push_back({place(s, s.keyword), n.empty() ? Field{} : place(s, n), text_place(s, rest), s.line});
 	s.last_line = &places.back().last_line;
 	set_text(s, kind, rest, items.back(), what + " " + std::to_string(items.size() - 1));
 }
 
 void parse_message(Source &s, std::string_view rest)
 {
-	parse_text_item(s, rest, s.db.messages, s.places.messages, message_texts, message_table, "message");
+	parse_text_item(s, rest, s.db.messages, s.places.messages, message_texts, message_table, "message",
+	                item_kind::message);
 }
 
 void parse_system(Source &s, std::string_view rest)
 {
 	parse_text_item(s, rest, s.db.system_messages, s.places.system_messages, system_texts, system_table,
-	                "system message");
+	                "system message", item_kind::system);
 }
 
 void parse_location(Source &s, std::string_view rest)
 {
-	std::string_view n = next_number(s, rest, s.db.locations, "location");
+	std::string_view name;
+	std::string_view n = item_head(s, rest, s.db.locations, location_texts, "location", name);
 	first_item(s, location_text_table);
 	first_item(s, movement_table);
+	name_item(s, name, item_kind::location, s.db.locations.size());
 	s.db.locations.emplace_back();
 	pad(s.places.locations, s.db.locations.size() - 1);
-	s.places.locations.push_back({place(s, s.keyword), place(s, n), text_place(s, rest), s.line, {}});
+	s.places.locations.push_back({place(s, s.keyword), n.empty() ? Field{} : place(s, n), text_place(s, rest), s.line, {}});
 	s.last_line = &s.places.locations.back().last_line;
 	set_text(s, location_texts, rest, s.db.locations.back().description,
 	         "location " + std::to_string(s.db.locations.size() - 1));
@@ -529,22 +594,29 @@ void parse_exit(Source &s, std::string_view rest)
 	if (w == 255)
 		fail(s, trimmed(line), "word 255 ends an exit list and cannot be an exit's word");
 	std::string_view to_field = field(rest);
-	std::uint8_t to = number(s, to_field, "destination");
+	bool named = by_name(s, to_field, item_kind::location, {});
+	std::uint8_t to = named ? 0 : number(s, to_field, "destination");
 	no_more(s, rest);
-	s.db.locations.back().exits.push_back({w, to});
+	std::vector<Exit> &exits = s.db.locations.back().exits;
+	if (named)
+		s.names.pending.push_back(pending(s, to_field, item_kind::location, name_place::exit_to,
+		                                  s.db.locations.size() - 1, exits.size()));
+	exits.push_back({w, to});
 	pad(s.places.locations, s.db.locations.size());
 	s.places.locations.back().exits.push_back({place(s, s.keyword), place(s, word_field), place(s, to_field)});
 }
 
 void parse_object(Source &s, std::string_view rest)
 {
-	std::string_view n = next_number(s, rest, s.db.objects, "object");
+	std::string_view name;
+	std::string_view n = item_head(s, rest, s.db.objects, object_texts, "object", name);
 	// Counted before its start is read, so that a wrong start is one slip.
 	first_item(s, object_text_table);
 	first_item(s, object_start_table);
+	name_item(s, name, item_kind::object, s.db.objects.size());
 	s.db.objects.push_back({{}, 0});
 	pad(s.places.objects, s.db.objects.size() - 1);
-	s.places.objects.push_back({place(s, s.keyword), place(s, n), {}, {}, s.line});
+	s.places.objects.push_back({place(s, s.keyword), n.empty() ? Field{} : place(s, n), {}, {}, s.line});
 	s.last_line = &s.places.objects.back().last_line;
 	std::string_view f = field(rest);
 	std::uint8_t start = 0;
@@ -554,7 +626,10 @@ void parse_object(Source &s, std::string_view rest)
 			start = o.value;
 			named = true;
 		}
-	if (!named) {
+	if (!named && by_name(s, f, item_kind::location, {})) {
+		s.names.pending.push_back(pending(s, f, item_kind::location, name_place::object_start,
+		                                  s.db.objects.size() - 1, 0));
+	} else if (!named) {
 		start = number(s, f, "start location");
 		if (start >= 252 && start <= 254)
 			fail(s, f, "start location " + std::string(f) + " would read as a state: write carried, worn or not-created");
@@ -597,15 +672,16 @@ void parse_status(Source &s, std::string_view rest)
 struct token_kind {
 	std::optional<TokenCode> (*find)(std::string_view);
 	int (*parameters)(std::uint8_t);
+	const item_kind *(*kinds)(std::uint8_t);
 	const char *kind, *a_kind, *keyword, *code;
 };
 
-constexpr token_kind condition_kind {condition_code, condition_parameters, "condition", "a condition", "if", "condition code"};
-constexpr token_kind action_kind {action_code, action_parameters, "action", "an action", "do", "action code"};
+constexpr token_kind condition_kind {condition_code, condition_parameters, condition_kinds, "condition", "a condition", "if", "condition code"};
+constexpr token_kind action_kind {action_code, action_parameters, action_kinds, "action", "an action", "do", "action code"};
 
 // The code and its parameters go on the list only when the line is sound,
 // so that a faulty line leaves the list as it was.
-void add_token(const Source &s, std::string_view rest, Bytes &list, std::vector<TokenPlace> &places,
+void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenPlace> &places,
                const token_kind &k, const token_kind &other)
 {
 	std::string_view name = field(rest);
@@ -614,7 +690,7 @@ void add_token(const Source &s, std::string_view rest, Bytes &list, std::vector<
 		std::uint8_t code = number(s, name, k.code);
 		if (code == 255)
 			fail(s, name, "code 255 ends a list and names no " + std::string(k.kind));
-		t = TokenCode{code, k.parameters(code)};
+		t = TokenCode{code, k.parameters(code), k.kinds(code)};
 	} else if (name.empty()) {
 		fail(s, name, std::string("missing ") + k.kind);
 	} else if (t = k.find(name); !t && other.find(name)) {
@@ -626,9 +702,13 @@ void add_token(const Source &s, std::string_view rest, Bytes &list, std::vector<
 	std::uint8_t codes[3] = {t->code};    // no code takes more than two parameters
 	TokenPlace p{place(s, s.keyword), place(s, name), {}};
 	std::string_view f = field(rest), extra;
+	std::string_view names[2];            // the parameters given by name
 	for (; !f.empty() && f[0] != '#'; f = field(rest), given++)
 		if (given < t->parameters && given < 2) {
-			codes[given + 1] = number(s, f, "parameter");
+			if (by_name(s, f, t->kinds[given], name))
+				names[given] = f;
+			else
+				codes[given + 1] = number(s, f, "parameter");
 			p.parameters[given] = place(s, f);
 		} else if (extra.data() == nullptr) {
 			extra = f;
@@ -636,6 +716,15 @@ void add_token(const Source &s, std::string_view rest, Bytes &list, std::vector<
 	if (given != t->parameters)
 		fail(s, given < t->parameters ? f : extra, std::string(name) + " takes " + std::to_string(t->parameters) +
 		        " parameter" + (t->parameters == 1 ? "" : "s") + ", not " + std::to_string(given));
+	for (int k = 0; k < given; k++)
+		if (!names[k].empty()) {
+			PendingName use = pending(s, names[k], t->kinds[k], name_place::list_byte, s.table->size() - 1,
+			                          list.size() + 1 + static_cast<std::size_t>(k));
+			use.code = name;
+			use.table = s.table;
+			use.actions = &list == &s.table->back().actions;
+			s.names.pending.push_back(use);
+		}
 	list.insert(list.end(), codes, codes + 1 + given);
 	places.push_back(p);
 }
@@ -661,6 +750,20 @@ void parse_do(Source &s, std::string_view rest)
 	add_token(s, rest, e.actions, s.entry_places->back().actions, action_kind, condition_kind);
 }
 
+// A flag's name: "flag @NAME N".
+void parse_flag(Source &s, std::string_view rest)
+{
+	std::string_view name = field(rest);
+	if (!is_name(name))
+		fail(s, name, name.empty() || name[0] != '@' ? "a flag line names a flag: flag @NAME N" : malformed_name(name));
+	std::string_view n_field = field(rest);
+	std::uint8_t n = number(s, n_field, "flag number");
+	no_more(s, rest);
+	std::string twice = define_name(s.names, name, item_kind::flag, n, place(s, name));
+	if (!twice.empty())
+		fail(s, name, twice);
+}
+
 struct line_kind {
 	std::string_view keyword;
 	void (*parse)(Source &, std::string_view);
@@ -678,6 +781,7 @@ constexpr line_kind line_kinds[] = {
 	{"if",       parse_if,       true},
 	{"do",       parse_do,       true},
 	{"system",   parse_system,   false},
+	{"flag",     parse_flag,     false},
 };
 
 struct setting {
@@ -771,13 +875,18 @@ ParsedSource parse_source(std::string_view text)
 	// The byte order mark some editors write first.
 	if (text.starts_with("\xef\xbb\xbf"))
 		text.remove_prefix(3);
+	// A line ends in LF, CR LF or a lone CR, as the editors count lines.
 	while (!text.empty()) {
-		std::size_t end = text.find('\n');
+		std::size_t end = text.find_first_of("\r\n");
 		std::string_view line = text.substr(0, end);
-		text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+		if (end == std::string_view::npos)
+			end = text.size();
+		else if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+			end += 2;
+		else
+			end++;
+		text.remove_prefix(end);
 		s.line++;
-		if (!line.empty() && line.back() == '\r')
-			line.remove_suffix(1);
 		s.text_line = line;
 		s.ascii_line = all_ascii(line);
 		try {
@@ -789,6 +898,11 @@ ParsedSource parse_source(std::string_view text)
 				s.errors.push_back({s.line, f.column, f.message});
 		}
 	}
+	std::vector<NameUse> uses;
+	resolve_names(s.names, s.db, s.errors, uses);
+	std::stable_sort(s.errors.begin(), s.errors.end(), [](const SourceError &a, const SourceError &b) {
+		return a.line != b.line ? a.line < b.line : a.column < b.column;
+	});
 	if (s.db.vocabulary.empty() || s.db.vocabulary.back().number != 255)
 		s.errors.push_back({s.line > 0 ? s.line : 1, 1, "the vocabulary does not end with a word numbered 255"});
 	SourcePlaces &p = s.places;
@@ -796,7 +910,7 @@ ParsedSource parse_source(std::string_view text)
 	pad(p.system_messages, s.db.system_messages.size());
 	pad(p.locations, s.db.locations.size());
 	pad(p.objects, s.db.objects.size());
-	return {std::move(s.db), std::move(s.places), std::move(s.errors)};
+	return {std::move(s.db), std::move(s.places), std::move(s.errors), std::move(s.names.names), std::move(uses)};
 }
 
 std::string error_lines(const std::vector<SourceError> &errors, const std::string &name)

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "builder.h"
+#include "token_names.h"
 
 namespace builder {
 
 // Where a field stands in its source. Lines and columns count from 1, a
 // column in characters: a tab is one, a UTF-8 sequence one, a byte that
-// is no part of one also one; a line's CR before its LF is not part of it.
+// is no part of one also one. A line ends in LF, CR LF or a lone CR, none
+// of them part of it.
 // length is the field's width in the same characters. line 0: the source
 // has no such field (an item it never defined, a setting left as it was).
 struct Field {
@@ -61,8 +63,7 @@ struct EntryPlace {
 };
 
 // Every vector is as long as the Database's own of the same name, index
-// by index; an item that only a faulty line counted (the numbering goes
-// on from a wrong number) has all its fields at line 0.
+// by index. An item written without a number has its number at line 0.
 struct SourcePlaces {
 	std::vector<WordPlace> vocabulary;
 	std::vector<TextPlace> messages, system_messages;
@@ -79,6 +80,25 @@ struct SourceError {
 	std::string text;
 };
 
+// A name that a source gives an item or a flag ("@lamp_lit", '@' kept),
+// the number it stands for, and where it is defined.
+struct NameDefinition {
+	std::string name;
+	item_kind kind;
+	std::uint8_t number;
+	Field at;
+};
+
+// A use of a name in place of a number: the field, the definition it
+// names (an index into names, or no_definition), and whether that is of
+// the kind the field takes, so that the name stands for its number.
+inline constexpr std::size_t no_definition = static_cast<std::size_t>(-1);
+struct NameUse {
+	Field at;
+	std::size_t definition;
+	bool fits;
+};
+
 // What a whole source says, its mistakes included. The parse goes on past
 // a faulty line, skipping the lines that belong to it, so errors holds
 // every mistake once, in line order, and db and places what the other
@@ -87,6 +107,8 @@ struct ParsedSource {
 	Database db;
 	SourcePlaces places;
 	std::vector<SourceError> errors;
+	std::vector<NameDefinition> names;   // in the order they are defined
+	std::vector<NameUse> uses;           // in line order
 };
 
 ParsedSource parse_source(std::string_view text);

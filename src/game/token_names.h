@@ -7,9 +7,14 @@
 
 namespace builder {
 
+// What a parameter refers to: the kinds of item a source may name, the
+// number that stands for itself, and the flags that a flag line names.
+enum class item_kind : std::uint8_t { number, message, location, object, system, flag };
+
 struct TokenCode {
 	std::uint8_t code;
 	int parameters;
+	const item_kind *kinds;      // one for each parameter
 };
 
 // Condition codes run from 0 to 15, action codes from 0 to 32.
@@ -21,5 +26,8 @@ std::optional<TokenCode> action_code(std::string_view name);
 // both tables takes none.
 int condition_parameters(std::uint8_t code);
 int action_parameters(std::uint8_t code);
+// And what they refer to, two kinds for every code.
+const item_kind *condition_kinds(std::uint8_t code);
+const item_kind *action_kinds(std::uint8_t code);
 
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "../game/token_names.h"
 #include "../export/source_check.h"
@@ -28,6 +29,20 @@ constexpr param_name param_names[] = {
 	{param_kind::message,  name_kind::message},
 	{param_kind::flag,     name_kind::flag},
 	{param_kind::colour,   name_kind::colour},
+};
+
+// The kinds of item a name can stand for, as the server names them.
+struct named_item {
+	builder::item_kind kind;
+	name_kind names;
+};
+
+constexpr named_item named_items[] = {
+	{builder::item_kind::message,  name_kind::message},
+	{builder::item_kind::location, name_kind::location},
+	{builder::item_kind::object,   name_kind::object},
+	{builder::item_kind::system,   name_kind::system_message},
+	{builder::item_kind::flag,     name_kind::flag},
 };
 
 void add(game_index &g, const Field &at, name_kind kind, int number, bool declaration)
@@ -92,9 +107,25 @@ void index_uses(game_index &g)
 			add(g, p.objects[i].start, name_kind::location, db.objects[i].start, false);
 	add_entries(g, db.actions, p.actions);
 	add_entries(g, db.statuses, p.statuses);
+	// A name's definition declares its item as the item's number does.
+	for (const builder::NameDefinition &n : g.parsed.names)
+		for (const named_item &k : named_items)
+			if (k.kind == n.kind) {
+				add(g, n.at, k.names, n.number, true);
+				g.names.emplace(std::pair(k.names, static_cast<int>(n.number)), static_cast<std::size_t>(&n - g.parsed.names.data()));
+			}
 	add(g, p.text_color, name_kind::colour, db.text_color, false);
 	add(g, p.screen_color, name_kind::colour, db.screen_color, false);
 	add(g, p.border_color, name_kind::colour, db.border_color, false);
+	// A name that names nothing of its field's kind stands for no number.
+	std::set<std::pair<int, int>> unfit;
+	for (const builder::NameUse &u : g.parsed.uses)
+		if (!u.fits)
+			unfit.emplace(u.at.line, u.at.column);
+	if (!unfit.empty())
+		std::erase_if(g.uses, [&unfit](const name_use &u) {
+			return !u.declaration && unfit.count({u.at.line, u.at.column}) != 0;
+		});
 	std::sort(g.uses.begin(), g.uses.end(), [](const name_use &a, const name_use &b) {
 		return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
 	});
@@ -247,8 +278,18 @@ Field defining_field(const game_index &g, name_kind kind, int number)
 			if (g.parsed.db.vocabulary[i].number == number)
 				return p.vocabulary[i].keyword;
 		return Field{};
+	case name_kind::flag: {
+		auto found = g.names.find({kind, number});
+		return found != g.names.end() ? g.parsed.names[found->second].at : Field{};
+	}
 	default: return Field{};
 	}
+}
+
+std::string item_name(const game_index &g, name_kind kind, int number)
+{
+	auto found = g.names.find({kind, number});
+	return found != g.names.end() ? g.parsed.names[found->second].name : "";
 }
 
 }

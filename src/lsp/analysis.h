@@ -2,7 +2,9 @@
 // every field, and what each field names, in the order they stand.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../game/game_source.h"
@@ -26,6 +28,7 @@ struct name_use {
 struct game_index {
 	builder::ParsedSource parsed;
 	std::vector<name_use> uses;    // by line and column
+	std::map<std::pair<name_kind, int>, std::size_t> names;   // an item's or flag's first name, in parsed.names
 };
 
 // The document a request names, and the open one; a request for another
@@ -57,6 +60,8 @@ std::string first_words(const builder::Bytes &stored);
 std::string field_text(const document &d, const builder::Field &f);
 // The text of an item, null for kinds without one or a missing item.
 const builder::Bytes *item_text(const game_index &g, name_kind kind, int number);
+// The name of an item or a flag ("@lamp_lit"), or empty.
+std::string item_name(const game_index &g, name_kind kind, int number);
 // The field that defines an item or a word's number, line 0 for none.
 builder::Field defining_field(const game_index &g, name_kind kind, int number);
 

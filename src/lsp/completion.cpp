@@ -1,6 +1,7 @@
 // Completion, from the fields before the cursor on its line: the line
 // kinds first, a list's codes after "if" and "do", the game's words where
 // a word stands, and the items a field names with their first words.
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -14,10 +15,10 @@ namespace lsp {
 namespace {
 
 // The protocol's completion item kinds that the server uses.
-enum item_kind { item_plain = 1, item_function = 3, item_value = 12, item_keyword = 14, item_reference = 18, item_enum_member = 20 };
+enum item_kind { item_plain = 1, item_function = 3, item_variable = 6, item_value = 12, item_keyword = 14, item_reference = 18, item_enum_member = 20 };
 
 constexpr std::string_view line_keywords[] = {
-	"word", "message", "location", "exit", "object", "action", "status", "if", "do", "system",
+	"word", "message", "location", "exit", "object", "action", "status", "if", "do", "system", "flag",
 	"portable", "text-color", "screen-color", "border-color",
 };
 
@@ -62,6 +63,13 @@ void add_codes(json &list, int base, int count)
 	}
 }
 
+// Numbers sort as text: "007" before "010".
+std::string sort_key(std::size_t number)
+{
+	std::string key = std::to_string(number);
+	return std::string(3 - std::min<std::size_t>(3, key.size()), '0') + key;
+}
+
 void add_names(json &list, const document &d, name_kind kind)
 {
 	const game_index &g = *d.index;
@@ -74,12 +82,24 @@ void add_names(json &list, const document &d, name_kind kind)
 		for (int c = 0; c < 16; c++)
 			list.push_back(item(std::to_string(c), item_enum_member, color_name(c)));
 	} else if (kind == name_kind::location || kind == name_kind::object || kind == name_kind::message) {
+		// An item by its name where it has one, else by its number; in
+		// number order either way.
 		for (std::size_t i = 0; i < counts[static_cast<int>(kind)]; i++) {
 			const builder::Bytes *text = item_text(g, kind, static_cast<int>(i));
 			std::string words = text != nullptr ? first_words(*text) : "";
 			std::string detail = name_of(kind, static_cast<int>(i)) + (words.empty() ? "" : ": " + words);
-			list.push_back(item(std::to_string(i), item_reference, detail));
+			std::string given = item_name(g, kind, static_cast<int>(i));
+			json one = item(given.empty() ? std::to_string(i) : given, item_reference, detail);
+			one["sortText"] = sort_key(i);
+			list.push_back(std::move(one));
 		}
+	} else if (kind == name_kind::flag) {
+		for (const builder::NameDefinition &n : g.parsed.names)
+			if (n.kind == builder::item_kind::flag) {
+				json one = item(n.name, item_variable, name_of(kind, n.number));
+				one["sortText"] = sort_key(n.number);
+				list.push_back(std::move(one));
+			}
 	}
 }
 
@@ -100,6 +120,7 @@ bool parameter_names(std::string_view keyword, std::string_view code, int p, nam
 		{param_kind::location, name_kind::location},
 		{param_kind::object,   name_kind::object},
 		{param_kind::message,  name_kind::message},
+		{param_kind::flag,     name_kind::flag},
 		{param_kind::colour,   name_kind::colour},
 	};
 	for (const auto &n : named)

@@ -52,9 +52,12 @@ std::int64_t char_units(const document &d, std::size_t line, std::int64_t chars)
 
 void index_lines(document &d)
 {
+	// LF, CR LF and a lone CR each end a line, as the protocol counts them.
 	d.line_starts.assign(1, 0);
-	for (std::size_t at = d.text.find('\n'); at != std::string::npos; at = d.text.find('\n', at + 1))
-		d.line_starts.push_back(at + 1);
+	for (std::size_t at = d.text.find_first_of("\r\n"); at != std::string::npos;
+	     at = d.text.find_first_of("\r\n", at + 1))
+		if (d.text[at] == '\n' || at + 1 == d.text.size() || d.text[at + 1] != '\n')
+			d.line_starts.push_back(at + 1);
 }
 
 std::int64_t units(std::string_view s)

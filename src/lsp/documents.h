@@ -26,7 +26,7 @@ struct game_index;
 struct document {
 	std::string text;
 	std::int64_t version = 0;
-	std::vector<std::size_t> line_starts;   // byte offset of each line; lines end at '\n'
+	std::vector<std::size_t> line_starts;   // byte offset of each line; lines end at LF, CR LF or CR
 	std::shared_ptr<const game_index> index;   // what the text says, read after each change
 };
 

@@ -52,6 +52,8 @@ std::string synonyms(const game_index &g, int number)
 std::string describe(const game_index &g, name_kind kind, int number, std::size_t limit)
 {
 	std::string name = name_of(kind, number);
+	if (std::string given = item_name(g, kind, number); !given.empty())
+		name += " " + given;
 	game_counts counts = counts_of(g.parsed.db);
 	switch (kind) {
 	case name_kind::word: {
@@ -175,7 +177,11 @@ json capabilities()
 		{"definitionProvider", true},
 		{"referencesProvider", true},
 		{"documentSymbolProvider", true},
-		{"completionProvider", {{"triggerCharacters", json::array({" "})}}},
+		{"completionProvider", {{"triggerCharacters", json::array({" ", "@"})}}},
+		{"renameProvider", {{"prepareProvider", true}}},
+		{"foldingRangeProvider", true},
+		{"inlayHintProvider", true},
+		{"codeActionProvider", {{"codeActionKinds", json::array({"quickfix"})}}},
 	};
 }
 

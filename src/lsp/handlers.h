@@ -17,6 +17,11 @@ json definition(const json &params);
 json references(const json &params);
 json document_symbols(const json &params);
 json completion(const json &params);
+json prepare_rename(const json &params);
+json rename(const json &params);
+json folding_ranges(const json &params);
+json inlay_hints(const json &params);
+json code_actions(const json &params);
 
 // What the server can do, for the answer to "initialize".
 json capabilities();

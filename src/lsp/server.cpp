@@ -85,6 +85,11 @@ constexpr method_row methods[] = {
 	{"textDocument/references",          references,       false},
 	{"textDocument/documentSymbol",      document_symbols, false},
 	{"textDocument/completion",          completion,       false},
+	{"textDocument/prepareRename",       prepare_rename,   false},
+	{"textDocument/rename",              rename,           false},
+	{"textDocument/foldingRange",        folding_ranges,   false},
+	{"textDocument/inlayHint",           inlay_hints,      false},
+	{"textDocument/codeAction",          code_actions,     false},
 	{"workspace/didChangeConfiguration", ignored,          false},
 };
 

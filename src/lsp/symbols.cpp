@@ -41,8 +41,16 @@ void add_text_items(json &items, const document &d, const std::vector<Place> &pl
 		if (places[i].keyword.line == 0)
 			continue;
 		const builder::Bytes *text = item_text(g, kind, static_cast<int>(i));
-		std::string name = titled(name_of(kind, static_cast<int>(i)), text != nullptr ? first_words(*text) : "");
-		items.push_back(symbol(name, sk, item_range(d, places[i].keyword, places[i].last_line), range_of(d, places[i].number)));
+		std::string given = item_name(g, kind, static_cast<int>(i));
+		std::string name = titled(name_of(kind, static_cast<int>(i)) + (given.empty() ? "" : " " + given),
+		                          text != nullptr ? first_words(*text) : "");
+		// The field that names it: its number, or else its name.
+		Field named = places[i].number;
+		if (named.line == 0 && !given.empty())
+			named = g.parsed.names[g.names.at({kind, static_cast<int>(i)})].at;
+		if (named.line == 0)
+			named = places[i].keyword;
+		items.push_back(symbol(name, sk, item_range(d, places[i].keyword, places[i].last_line), range_of(d, named)));
 	}
 }
 

@@ -9,6 +9,11 @@
 //                of the lowest
 //   texts        the text of every item of the message and location tables
 //   usedBy       the text of every "used by" link
+//   frame        the map's frame: its left and right edges
+//   sections     how many sections there are, and how many link back to
+//                the contents
+//   selfLinks    the links that point at the section they stand in
+//   proseChars   the most characters a line of the location texts holds
 //
 // With SHOTS, a picture of the window at each width, scrolled to the map,
 // goes to SHOTS-WIDTH.png.
@@ -49,7 +54,26 @@ async function main() {
 				const texts = {};
 				for (const e of document.querySelectorAll('#messages .item, #locations .item'))
 					texts[e.id] = e.querySelector('pre').textContent;
+				const box = frame ? frame.getBoundingClientRect() : { left: 0, right: 0 };
+				const sections = [...document.querySelectorAll('section')];
+				const selfLinks = [...document.querySelectorAll('section a[href^="#"]')]
+					.filter(a => a.getAttribute('href') === '#' + a.closest('section').id).map(a => a.outerHTML);
+				let proseChars = 0;
+				for (const pre of document.querySelectorAll('#locations .item pre')) {
+					const probe = document.createElement('span');
+					probe.textContent = '0'.repeat(100);
+					probe.style.whiteSpace = 'pre';
+					pre.appendChild(probe);
+					const each = probe.getBoundingClientRect().width / 100;
+					probe.remove();
+					proseChars = Math.max(proseChars, Math.floor(pre.getBoundingClientRect().width / each));
+				}
 				return {
+					frame: { left: box.left, right: box.right },
+					sections: { count: sections.length,
+					            back: sections.filter(e => e.querySelector('a[href="#contents"]')).length },
+					selfLinks,
+					proseChars,
 					wider,
 					scrollWidth: document.documentElement.scrollWidth,
 					innerWidth: window.innerWidth,

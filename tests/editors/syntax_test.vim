@@ -4,7 +4,7 @@
 "   MORVEL_SOURCE=... MORVEL_CODES=... vim -Nu NONE -es -S syntax_test.vim
 let s:source = $MORVEL_SOURCE
 let s:here = s:source . '/tests/editors'
-let s:files = {'sample': s:source . '/sample/gullrock.game', 'forms': s:here . '/forms.game'}
+let s:files = {'sample': s:source . '/sample/gullrock.game', 'forms': s:here . '/forms.game', 'names': s:here . '/names.game'}
 let s:faults = []
 
 execute 'set rtp^=' . fnameescape(s:source . '/editors/vim')

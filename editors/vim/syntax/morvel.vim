@@ -45,17 +45,26 @@ syn match morvelItem /^\s*\zsword\ze\%(\s\|$\)/ nextgroup=morvelWordName skipwhi
 syn match morvelWordName /[^ \t#]\S*/ contained contains=morvelWordBad,morvelWordEscape nextgroup=morvelValue skipwhite
 
 " Items with a text: messages, locations, objects, system messages.
-syn match morvelItem /^\s*\zs\%(message\|location\|system\)\ze\%(\s\|$\)/ nextgroup=morvelItemNumber skipwhite
+" An item's name (@lamp_lit) comes after its keyword or its number.
+syn match morvelItem /^\s*\zs\%(message\|location\|system\)\ze\%(\s\|$\)/ nextgroup=morvelItemNumber,morvelItemName skipwhite
 syn match morvelItemNumber /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelText skipwhite
-syn match morvelItem /^\s*\zsobject\ze\%(\s\|$\)/ nextgroup=morvelObjectNumber skipwhite
+syn match morvelItemNumber /\d\+\ze\s\+@\a/ contained nextgroup=morvelItemName skipwhite
+syn match morvelItemName /@\a[[:alnum:]_-]*\ze\%(\s\|$\)/ contained nextgroup=morvelText skipwhite
+syn match morvelItem /^\s*\zsobject\ze\%(\s\|$\)/ nextgroup=morvelObjectNumber,morvelObjectName skipwhite
 syn match morvelObjectNumber /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelStart,morvelStartNumber skipwhite
+syn match morvelObjectNumber /\d\+\ze\s\+@\a/ contained nextgroup=morvelObjectName skipwhite
+syn match morvelObjectName /@\a[[:alnum:]_-]*\ze\%(\s\|$\)/ contained nextgroup=morvelStart,morvelStartNumber,morvelStartName skipwhite
 syn match morvelStart /\%(carried\|worn\|not-created\)\ze\%(\s\|$\)/ contained nextgroup=morvelText skipwhite
 syn match morvelStartNumber /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelText skipwhite
+syn match morvelStartName /@\a[[:alnum:]_-]*\ze\%(\s\|$\)/ contained nextgroup=morvelText skipwhite
+syn match morvelItem /^\s*\zsflag\ze\%(\s\|$\)/ nextgroup=morvelFlagName skipwhite
+syn match morvelFlagName /@\a[[:alnum:]_-]*\ze\%(\s\|$\)/ contained nextgroup=morvelValue skipwhite
 syn match morvelContinue /^\s*\zs+/ nextgroup=morvelText skipwhite
 
 " Exits and entries name words by their text, or by number as =N.
 syn match morvelExit /^\s*\zsexit\ze\%(\s\|$\)/ nextgroup=morvelExitWord skipwhite
-syn match morvelExitWord /[^ \t#]\S*/ contained contains=morvelWordBad,morvelWordEscape,morvelWordNumber nextgroup=morvelValue skipwhite
+syn match morvelExitWord /[^ \t#]\S*/ contained contains=morvelWordBad,morvelWordEscape,morvelWordNumber nextgroup=morvelValue,morvelExitName skipwhite
+syn match morvelExitName /@\a[[:alnum:]_-]*\ze\%(\s\|$\)/ contained nextgroup=morvelTrailComment,morvelExtra skipwhite
 syn match morvelItem /^\s*\zs\%(action\|status\)\ze\%(\s\|$\)/ nextgroup=morvelVerb skipwhite
 syn match morvelVerb /[^ \t#]\S*/ contained contains=morvelWordBad,morvelWordEscape,morvelWordNumber nextgroup=morvelNoun skipwhite
 syn match morvelNoun /[^ \t#]\S*/ contained contains=morvelWordBad,morvelWordEscape,morvelWordNumber nextgroup=morvelTrailComment,morvelExtra skipwhite
@@ -65,17 +74,18 @@ syn match morvelWordNumber /\s\@1<==\d\+\ze\%(\s\|$\)/ contained
 " their parameters.
 syn match morvelIf /^\s*\zsif\ze\%(\s\|$\)/ nextgroup=morvelCondition,morvelCode,morvelBadCondition skipwhite
 syn match morvelDo /^\s*\zsdo\ze\%(\s\|$\)/ nextgroup=morvelAction,morvelCode,morvelBadAction skipwhite
-syn match morvelBadCondition /[^ \t#]\S*/ contained nextgroup=morvelParam,morvelTrailComment,morvelExtra skipwhite
-syn match morvelBadAction /[^ \t#]\S*/ contained nextgroup=morvelParam,morvelTrailComment,morvelExtra skipwhite
-syn match morvelCode /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelParam,morvelTrailComment,morvelExtra skipwhite
-syn keyword morvelCondition contained nextgroup=morvelParam,morvelTrailComment,morvelExtra skipwhite
+syn match morvelBadCondition /[^ \t#]\S*/ contained nextgroup=morvelParam,morvelName,morvelTrailComment,morvelExtra skipwhite
+syn match morvelBadAction /[^ \t#]\S*/ contained nextgroup=morvelParam,morvelName,morvelTrailComment,morvelExtra skipwhite
+syn match morvelCode /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelParam,morvelName,morvelTrailComment,morvelExtra skipwhite
+syn keyword morvelCondition contained nextgroup=morvelParam,morvelName,morvelTrailComment,morvelExtra skipwhite
       \ AT NOTAT ATGT ATLT PRESENT ABSENT WORN NOTWORN CARRIED NOTCARR CHANCE
       \ ZERO NOTZERO EQ GT LT
-syn keyword morvelAction contained nextgroup=morvelParam,morvelTrailComment,morvelExtra skipwhite
+syn keyword morvelAction contained nextgroup=morvelParam,morvelName,morvelTrailComment,morvelExtra skipwhite
       \ INVEN DESC QUIT END DONE OK ANYKEY SAVE LOAD TURNS SCORE CLS DROPALL
       \ PAUSE SCREEN TEXT BORDER GOTO MESSAGE REMOVE GET DROP WEAR DESTROY
       \ CREATE SWAP PLACE SET CLEAR PLUS MINUS LET SOUND
-syn match morvelParam /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelParam,morvelTrailComment,morvelExtra skipwhite
+syn match morvelParam /\d\+\ze\%(\s\|$\)/ contained nextgroup=morvelParam,morvelName,morvelTrailComment,morvelExtra skipwhite
+syn match morvelName /@\a[[:alnum:]_-]*\ze\%(\s\|$\)/ contained nextgroup=morvelParam,morvelName,morvelTrailComment,morvelExtra skipwhite
 
 hi def link morvelError        Error
 hi def link morvelBadEscape    Error
@@ -111,6 +121,12 @@ hi def link morvelWordName     Identifier
 hi def link morvelExitWord     Identifier
 hi def link morvelVerb         Identifier
 hi def link morvelNoun         Identifier
+hi def link morvelItemName     Identifier
+hi def link morvelObjectName   Identifier
+hi def link morvelFlagName     Identifier
+hi def link morvelStartName    Constant
+hi def link morvelExitName     Constant
+hi def link morvelName         Constant
 hi def link morvelCondition    Function
 hi def link morvelAction       Function
 

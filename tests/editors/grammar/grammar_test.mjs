@@ -9,7 +9,7 @@ import textmate from 'vscode-textmate';
 
 const source = process.env.MORVEL_SOURCE;
 const here = `${source}/tests/editors`;
-const files = { sample: `${source}/sample/gullrock.game`, forms: `${here}/forms.game` };
+const files = { sample: `${source}/sample/gullrock.game`, forms: `${here}/forms.game`, names: `${here}/names.game` };
 const suffix = '.morvel-game';
 const faults = [];
 

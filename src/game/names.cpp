@@ -1,0 +1,208 @@
+// The names of a source's items and flags, told their numbers once the
+// whole source is read.
+#include "names.h"
+#include "source_chars.h"
+
+#include <algorithm>
+
+namespace builder {
+
+namespace {
+
+constexpr std::size_t longest_name = 32;
+
+bool letter(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool name_char(char c)
+{
+	return letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+struct kind_name {
+	const char *article, *name;
+};
+
+// By item_kind.
+constexpr kind_name kind_names[] = {
+	{"a",  "number"},
+	{"a",  "message"},
+	{"a",  "location"},
+	{"an", "object"},
+	{"a",  "system message"},
+	{"a",  "flag"},
+};
+
+// Edits that turn one name into the other, for the nearest to suggest.
+std::size_t distance(std::string_view a, std::string_view b)
+{
+	std::vector<std::size_t> row(b.size() + 1);
+	for (std::size_t j = 0; j <= b.size(); j++)
+		row[j] = j;
+	for (std::size_t i = 1; i <= a.size(); i++) {
+		std::size_t diagonal = row[0];
+		row[0] = i;
+		for (std::size_t j = 1; j <= b.size(); j++) {
+			std::size_t above = row[j];
+			row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+			diagonal = above;
+		}
+	}
+	return row[b.size()];
+}
+
+// The defined name nearest to an unknown one, of the kind it takes if one
+// is as near; none past a third of its length in edits.
+const NameDefinition *nearest(const NameTable &t, std::string_view name, item_kind kind)
+{
+	const NameDefinition *best = nullptr;
+	std::size_t best_distance = std::max<std::size_t>(2, name.size() / 3) + 1;
+	for (const NameDefinition &d : t.names) {
+		std::size_t n = distance(name, d.name);
+		if (n < best_distance || (n == best_distance && best != nullptr && best->kind != kind && d.kind == kind)) {
+			best = &d;
+			best_distance = n;
+		}
+	}
+	return best;
+}
+
+// Suggestions are looked for among many names only for the first unknown
+// names: a source full of them is told each, without a search each.
+constexpr std::size_t suggested_at_most = 64;
+
+std::string unknown(const NameTable &t, std::string_view name, item_kind kind, std::size_t &searched)
+{
+	std::string text = "unknown name '" + std::string(name) + "'";
+	if (searched++ >= suggested_at_most)
+		return text;
+	if (const NameDefinition *d = nearest(t, name, kind))
+		text += "; did you mean '" + d->name + "' (line " + std::to_string(d->at.line) + ")?";
+	return text;
+}
+
+std::string taker(const PendingName &p)
+{
+	if (p.place == name_place::exit_to)
+		return "an exit leads to";
+	if (p.place == name_place::object_start)
+		return "an object starts at";
+	return std::string(p.code) + " takes";
+}
+
+void put_number(Database &db, const PendingName &p, std::uint8_t n)
+{
+	if (p.place == name_place::list_byte) {
+		Entry &e = (*p.table)[p.item];
+		(p.actions ? e.actions : e.conditions)[p.index] = n;
+	} else if (p.place == name_place::exit_to) {
+		db.locations[p.item].exits[p.index].to = n;
+	} else {
+		db.objects[p.item].start = n;
+	}
+}
+
+}
+
+std::string made_name(std::string_view text, std::size_t title, bool drop_article, const char *fallback,
+                      std::size_t number)
+{
+	constexpr std::size_t first_words = 3;
+	constexpr std::string_view articles[] = {"a", "an", "the"};
+	// Runs of letters and digits, an apostrophe inside a word left out.
+	std::vector<std::string> words;
+	std::string word;
+	std::string_view from = title > 0 ? text.substr(0, title) : text;
+	for (std::size_t k = 0; k <= from.size(); k++) {
+		char c = k < from.size() ? from[k] : ' ';
+		if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+			word.push_back(c);
+		else if (c >= 'A' && c <= 'Z')
+			word.push_back(static_cast<char>(c - 'A' + 'a'));
+		else if (c == '\'' && !word.empty())
+			continue;
+		else if (!word.empty())
+			words.push_back(std::move(word)), word.clear();
+	}
+	std::size_t first = 0;
+	if (drop_article && title == 0 && words.size() > 1)
+		for (std::string_view a : articles)
+			if (words[0] == a)
+				first = 1;
+	std::string name = "@";
+	for (std::size_t k = first; k < words.size() && (title > 0 || k < first + first_words); k++) {
+		if (name.size() > 1 && name.size() + 1 + words[k].size() > longest_name + 1)
+			break;
+		name += (name.size() > 1 ? "_" : "") + words[k];
+	}
+	if (name.size() == 1 || name[1] < 'a')
+		return "@" + std::string(fallback) + "_" + std::to_string(number);
+	return name.substr(0, longest_name + 1);
+}
+
+std::string unique_name(const std::string &name, const std::function<bool(const std::string &)> &taken)
+{
+	std::string tried = name;
+	for (int n = 2; taken(tried); n++) {
+		std::string suffix = "_" + std::to_string(n);
+		tried = name.substr(0, longest_name + 1 - suffix.size()) + suffix;
+	}
+	return tried;
+}
+
+bool is_name(std::string_view f)
+{
+	if (f.size() < 2 || f.size() > longest_name + 1 || f[0] != '@' || !letter(f[1]))
+		return false;
+	return std::all_of(f.begin() + 1, f.end(), name_char);
+}
+
+bool starts_name(std::string_view f)
+{
+	return f.size() >= 2 && f[0] == '@' && letter(f[1]);
+}
+
+std::string malformed_name(std::string_view f)
+{
+	return "malformed name '" + shown(f) + "': a name is '@' and a letter, then letters, digits, '_' or '-', " +
+	       std::to_string(longest_name) + " characters at most";
+}
+
+std::string a_kind(item_kind kind)
+{
+	const kind_name &k = kind_names[static_cast<std::size_t>(kind)];
+	return std::string(k.article) + " " + k.name;
+}
+
+std::string define_name(NameTable &t, std::string_view name, item_kind kind, std::uint8_t number, Field at)
+{
+	auto [found, added] = t.defined.emplace(name, t.names.size());
+	if (!added)
+		return "'" + std::string(name) + "' is already defined at line " + std::to_string(t.names[found->second].at.line);
+	t.names.push_back({std::string(name), kind, number, at});
+	return "";
+}
+
+void resolve_names(NameTable &t, Database &db, std::vector<SourceError> &errors, std::vector<NameUse> &uses)
+{
+	std::size_t searched = 0;
+	for (const PendingName &p : t.pending) {
+		auto found = t.defined.find(p.name);
+		if (found == t.defined.end()) {
+			errors.push_back({p.at.line, p.at.column, unknown(t, p.name, p.kind, searched)});
+			uses.push_back({p.at, no_definition, false});
+			continue;
+		}
+		const NameDefinition &d = t.names[found->second];
+		uses.push_back({p.at, found->second, d.kind == p.kind});
+		if (d.kind != p.kind)
+			errors.push_back({p.at.line, p.at.column, "'" + d.name + "' is " + a_kind(d.kind) + "; " + taker(p) + " " +
+			                                           a_kind(p.kind)});
+		else
+			put_number(db, p, d.number);
+	}
+}
+
+}

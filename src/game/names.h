@@ -1,0 +1,67 @@
+// Names in a source: how one is written, what it names, and the uses of
+// names that wait for the whole source, as a name may be used above the
+// line that defines it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "game_source.h"
+
+namespace builder {
+
+// A name: '@', a letter, then letters, digits, '_' or '-', at most 32
+// characters after the '@'. Case counts.
+bool is_name(std::string_view f);
+// What a defining line takes as a name after its number: '@' and a letter.
+// A text that starts so is written with its '@' as "\x40".
+bool starts_name(std::string_view f);
+// The message for a field that starts with '@' and is no name.
+std::string malformed_name(std::string_view f);
+
+// A name made from an item's text (characters 1 to 127, title its opening
+// inverse stretch's length, 0 for none): the title's words, or else the
+// first three (a leading article left out when asked), lower case, joined
+// by '_'; "@FALLBACK_NUMBER" for a text with no word to make one of.
+std::string made_name(std::string_view text, std::size_t title, bool drop_article, const char *fallback,
+                      std::size_t number);
+// The name, or the first of name_2, name_3... that taken says is free.
+std::string unique_name(const std::string &name, const std::function<bool(const std::string &)> &taken);
+
+// "a message", "an object"...
+std::string a_kind(item_kind kind);
+
+// Where the number of a name goes once it is known: a byte of a list, an
+// exit's destination, an object's start.
+enum class name_place : std::uint8_t { list_byte, exit_to, object_start };
+
+struct PendingName {
+	std::string_view name;       // in the source, which outlives the parse
+	Field at;
+	item_kind kind;              // what the field takes
+	name_place place;
+	std::string_view code;       // the code whose parameter it is, as written
+	std::vector<Entry> *table;   // list_byte: the entries, and which list
+	bool actions;
+	std::size_t item, index;     // the entry, location or object; the byte or exit
+};
+
+struct NameTable {
+	std::unordered_map<std::string_view, std::size_t> defined;   // name to its index in names
+	std::vector<NameDefinition> names;
+	std::vector<PendingName> pending;
+};
+
+// Defines name (a well-formed one); empty when it is new, else the
+// message that says where it was defined first.
+std::string define_name(NameTable &t, std::string_view name, item_kind kind, std::uint8_t number, Field at);
+
+// Gives every pending use its number in db, with an error for each that
+// names nothing or an item of another kind; records the uses.
+void resolve_names(NameTable &t, Database &db, std::vector<SourceError> &errors, std::vector<NameUse> &uses);
+
+}
