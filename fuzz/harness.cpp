@@ -27,6 +27,7 @@
 #include "../src/game/game_source.h"
 #include "../src/game/place.h"
 #include "../src/export/reader.h"
+#include "../src/image/archive.h"
 #include "../src/image/digest.h"
 #include "../src/image/image.h"
 #include "../src/listing/listing.h"
@@ -161,9 +162,31 @@ constexpr const char *early_failures[] = {
 	"Invalid ADVENTUREWRITER file", "Out of memory",
 };
 
+// An early failure, or one of an archive's, which come before the banner too.
+bool early_failure(const std::string &err)
+{
+	for (const char *message : early_failures)
+		if (err == std::string(message) + "\n")
+			return true;
+	constexpr const char *archive_failures[] = {"Damaged archive: ", "Member ", "Archive holds ", "Archive expands past "};
+	for (const char *start : archive_failures)
+		if (err.starts_with(start) && err.ends_with("\n"))
+			return true;
+	return false;
+}
+
+// The input as the banner names it: the path, or its member ARCHIVE:MEMBER.
+std::string shown_input()
+{
+	std::string path = input_path;
+	if (input_name != nullptr && std::string(input_name).starts_with(path + ":"))
+		return input_name;
+	return path;
+}
+
 std::string banner(int width)
 {
-	return banner_text(input_path, width);
+	return banner_text(shown_input().c_str(), width);
 }
 
 // Failures before the banner leave standard output empty; after it, the
@@ -178,9 +201,8 @@ bool ended_as_promised(int status, const sink &out, bool refused, const std::str
 		return !refused && after_banner("Done.\n");
 	if (status != 1)
 		return false;
-	for (const char *message : early_failures)
-		if (err == std::string(message) + "\n")
-			return out.written == 0;
+	if (early_failure(err))
+		return out.written == 0;
 	// A fault met while the rest of the listing waited in the buffer is
 	// the first failure, even when writing that rest is then refused.
 	if (refused)
@@ -193,9 +215,8 @@ bool ended_as_promised(int status, const sink &out, bool refused, const std::str
 bool view_ended_as_promised(int status, const sink &out, bool refused, const std::string &err,
                             bool (*parses)(const std::string &))
 {
-	for (const char *message : early_failures)
-		if (err == std::string(message) + "\n")
-			return status == 1 && out.written == 0;
+	if (early_failure(err))
+		return status == 1 && out.written == 0;
 	if (refused)
 		return status == 1 && err.ends_with("Cannot write listing\n");
 	std::size_t at = 0;
@@ -250,7 +271,7 @@ bool finding_line(const std::string &line)
 		return all;
 	}();
 	static const std::set<std::string> colour_keys = {"text", "screen", "border"};
-	std::string file = last_component(input_path);
+	std::string file = last_component(shown_input().c_str());
 	if (!line.starts_with(file + ":"))
 		return false;
 	std::size_t table_end = line.find(':', file.size() + 1);
@@ -474,9 +495,21 @@ bool grow_first_text(builder::Database &db)
 // file byte for byte; the source of a damaged one builds a sound file, or
 // is too large for the game addresses once its placeholders are in. Laid
 // out afresh with --compact, or with a text grown, what fits is sound.
+// The EDT file a run read: the input, or the one member of an archive.
+builder::Bytes file_read(const builder::Bytes &input)
+{
+	if (shown_input() == input_path)
+		return input;
+	builder::Bytes member;
+	std::string why;
+	read_members({input.data(), input.size(), -1}, nullptr,
+	             [&member](const std::string &, std::vector<std::uint8_t> &bytes) { member = bytes; }, why);
+	return member;
+}
+
 bool source_builds_back(bool faultless, const std::string &source)
 {
-	builder::Bytes original = input_file;
+	builder::Bytes original = input_file, read = file_read(original);
 	builder::Database db;
 	try {
 		db = builder::parse_game(std::string_view(source), "source");
@@ -488,7 +521,7 @@ bool source_builds_back(bool faultless, const std::string &source)
 	bool fits = false;
 	if (!place_onto_input(db, false, placed, fits))
 		return false;
-	if (faultless && !(fits && placed.file == original)) {
+	if (faultless && !(fits && placed.file == read)) {
 		std::fprintf(stderr, "morvel_fuzz: the source does not build back to the input\n");
 		return false;
 	}
@@ -753,6 +786,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 		std::abort();
 	std::snprintf(input_path, sizeof input_path, "/proc/self/fd/%d", input_fd);
 	setenv("MORVEL_NO_MAP", "1", 1);
+	// A bomb of a few bytes expands at some 100 MiB a second: within the
+	// second a run has, as is the whole program's bound within a user's.
+	archive_limit = std::uint64_t{16} << 20;
 	return 0;
 }
 

@@ -91,20 +91,25 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
-const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE | --html FILE"
-                          " | --source [--salvage] [--names | --names-from OLD] FILE | --build SOURCE --host HOST -o OUT [--compact] | --lsp | --help | --version\n";
+const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE... | --html FILE"
+                          " | --source [--salvage] [--names | --names-from OLD] FILE | --shelf [--json | --html] [-j N] PATH..."
+                          " | --build SOURCE --host HOST -o OUT [--compact] | --lsp | --help | --version\n";
 const std::string help =
 	usage + "\n"
 	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
 	"  -i FILE        list FILE, inverse-video text marked with [ and ]\n"
 	"  --json FILE    write the database of FILE as one JSON document\n"
 	"  --map FILE     write the map of FILE as a Graphviz graph\n"
-	"  --check FILE   report every number in FILE or a SOURCE that names nothing\n"
+	"  --check FILE...\n"
+	"                 report every number in each FILE or SOURCE that names nothing\n"
 	"  --html FILE    write FILE as one HTML page, its tables cross-linked\n"
 	"  --source [--salvage] [--names | --names-from OLD] FILE\n"
 	"                 write FILE in the game language; --salvage: status 0 if it\n"
 	"                 wrote one; --names: items named, references by name;\n"
 	"                 --names-from OLD: the names of an earlier source OLD\n"
+	"  --shelf [--json | --html] [-j N] PATH...\n"
+	"                 catalogue every EDT file in the files, folders and archives: one\n"
+	"                 line each, copies of one database marked; -j: N threads\n"
 	"  --build SOURCE --host HOST -o OUT [--compact]\n"
 	"                 write OUT: HOST's file with the database of SOURCE; SOURCE - is\n"
 	"                 standard input, OUT - standard output, a link's file is\n"
@@ -116,6 +121,8 @@ const std::string help =
 	"  --compass WORD=DIR,...\n"
 	"                 with --map or --html: the game's own direction words, which\n"
 	"                 replace the built-in ones; DIR is N NE E SE S SW W NW UP or DOWN\n"
+	"  --member PATH  with a run that reads a FILE or HOST that is an archive: the\n"
+	"                 member to read, where the archive holds several EDT files\n"
 	"  -- FILE        list FILE, whatever its name\n";
 
 TEST(Run, OptionsBeforeTheFile)
@@ -153,6 +160,14 @@ TEST(Run, OptionsBeforeTheFile)
 		{"end of options alone", {"--"}, no_input_file},
 		{"single dash word alone is a path", {"-x"}, unable_to_load},
 		{"words after the file", {"EDT80.EXE", "extra"}, plain},
+		{"member taken out of the words", {"--member", "X", "EDT80.EXE"}, {"", "Option --member needs an archive\n", 1}},
+		{"member without its path", {"EDT80.EXE", "--member"}, {"", "Option --member takes one argument\n" + usage, 1}},
+		{"member with a run that reads no file", {"--lsp", "--member", "X"},
+		 {"", "Option --member goes with a run that reads a FILE\n" + usage, 1}},
+		{"shelf without a path", {"--shelf", "-j", "2"}, {"", "Option --shelf takes one PATH or more\n" + usage, 1}},
+		{"shelf with a bad count", {"--shelf", "-j", "0", "."}, {"", "Option -j takes a number of threads from 1 to 1024\n" + usage, 1}},
+		{"shelf with two formats", {"--shelf", "--json", "--html", "."}, {"", "Option --shelf takes one of --json and --html\n" + usage, 1}},
+		{"shelf with another option", {"--shelf", "--map", "."}, {"", "Unknown option --map\n" + usage, 1}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -19,8 +19,8 @@ void print_portable()
 void list_database(const char *path)
 {
 	open_database(path);
-	std::fprintf(stderr, banner_format, path, screen_width);
-	out_format(banner_format, last_component(path), screen_width);
+	std::fprintf(stderr, banner_format, input_name, screen_width);
+	out_format(banner_format, last_component(input_name), screen_width);
 	get_vocabulary();
 	out_char('\n');
 

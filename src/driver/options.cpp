@@ -1,10 +1,14 @@
 // The command line: "-i" and the file as the listing always took them, and
 // options beginning with "--", one row each, that choose another kind of run.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "../export/compass.h"
+#include "../export/shelf.h"
 #include "../export/views.h"
 #include "../game/place.h"
 #include "../image/image.h"
@@ -26,7 +30,7 @@ int run_map(const command &c)
 
 int run_check(const command &c)
 {
-	return check_database(c.path);
+	return c.paths.size() > 1 ? check_files(c.paths) : check_database(c.path);
 }
 
 int run_html(const command &c)
@@ -37,6 +41,12 @@ int run_html(const command &c)
 int run_source(const command &c)
 {
 	return export_source(c.path, c.salvage, c.names, c.names_from) != 0 && !c.salvage ? 1 : 0;
+}
+
+int run_shelf_of(const command &c)
+{
+	constexpr shelf_format formats[] = {shelf_format::text, shelf_format::json_lines, shelf_format::html};
+	return run_shelf(c.paths, c.jobs, formats[c.shelf_format]);
 }
 
 int run_build(const command &c)
@@ -75,12 +85,15 @@ struct option_row {
 constexpr option_row options[] = {
 	{"--json",    nullptr, mode_json,    run_json,     "FILE", "write the database of FILE as one JSON document"},
 	{"--map",     nullptr, mode_map,     run_map,      "FILE", "write the map of FILE as a Graphviz graph"},
-	{"--check",   nullptr, mode_check,   run_check,    "FILE", "report every number in FILE or a SOURCE that names nothing"},
+	{"--check",   nullptr, mode_check,   run_check,    "FILE...", "report every number in each FILE or SOURCE that names nothing"},
 	{"--html",    nullptr, mode_html,    run_html,     "FILE", "write FILE as one HTML page, its tables cross-linked"},
 	{"--source",  nullptr, mode_source,  run_source,   "[--salvage] [--names | --names-from OLD] FILE",
 	 "write FILE in the game language; --salvage: status 0 if it\n"
 	 "                 wrote one; --names: items named, references by name;\n"
 	 "                 --names-from OLD: the names of an earlier source OLD"},
+	{"--shelf",   nullptr, mode_shelf,   run_shelf_of, "[--json | --html] [-j N] PATH...",
+	 "catalogue every EDT file in the files, folders and archives: one\n"
+	 "                 line each, copies of one database marked; -j: N threads"},
 	{"--build",   nullptr, mode_build,   run_build,    "SOURCE --host HOST -o OUT [--compact]",
 	 "write OUT: HOST's file with the database of SOURCE; SOURCE - is\n"
 	 "                 standard input, OUT - standard output, a link's file is\n"
@@ -131,6 +144,8 @@ void print_help()
 	out_str("  --compass WORD=DIR,...\n"
 	        "                 with --map or --html: the game's own direction words, which\n"
 	        "                 replace the built-in ones; DIR is N NE E SE S SW W NW UP or DOWN\n");
+	out_str("  --member PATH  with a run that reads a FILE or HOST that is an archive: the\n"
+	        "                 member to read, where the archive holds several EDT files\n");
 	out_str("  -- FILE        list FILE, whatever its name\n");
 }
 
@@ -179,6 +194,40 @@ command parse_build(int argc, char **argv)
 	return c;
 }
 
+// "--shelf" with its options and paths, in any order; "--" ends the options.
+command parse_shelf(int argc, char **argv)
+{
+	command c{mode_shelf, nullptr, nullptr, nullptr, nullptr};
+	c.jobs = std::max(1u, std::thread::hardware_concurrency());
+	bool options = true;
+	for (int i = 1; i < argc; i++) {
+		std::string word = argv[i];
+		if (!options || word.empty() || word[0] != '-' || word == "-") {
+			c.paths.push_back(argv[i]);
+		} else if (word == "--") {
+			options = false;
+		} else if (word == "--json" || word == "--html") {
+			if (c.shelf_format != 0)
+				usage_error("Option --shelf takes one of --json and --html");
+			c.shelf_format = word == "--json" ? 1 : 2;
+		} else if (word == "-j") {
+			char *end = nullptr;
+			long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+			if (end == nullptr || *end != '\0' || n < 1 || n > 1024)
+				usage_error("Option -j takes a number of threads from 1 to 1024");
+			c.jobs = static_cast<unsigned>(n);
+			i++;
+		} else if (word != "--shelf") {
+			usage_error("Unknown option " + word);
+		}
+	}
+	if (member_wanted != nullptr)
+		usage_error("Option --member goes with a run that reads a FILE");
+	if (c.paths.empty())
+		usage_error("Option --shelf takes one PATH or more");
+	return c;
+}
+
 // "--source FILE" with its words, in any order: --salvage, a damaged
 // file's source as a success, for tools that stop at a failure (git's
 // textconv); --names or --names-from OLD, the items named.
@@ -223,21 +272,22 @@ command parse_source_words(int argc, char **argv)
 	return c;
 }
 
-// "--compass WORDS" goes with --map and --html, before or after FILE: it is
-// taken out of the words, which are then read as without it.
-const char *take_compass(int &argc, char **argv)
+// "--compass WORDS" goes with --map and --html, before or after FILE, and
+// "--member PATH" with any run that reads a FILE or HOST: each is taken
+// out of the words, which are then read as without it.
+const char *take_option(int &argc, char **argv, const char *name)
 {
 	const char *words = nullptr;
 	int kept = 1;
 	for (int i = 1; i < argc; i++) {
-		if (std::strcmp(argv[i], "--compass") != 0) {
+		if (std::strcmp(argv[i], name) != 0) {
 			argv[kept++] = argv[i];
 			continue;
 		}
 		if (i + 1 == argc)
-			usage_error("Option --compass takes one argument");
+			usage_error(std::string("Option ") + name + " takes one argument");
 		if (words != nullptr)
-			usage_error("Option --compass is given twice");
+			usage_error(std::string("Option ") + name + " is given twice");
 		words = argv[++i];
 	}
 	argc = kept;
@@ -249,6 +299,8 @@ void set_compass_words(const char *words, run_mode mode)
 	std::string problem;
 	if (words != nullptr && mode != mode_map && mode != mode_html)
 		usage_error("Option --compass goes with --map or --html");
+	if (member_wanted != nullptr && (mode == mode_lsp || mode == mode_help || mode == mode_version))
+		usage_error("Option --member goes with a run that reads a FILE");
 	if (!set_compass(words, problem))
 		usage_error("Option --compass: " + problem);
 }
@@ -279,11 +331,18 @@ command parse_command(int argc, char **argv)
 		c.path = argv[2];
 		return c;
 	}
+	member_wanted = take_option(argc, argv, "--member");
+	if (argc < 2)
+		fatal("No input file");
+	first = argv[1];
 	if (find_build_word(first) != nullptr && (first[1] == '-' || argc > 2))
 		return parse_build(argc, argv);
+	for (int i = 1; i < argc && argv[i][0] == '-' && std::strcmp(argv[i], "--") != 0; i++)
+		if (std::strcmp(argv[i], "--shelf") == 0)
+			return parse_shelf(argc, argv);
 	const char *compass = nullptr;
 	if (std::strncmp(first, "--", 2) == 0) {
-		compass = take_compass(argc, argv);
+		compass = take_option(argc, argv, "--compass");
 		first = argc > 1 ? argv[1] : "";
 	}
 	if (source_words(argc, argv)) {
@@ -295,6 +354,12 @@ command parse_command(int argc, char **argv)
 		if (o != nullptr) {
 			set_compass_words(compass, o->mode);
 			int files = o->args != nullptr ? 1 : 0;
+			if (o->mode == mode_check && argc > 3) {
+				c.mode = mode_check;
+				c.paths.assign(argv + 2, argv + argc);
+				c.path = argv[2];
+				return c;
+			}
 			if (argc - 2 != files)
 				usage_error(std::string("Option ") + o->name +
 				            (files > 0 ? " takes exactly one FILE" : " takes no argument"));

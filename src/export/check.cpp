@@ -12,28 +12,41 @@
 #include <unordered_map>
 #include <vector>
 
+#include <cstdio>
+#include <cstring>
+
 #include "../writer/output.h"
+#include "examine.h"
+#include "input.h"
+#include "../image/archive.h"
 #include "reader.h"
 #include "refs.h"
 #include "source_check.h"
 
 namespace {
 
-const char *file_name;
-int findings;
+// Each thread checks an image of its own: its state is the thread's.
+thread_local const char *file_name;
+thread_local int findings;
+thread_local const finding_sink *kept;   // where the findings go instead of standard output
 
 void finding(const char *table, const std::string &item, const std::string &what)
 {
-	std::string line = file_name;
-	line += ':';
+	std::string line = kept != nullptr ? "" : file_name;
+	if (kept == nullptr)
+		line += ':';
 	line += table;
 	line += ':';
 	line += item;
 	line += ": ";
 	line += what;
+	findings++;
+	if (kept != nullptr) {
+		(*kept)(line);
+		return;
+	}
 	line += '\n';
 	out_str(line.c_str());
-	findings++;
 }
 
 void finding(const char *table, int item, const std::string &what)
@@ -53,10 +66,10 @@ void fault(const char *table, int item)
 }
 
 // What is read once and consulted by every table after it.
-game_counts counts;
-bool words_known;                  // the vocabulary was read to its end
-std::array<bool, 256> reached;     // by some exit or GOTO
-bool reach_known;                  // every table that leads somewhere was read to its end
+thread_local game_counts counts;
+thread_local bool words_known;                  // the vocabulary was read to its end
+thread_local std::array<bool, 256> reached;     // by some exit or GOTO
+thread_local bool reach_known;                  // every table that leads somewhere was read to its end
 
 void report(const char *table, int item, const std::vector<judgement> &found)
 {
@@ -79,7 +92,7 @@ struct list_reach {
 	bool whole;                   // the lists end inside the image
 };
 
-list_memo<list_reach> reach_from;
+thread_local list_memo<list_reach> reach_from;
 
 list_reach walk_reach(offset_t address)
 {
@@ -225,6 +238,8 @@ void check_portable()
 
 // Read in the listing's order, text colour first; found in the document's,
 // border first.
+void check_tables();
+
 void check_colors()
 {
 	const char *key = tables[table_colors].key;
@@ -248,9 +263,29 @@ int check_database(const char *path)
 	std::string_view source;
 	if (!open_database_or_text(path, source))
 		return check_source_text(source, path);
-	file_name = last_component(path);
+	file_name = last_component(input_name);
 	findings = 0;
+	check_tables();
+	out_finish();
+	return findings > 0 ? 1 : 0;
+}
 
+void check_image(const image_bytes &image, const finding_sink &found)
+{
+	faults.clear();
+	quiet_faults = true;
+	kept = &found;
+	read_image(image, [] {
+		check_tables();
+		return 0;
+	});
+	kept = nullptr;
+}
+
+namespace {
+
+void check_tables()
+{
 	check_vocabulary();
 	find_reached();
 	for (const text_table &t : text_tables)
@@ -261,6 +296,47 @@ int check_database(const char *path)
 		check_entries(t);
 	check_portable();
 	check_colors();
+}
+
+}
+
+// Each FILE in turn, its findings prefixed by its path as given, or by
+// ARCHIVE:MEMBER; a FILE that cannot be read is told on standard error and
+// the next is checked.
+int check_files(const std::vector<const char *> &paths)
+{
+	int status = 0;
+	for (const char *path : paths) {
+		auto failed = [&status, path](const std::string &why) {
+			out_drain();
+			std::fprintf(stderr, "%s: %s\n", path, why.c_str());
+			status = 1;
+		};
+		input_read r = read_input(path, member_wanted, true);
+		if (!r.why.empty()) {
+			failed(r.why);
+		} else if (r.archive && r.editors.empty()) {
+			failed(member_wanted != nullptr ? "Archive holds no member " + shown_member(member_wanted)
+			                                : "Archive holds no ADVENTUREWRITER file");
+		} else if (r.editors.empty() && text_like(reinterpret_cast<const std::uint8_t *>(r.text.data()), r.text.size())) {
+			status |= check_source_text(r.text, path);
+		} else if (r.editors.empty()) {
+			// As the listing tells a file too short for the first probe.
+			failed(r.text.size() < 6720 ? "Cannot read block in file" : "Invalid ADVENTUREWRITER file");
+		}
+		for (const found_editor &f : r.editors) {
+			examined e;
+			std::string why;
+			const std::string &where = f.where;
+			finding_sink each = [&where](const std::string &line) { out_str((where + ":" + line + "\n").c_str()); };
+			if (!examine(f.bytes, e, why, &each)) {
+				failed(why);
+				continue;
+			}
+			if (e.findings > 0)
+				status = 1;
+		}
+	}
 	out_finish();
-	return findings > 0 ? 1 : 0;
+	return status;
 }

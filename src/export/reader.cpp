@@ -11,14 +11,10 @@
 #include "../listing/decode.h"
 #include "../writer/output.h"
 
-offset_t fault_at;
-std::vector<fault_record> faults;
-bool quiet_faults;
-
 namespace {
 
 // The image being read: the loaded one, or another that a caller selects.
-const image_bytes *other;
+thread_local const image_bytes *other;
 
 const std::uint8_t *image_start()
 {
@@ -30,6 +26,11 @@ offset_t image_size()
 	return other != nullptr ? other->size : buffer_size;
 }
 
+}
+
+offset_t image_address()
+{
+	return other != nullptr ? other->address : offset_data;
 }
 
 const image_bytes *select_image(const image_bytes *image)
@@ -83,7 +84,7 @@ bool fetch_vocabulary(std::vector<word_item> &words)
 	int address;
 	if (!fetch_word(hdr_vocabulary, address))
 		return false;
-	for (offset_t e = address - offset_data;; e += 5) {
+	for (offset_t e = address - image_address();; e += 5) {
 		word_item w;
 		for (int k = 0; k < 4; k++) {
 			int s;
@@ -126,9 +127,9 @@ inline void add_inverse(std::vector<std::pair<std::int64_t, std::int64_t>> &runs
 bool fetch_text_start(int pointer_pos, int i, offset_t &start)
 {
 	int table, address;
-	if (!fetch_word(pointer_pos, table) || !fetch_word(table - offset_data + 2 * offset_t{i}, address))
+	if (!fetch_word(pointer_pos, table) || !fetch_word(table - image_address() + 2 * offset_t{i}, address))
 		return false;
-	start = address - offset_data;
+	start = address - image_address();
 	return true;
 }
 
@@ -216,9 +217,9 @@ void decode_text(text_span &span, bool whole, text_item &t)
 bool fetch_exits_start(int j, offset_t &r)
 {
 	int table, first;
-	if (!fetch_word(hdr_movement, table) || !fetch_word(table - offset_data + 2 * offset_t{j}, first))
+	if (!fetch_word(hdr_movement, table) || !fetch_word(table - image_address() + 2 * offset_t{j}, first))
 		return false;
-	r = first - offset_data;
+	r = first - image_address();
 	return true;
 }
 
@@ -325,7 +326,7 @@ bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list, st
 				return false;
 			}
 		}
-		if (!fetch_byte(address - offset_data, t.code))
+		if (!fetch_byte(address - image_address(), t.code))
 			break;
 		address++;
 		if (t.code == list_end)
@@ -334,7 +335,7 @@ bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list, st
 		int parameters = t.row != nullptr ? t.row->parameters : 0;
 		bool whole = true;
 		for (int p = 0; whole && p < parameters; p++, address++)
-			whole = fetch_byte(address - offset_data, t.parameters[p]);
+			whole = fetch_byte(address - image_address(), t.parameters[p]);
 		if (!whole)
 			break;
 		list.push_back(t);
@@ -349,7 +350,7 @@ bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends)
 {
 	t = {};
 	ends = false;
-	if (!fetch_byte(address - offset_data, t.code))
+	if (!fetch_byte(address - image_address(), t.code))
 		return false;
 	if (t.code == list_end) {
 		ends = true;
@@ -359,7 +360,7 @@ bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends)
 	t.row = token_row(t.code, list_bases[list]);
 	int count = t.row != nullptr ? t.row->parameters : 0;
 	for (int p = 0; p < count; p++)
-		if (!fetch_byte(address + 1 + p - offset_data, t.parameters[p]))
+		if (!fetch_byte(address + 1 + p - image_address(), t.parameters[p]))
 			return false;
 	address += 1 + count;
 	return true;
@@ -399,10 +400,11 @@ int run_view(const char *path, void (*write)(const char *path))
 	return run_opened_view(path, write);
 }
 
-int run_opened_view(const char *path, void (*write)(const char *path))
+// The view names the input as the open did: the path, or ARCHIVE:MEMBER.
+int run_opened_view(const char *, void (*write)(const char *path))
 {
 	faults.clear();
-	write(path);
+	write(input_name);
 	out_finish();
 	return faults.empty() ? 0 : 1;
 }

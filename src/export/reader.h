@@ -13,7 +13,11 @@
 #include "../listing/listing.h"
 #include "tables.h"
 
-extern offset_t fault_at;   // image offset of the read that failed last
+// Each thread reads an image of its own, with faults of its own. Defined
+// here, not only declared, so that every file reaches them directly: g++
+// 12's null-pointer check takes the reach through another file's
+// initializer for a store to null.
+inline thread_local offset_t fault_at;   // image offset of the read that failed last
 
 // The tables a view could not read to their end, in the order it met them.
 struct fault_record {
@@ -21,13 +25,13 @@ struct fault_record {
 	offset_t offset;
 	int item;                   // the place in the table's items, or -1 for a table of none
 };
-extern std::vector<fault_record> faults;
+inline thread_local std::vector<fault_record> faults;
 
 // Records the last fault against the table and says so on standard error,
 // unless quiet_faults is set: a view that reads a table a second time, for
 // another purpose, has said so already.
 void note_fault(const char *table, int item = -1);
-extern bool quiet_faults;
+inline thread_local bool quiet_faults;
 
 // What every view's run does around its writing: opens the database at
 // path, starts with no faults, lets write put the view out, finishes the
@@ -40,14 +44,19 @@ int run_opened_view(const char *path, void (*write)(const char *path));
 // shows the texts and words of a game.
 void append_utf8(std::string &out, int byte);
 
-// An image other than the loaded one, which the reader can read instead.
+// An image other than the loaded one, which the reader can read instead,
+// with the game address of its first byte.
 struct image_bytes {
 	const std::uint8_t *bytes;
 	offset_t size;
+	offset_t address;
 };
 
-// Every read below reads this image from now on, or the loaded one for
-// null; returns the one read before.
+// The game address of the first byte of the image being read.
+offset_t image_address();
+
+// Every read below, in this thread, reads this image from now on, or the
+// loaded one for null; returns the one read before.
 const image_bytes *select_image(const image_bytes *image);
 
 // What read() gives with every read of the reader taking image, the
@@ -277,7 +286,7 @@ bool walk_object_starts(int &j, Each each, int count = -1)
 	if (!fetch_word(hdr_object_starts, address) || (count < 0 && !fetch_byte(hdr_objects, count)))
 		return false;
 	for (; j < count; j++) {
-		if (!fetch_object_start(j, address - offset_data, start))
+		if (!fetch_object_start(j, address - image_address(), start))
 			return false;
 		each(j, start);
 	}
@@ -355,7 +364,7 @@ bool walk_entries_past(const entry_table &table, int &n, Each each, Lost lost)
 	entry_item entry;
 	lost_places lost_at;
 	bool done;
-	for (offset_t e = address - offset_data;; e += 4, n++) {
+	for (offset_t e = address - image_address();; e += 4, n++) {
 		if (!fetch_entry(e, entry, done, lost_at)) {
 			if (entry.lists_read < 0 || !lost(n, static_cast<const entry_item &>(entry)))
 				return false;
@@ -388,7 +397,7 @@ bool walk_entry_heads(const entry_table &table, int &n, Each each)
 	n = 0;
 	if (!fetch_word(table.pointer_pos, address))
 		return false;
-	for (offset_t e = address - offset_data;; e += 4, n++) {
+	for (offset_t e = address - image_address();; e += 4, n++) {
 		if (!fetch_byte(e, verb))
 			return false;
 		if (verb == 0)

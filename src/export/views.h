@@ -3,12 +3,22 @@
 // run's exit status, 1 when some table could not be read to its end.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 int export_json(const char *path);
 int export_map(const char *path);
 // Finds every reference that names nothing; 1 when it finds any.
 int check_database(const char *path);
+// The same of several FILEs, each finding prefixed by its FILE.
+int check_files(const std::vector<const char *> &paths);
+struct image_bytes;
+// The same of an image that any thread holds: each finding handed over as
+// a line "TABLE:ITEM: what is wrong", the tables not read to their end in
+// faults, nothing written.
+using finding_sink = std::function<void(const std::string &line)>;
+void check_image(const image_bytes &image, const finding_sink &found);
 // With salvage, a file that is no editor file is one comment line naming
 // its size and SHA-256, and a success. With make_names or the path of an
 // earlier source, old, the items are written with names (those of old

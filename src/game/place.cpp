@@ -177,7 +177,7 @@ bool holds(const Database &db, int t)
 // The same of an image other than the loaded one.
 bool image_holds(const Bytes &image, const Database &db, int t)
 {
-	return read_image({image.data(), static_cast<offset_t>(image.size())}, [&db, t] { return holds(db, t); });
+	return read_image({image.data(), static_cast<offset_t>(image.size()), offset_data}, [&db, t] { return holds(db, t); });
 }
 
 // Table t laid where the room of the image allows, or false if no room
@@ -219,6 +219,8 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 	if (fp == nullptr || (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)))
 		fatal(("Cannot read " + std::string(host) + ": " + std::strerror(fp == nullptr ? errno : EISDIR)).c_str());
 	read_stream();
+	if (!has_signature() || member_wanted != nullptr)
+		open_member(host);
 	Bytes prefix(stream_bytes, stream_bytes + stream_size);
 	if (!has_signature())
 		fatal((std::string(host) + " is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE").c_str());

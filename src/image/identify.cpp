@@ -57,10 +57,46 @@ int check_file(long offset)
 
 bool has_signature()
 {
-	std::uint8_t block[security_length];
+	return editor_width(stream_bytes, stream_size) != 0;
+}
+
+int editor_width(const std::uint8_t *bytes, offset_t size)
+{
 	for (const edt_variant &v : variants)
-		if (read_probe(block, v.signature_at) && signed_block(block))
+		if (size >= v.signature_at + security_length && signed_block(bytes + v.signature_at))
+			return v.width;
+	return 0;
+}
+
+offset_t editor_header_at(int width)
+{
+	for (const edt_variant &v : variants)
+		if (v.width == width)
+			return v.header_at;
+	return 0;
+}
+
+offset_t editor_data_address(int width)
+{
+	for (const edt_variant &v : variants)
+		if (v.width == width)
+			return v.data_address;
+	return 0;
+}
+
+bool identified()
+{
+	std::uint8_t block[security_length];
+	for (const edt_variant &v : variants) {
+		if (!read_probe(block, v.signature_at))
+			return false;
+		if (signed_block(block)) {
+			offset_header = v.header_at;
+			offset_data = v.data_address;
+			screen_width = v.width;
 			return true;
+		}
+	}
 	return false;
 }
 

@@ -66,3 +66,19 @@ void identify_variant();
 int check_file(long offset);
 bool has_signature();    // of some variant, in the bytes read from a stream
 bool signed_bytes(std::string_view bytes);   // the same, in any bytes
+// Fewer NUL bytes than lines: a game source, not an executable.
+bool text_like(const std::uint8_t *bytes, std::size_t size);
+// The width of the variant whose signature the bytes carry, or 0: the
+// same probes as identify_variant, over bytes that any thread holds.
+int editor_width(const std::uint8_t *bytes, offset_t size);
+offset_t editor_header_at(int width);
+offset_t editor_data_address(int width);
+// Whether identify_variant would recognise the open input rather than
+// stop; if so, the variant's run parameters are set.
+bool identified();
+// An input that is an archive (open as fp or read as stream_bytes) is
+// replaced by the one EDT file it holds, or by the member --member names,
+// with input_name naming it; any other input is left as it is.
+void open_member(const char *path);
+extern const char *member_wanted;   // --member PATH, or null
+extern const char *input_name;      // the input as the banner names it: the path, or ARCHIVE:MEMBER

@@ -5,26 +5,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "archive.h"
 #include "image.h"
 
+const char *member_wanted;
+const char *input_name;
+
 namespace {
+
+std::string member_name;   // input_name of an archive's member
 
 // Only a regular file is read in place, as it always was.
 bool regular_file(std::FILE *stream)
 {
 	struct stat st;
 	return fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A text, though a stray NUL may have got into it: fewer NULs than lines,
-// where the zero filler of an executable has far more.
-bool text_like(const std::uint8_t *bytes, std::size_t size)
-{
-	if (std::memchr(bytes, 0, size) == nullptr)
-		return true;
-	const std::uint8_t *end = bytes + size;
-	return std::count(bytes, end, std::uint8_t{0}) <= std::count(bytes, end, std::uint8_t{'\n'});
 }
 
 }
@@ -58,13 +56,61 @@ void read_stream()
 	fp = nullptr;
 }
 
+void open_member(const char *path)
+{
+	archive_source from{stream_bytes, static_cast<std::size_t>(stream_size), fp != nullptr ? fileno(fp) : -1};
+	std::vector<std::string> found;
+	std::vector<std::uint8_t> kept;
+	std::string why;
+	archive_outcome read = read_members(from, member_wanted, [&](const std::string &member, std::vector<std::uint8_t> &bytes) {
+		if (found.empty())
+			kept.swap(bytes);
+		found.push_back(member);
+	}, why);
+	if (read == archive_outcome::not_archive && member_wanted != nullptr)
+		fatal("Option --member needs an archive");
+	if (read == archive_outcome::not_archive)
+		return;
+	if (read == archive_outcome::failed)
+		fatal(why.c_str());
+	if (found.empty() && member_wanted != nullptr)
+		fatal(("Archive holds no member " + shown_member(member_wanted)).c_str());
+	if (found.empty())
+		fatal("Archive holds no ADVENTUREWRITER file");
+	if (found.size() > 1) {
+		std::string names = "Archive holds " + std::to_string(found.size()) +
+		                    " ADVENTUREWRITER files; --member PATH chooses one:";
+		for (const std::string &member : found)
+			names += "\n  " + shown_member(member);
+		fatal(names.c_str());
+	}
+	if (fp != nullptr)
+		std::fclose(fp);
+	fp = nullptr;
+	std::free(stream_bytes);
+	stream_bytes = mem_alloc(std::max<offset_t>(1, static_cast<offset_t>(kept.size())));
+	if (!kept.empty())
+		std::memcpy(stream_bytes, kept.data(), kept.size());
+	stream_size = static_cast<offset_t>(kept.size());
+	member_name = std::string(path) + ":" + shown_member(found[0]);
+	input_name = member_name.c_str();
+}
+
 void open_database(const char *path)
 {
+	input_name = path;
 	fp = std::fopen(path, "rb");
 	if (fp == nullptr)
 		fatal("Unable to load file");
 	if (!regular_file(fp))
 		read_stream();
+	// An archive is told by its content once the file is no EDT file, so
+	// that an EDT file is read exactly as it always was.
+	if (identified() && member_wanted == nullptr) {
+		load_image();
+		return;
+	}
+	open_member(path);
 	identify_variant();
 	load_image();
 }
@@ -74,7 +120,10 @@ bool open_database_or_text(const char *path, std::string_view &text)
 	fp = std::fopen(path, "rb");
 	if (fp == nullptr)
 		fatal("Unable to load file");
+	input_name = path;
 	read_stream();
+	if (!has_signature() || member_wanted != nullptr)
+		open_member(path);
 	std::size_t size = static_cast<std::size_t>(stream_size);
 	if (!has_signature() && text_like(stream_bytes, size)) {
 		text = std::string_view(reinterpret_cast<const char *>(stream_bytes), size);
@@ -87,10 +136,13 @@ bool open_database_or_text(const char *path, std::string_view &text)
 
 bool open_database_if_signed(const char *path, std::string_view &bytes)
 {
+	input_name = path;
 	fp = std::fopen(path, "rb");
 	if (fp == nullptr)
 		fatal("Unable to load file");
 	read_stream();
+	if (!has_signature() || member_wanted != nullptr)
+		open_member(path);
 	if (!has_signature()) {
 		bytes = std::string_view(reinterpret_cast<const char *>(stream_bytes), static_cast<std::size_t>(stream_size));
 		return false;
@@ -98,6 +150,16 @@ bool open_database_if_signed(const char *path, std::string_view &bytes)
 	identify_variant();
 	load_image();
 	return true;
+}
+
+// A text, though a stray NUL may have got into it: fewer NULs than lines,
+// where the zero filler of an executable has far more.
+bool text_like(const std::uint8_t *bytes, std::size_t size)
+{
+	if (std::memchr(bytes, 0, size) == nullptr)
+		return true;
+	const std::uint8_t *end = bytes + size;
+	return std::count(bytes, end, std::uint8_t{0}) <= std::count(bytes, end, std::uint8_t{'\n'});
 }
 
 // The text after the last slash, or failing any slash, after the last

@@ -1,0 +1,61 @@
+// node shelf_check.js PAGE OUT: opens a page that morvel --shelf --html
+// wrote in Debian's chromium, headless, and writes to OUT as JSON what the
+// tests judge: each row of the catalogue in the order shown, with its id,
+// its class, the text of each cell, where each of its links leads and
+// whether an element of that id is on the page, and the findings listed
+// under it; and how many elements the page holds that it never writes
+// (what a path or a finding could smuggle in).
+// The browser is found and started as page_check.js does.
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+
+async function main() {
+	const [page, out] = process.argv.slice(2);
+	const chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+	const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'morvel-chromium-'));
+	const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+		'--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+	if (process.getuid() === 0)
+		args.push('--no-sandbox');
+	const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, ignoreDefaultArgs: ['--headless=new'] });
+	let found;
+	try {
+		const tab = await browser.newPage();
+		await tab.goto('file://' + path.resolve(page), { waitUntil: 'load' });
+		found = await tab.evaluate(() => {
+			const written = new Set(['HTML', 'HEAD', 'META', 'TITLE', 'STYLE', 'BODY', 'H1', 'TABLE', 'THEAD', 'TBODY',
+				'TR', 'TH', 'TD', 'CODE', 'A', 'UL', 'LI', 'P']);
+			const strangers = [...document.querySelectorAll('*')].filter(e => !written.has(e.tagName)).length;
+			const rows = [];
+			for (const tr of document.querySelectorAll('tbody > tr')) {
+				if (tr.classList.contains('findings')) {
+					rows[rows.length - 1].findings = [...tr.querySelectorAll('li')].map(li => li.textContent);
+					continue;
+				}
+				rows.push({
+					id: tr.id,
+					copy: tr.classList.contains('copy'),
+					cells: [...tr.children].map(td => td.textContent),
+					links: [...tr.querySelectorAll('a')].map(a => ({
+						to: a.getAttribute('href'),
+						there: document.getElementById(a.getAttribute('href').slice(1)) !== null,
+					})),
+					findings: [],
+				});
+			}
+			return { rows, strangers };
+		});
+	} finally {
+		await browser.close();
+		fs.rmSync(profile, { recursive: true, force: true });
+	}
+	fs.writeFileSync(out, JSON.stringify(found));
+}
+
+main().catch(e => {
+	console.error(`shelf_check.js: ${e.message}`);
+	process.exit(1);
+});
