@@ -240,15 +240,7 @@ TEST(Out, FoldersThatTakeNothing)
 	for (const char *file : {"EDT80.EXE", "game.txt"})
 		ASSERT_EQ(chmod(g.s.path(file).c_str(), 0644), 0);
 	ASSERT_EQ(chmod(g.s.path("ro").c_str(), 0555), 0);
-	// The user who may not write runs a copy of the program in the scratch
-	// folder: the build tree may sit in a folder only its owner can enter.
-	std::string copy = g.s.path("morvel");
-	std::filesystem::copy_file(MORVEL_BINARY, copy);
-	ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
-	Result r = run_into(g, g.args("ro/out.exe"), false, [] {
-		if (root() && (setgid(65534) != 0 || setuid(65534) != 0))
-			_exit(126);
-	}, copy);
+	Result r = run_into(g, g.args("ro/out.exe"), false, become_nobody, program_copy(g.s));
 	EXPECT_EQ(r, (Result{"", "Cannot write ro/out.exe: the folder ro cannot be written\n", 1}));
 	EXPECT_TRUE(std::filesystem::is_empty(g.s.path("ro")));
 	EXPECT_TRUE(std::filesystem::is_empty(g.s.path("dir")));

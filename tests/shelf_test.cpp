@@ -38,31 +38,6 @@ Damage movement_damage()
 	throw std::runtime_error("no damaged movement");
 }
 
-// Runs the shelf as a user who may not enter the folder "locked" (the
-// program copied into the scratch folder, which such a user may enter).
-Result shelf_as_other_user(const Scratch &s, std::vector<std::string> args)
-{
-	std::string copy = s.path("morvel");
-	if (!std::filesystem::exists(copy)) {
-		std::filesystem::copy_file(MORVEL_BINARY, copy);
-		chmod(copy.c_str(), 0755);
-	}
-	std::string out = s.path(".stdout"), err = s.path(".stderr");
-	Launch l{args, s.dir, -1, open_output(out), open_output(err)};
-	l.binary = copy;
-	int pid = spawn_morvel(l, [] {
-		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-			_exit(126);
-	});
-	close(l.out);
-	close(l.err);
-	int status = wait_morvel(pid);
-	Result r{read_file(out), read_file(err), status};
-	std::filesystem::remove(out);
-	std::filesystem::remove(err);
-	return r;
-}
-
 struct Shelf {
 	Scratch s;
 	Shelf()
@@ -95,7 +70,7 @@ TEST(Shelf, CataloguesFilesArchivesCopiesAndWhatCannotBeRead)
 {
 	Shelf f;
 	const std::string d80 = digest_of(image80), d40 = digest_of(image40);
-	Result r = shelf_as_other_user(f.s, {"--shelf", "disks"});
+	Result r = run_morvel_as_nobody(f.s, {"--shelf", "disks"});
 	std::vector<std::string> lines = text_lines(r.out);
 	ASSERT_EQ(lines.size(), 8u) << r.out;
 	EXPECT_EQ(lines[0], "disks/EDT80.EXE: EDT80, " + counts + d80);
@@ -112,13 +87,13 @@ TEST(Shelf, CataloguesFilesArchivesCopiesAndWhatCannotBeRead)
 
 	// The same lines however many threads finish in whatever order.
 	for (const char *jobs : {"1", "3", "16"})
-		EXPECT_EQ(shelf_as_other_user(f.s, {"--shelf", "-j", jobs, "disks"}), r) << jobs;
+		EXPECT_EQ(run_morvel_as_nobody(f.s, {"--shelf", "-j", jobs, "disks"}), r) << jobs;
 }
 
 TEST(Shelf, JsonLinesHoldTheSameFields)
 {
 	Shelf f;
-	Result r = shelf_as_other_user(f.s, {"--shelf", "--json", "disks/sub", "disks/gull.zip", "disks/locked"});
+	Result r = run_morvel_as_nobody(f.s, {"--shelf", "--json", "disks/sub", "disks/gull.zip", "disks/locked"});
 	std::vector<std::string> lines = text_lines(r.out);
 	ASSERT_EQ(lines.size(), 5u) << r.out;
 	std::vector<nlohmann::json> docs;
@@ -208,7 +183,7 @@ TEST(Shelf, PageInABrowser)
 	const std::string hostile = "disks/<b>&\"odd\".exe";
 	write_file(f.s.path(hostile), edt_file(lay_out(db, edt80), edt80));
 	chmod(f.s.path(hostile).c_str(), 0644);
-	Result r = shelf_as_other_user(f.s, {"--shelf", "--html", "disks"});
+	Result r = run_morvel_as_nobody(f.s, {"--shelf", "--html", "disks"});
 	EXPECT_EQ(r.status, 1);
 	write_file(f.s.path("shelf.html"), Bytes(r.out.begin(), r.out.end()));
 	std::string out = f.s.path("found.json");

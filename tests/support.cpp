@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,11 +107,15 @@ int wait_morvel(int pid)
 	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-Result run_morvel(const Scratch &where, const std::vector<std::string> &args)
+namespace {
+
+Result run_in(const Scratch &where, const std::vector<std::string> &args, const std::string &binary,
+              const std::function<void()> &prepare)
 {
 	std::string out = where.path(".stdout"), err = where.path(".stderr");
 	Launch l{args, where.dir, -1, open_output(out), open_output(err)};
-	int pid = spawn_morvel(l);
+	l.binary = binary;
+	int pid = spawn_morvel(l, prepare);
 	close(l.out);
 	close(l.err);
 	int status = wait_morvel(pid);
@@ -118,6 +123,35 @@ Result run_morvel(const Scratch &where, const std::vector<std::string> &args)
 	std::filesystem::remove(out);
 	std::filesystem::remove(err);
 	return r;
+}
+
+}
+
+Result run_morvel(const Scratch &where, const std::vector<std::string> &args)
+{
+	return run_in(where, args, "", {});
+}
+
+std::string program_copy(const Scratch &where)
+{
+	std::string copy = where.path("morvel");
+	if (!std::filesystem::exists(copy)) {
+		std::filesystem::copy_file(MORVEL_BINARY, copy);
+		if (chmod(copy.c_str(), 0755) != 0)
+			throw std::runtime_error("cannot make the program's copy runnable");
+	}
+	return copy;
+}
+
+void become_nobody()
+{
+	if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+		_exit(126);
+}
+
+Result run_morvel_as_nobody(const Scratch &where, const std::vector<std::string> &args)
+{
+	return run_in(where, args, program_copy(where), become_nobody);
 }
 
 Result run_view(const std::string &option, std::uint8_t view, const Bytes &image, const Variant &v)

@@ -62,6 +62,16 @@ int open_output(const std::string &path);
 // Runs morvel with these arguments inside the folder.
 Result run_morvel(const Scratch &where, const std::vector<std::string> &args);
 
+// As root, a run as the unprivileged user 65534 needs a program it can
+// reach: the build tree may sit in a folder only its owner can enter. The
+// copy lives in the scratch folder, which must be open to others.
+std::string program_copy(const Scratch &where);
+// Drops root's rights to those of user 65534, in a child before it runs.
+void become_nobody();
+// Runs the scratch folder's copy of morvel as user 65534 (as itself when
+// not root).
+Result run_morvel_as_nobody(const Scratch &where, const std::vector<std::string> &args);
+
 // Writes the image as the variant's EDT file and runs "OPTION FILE" on it by
 // its bare name, keeping the image as a fuzz seed for that view.
 Result run_view(const std::string &option, std::uint8_t view, const Bytes &image, const Variant &v = edt80);

@@ -353,6 +353,19 @@ void put_number(std::string &to, int n)
 	to.append(digits, end);
 }
 
+// Appends "NAME:LINE:COLUMN", the finding's kind and its text as one line.
+void put_finding(std::string &to, const char *name, const source_finding &f, const char *kind)
+{
+	to += name;
+	to += ':';
+	put_number(to, f.line);
+	to += ':';
+	put_number(to, f.column);
+	to += kind;
+	to += f.text;
+	to += '\n';
+}
+
 }
 
 std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
@@ -367,14 +380,8 @@ int check_source_text(std::string_view text, const char *name)
 	bool any = false;
 	std::string line;
 	each_finding(parse_source(text), true, [&](const source_finding &f) {
-		line = name;
-		line += ':';
-		put_number(line, f.line);
-		line += ':';
-		put_number(line, f.column);
-		line += ": ";
-		line += f.text;
-		line += '\n';
+		line.clear();
+		put_finding(line, name, f, ": ");
 		out_run(line.data(), line.size());
 		any = true;
 	});
@@ -393,14 +400,7 @@ ParsedSource source_for_build(std::string_view text, const char *name)
 	std::string block;
 	// The host's layout, not a fresh one, decides whether the build fits.
 	each_finding(parsed, false, [&](const source_finding &f) {
-		block += name;
-		block += ':';
-		put_number(block, f.line);
-		block += ':';
-		put_number(block, f.column);
-		block += ": warning: ";
-		block += f.text;
-		block += '\n';
+		put_finding(block, name, f, ": warning: ");
 		if (block.size() >= 1 << 16) {
 			std::fwrite(block.data(), 1, block.size(), stderr);
 			block.clear();
