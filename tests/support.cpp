@@ -16,11 +16,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -270,11 +270,18 @@ void expect_checks_agree(const std::string &source, const std::string &of_file, 
 		source_findings.push_back((items.count(n) ? items[n] : "(line " + std::to_string(n) + ")") +
 		                          line.substr(text_at));
 	}
-	// An earlier word is named by its line in the one, by its entry in the other.
-	std::regex earlier(" \\((line|entry) [0-9]+\\);");
+	// An earlier word is named by its line in the one, by its entry in the
+	// other: " (line N);" and " (entry N);" both become ";".
 	for (std::vector<std::string> *findings : {&file_findings, &source_findings})
 		for (std::string &f : *findings)
-			f = std::regex_replace(f, earlier, ";");
+			for (const char *kind : {" (line ", " (entry "}) {
+				std::size_t at = f.find(kind);
+				if (at == std::string::npos)
+					continue;
+				std::size_t end = f.find_first_not_of("0123456789", at + std::strlen(kind));
+				if (end != std::string::npos && end > at + std::strlen(kind) && f.compare(end, 2, ");") == 0)
+					f.replace(at, end + 2 - at, ";");
+			}
 	std::sort(file_findings.begin(), file_findings.end());
 	std::sort(source_findings.begin(), source_findings.end());
 	EXPECT_EQ(source_findings, file_findings) << "the checks of the file and of its source disagree";
