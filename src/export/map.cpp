@@ -621,8 +621,12 @@ std::string compass_note(const std::vector<place> &places, const std::array<std:
 				continue;
 			listed[x.word] = true;
 			const std::string &w = words[x.word];
-			if (unknown.size() < words_named)
-				unknown.push_back(w.empty() ? "#" + std::to_string(x.word) : w);
+			if (unknown.size() < words_named) {
+				// Built by appending, where g++ 12's optimizer sees a false overlap in "#" + ...
+				std::string name = "#";
+				name += std::to_string(x.word);
+				unknown.push_back(w.empty() ? name : w);
+			}
 			else
 				more++;
 		}
