@@ -626,9 +626,9 @@ std::string compass_note(const std::vector<place> &places, const std::array<std:
 				std::string name = "#";
 				name += std::to_string(x.word);
 				unknown.push_back(w.empty() ? name : w);
-			}
-			else
+			} else {
 				more++;
+			}
 		}
 	if (compass_given || exits == 0 || 2 * named >= exits)
 		return "";
