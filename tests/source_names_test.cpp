@@ -3,8 +3,8 @@
 // follows its item.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 
 #include "support.h"
 
@@ -28,18 +28,44 @@ struct Sample {
 	}
 };
 
+// Every FROM in the text written TO. Cut by hand, as elsewhere in the
+// tests: g++ 12 gives false alarms in <regex> when it optimizes.
 std::string replaced(std::string text, const std::string &from, const std::string &to)
 {
-	return std::regex_replace(text, std::regex(from), to);
+	for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+		text.replace(at, from.size(), to);
+	return text;
+}
+
+// A name written TO wherever FROM stands as a whole name.
+std::string renamed(std::string text, const std::string &from, const std::string &to)
+{
+	auto in_name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; };
+	for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+		if (at + from.size() == text.size() || !in_name(text[at + from.size()]))
+			text.replace(at, from.size(), to);
+	return text;
+}
+
+// Whether a line starts with one of the fields and then a digit.
+bool any_numbered(const std::string &text, const std::vector<std::string> &starts)
+{
+	for (const std::string &start : starts)
+		for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1))
+			if (at + start.size() < text.size() && std::isdigit(static_cast<unsigned char>(text[at + start.size()])))
+				return true;
+	return false;
 }
 
 // The numbers of the listing's MESSAGE actions, in order.
 std::vector<int> messages_listed(const std::string &listing)
 {
 	std::vector<int> numbers;
-	std::regex message("MESSAGE +([0-9]+)");
-	for (std::sregex_iterator m(listing.begin(), listing.end(), message), end; m != end; ++m)
-		numbers.push_back(std::stoi((*m)[1]));
+	for (std::size_t at = listing.find("MESSAGE "); at != std::string::npos; at = listing.find("MESSAGE ", at + 1)) {
+		std::size_t digits = listing.find_first_not_of(' ', at + 7);
+		if (digits != std::string::npos && std::isdigit(static_cast<unsigned char>(listing[digits])))
+			numbers.push_back(std::stoi(listing.substr(digits)));
+	}
 	return numbers;
 }
 
@@ -51,8 +77,12 @@ TEST(SourceNames, SampleBuildsBackByteForByte)
 	EXPECT_NE(g.named.find("object @keepers_logbook @cottage The keeper's logbook\n"), std::string::npos);
 	EXPECT_NE(g.named.find("  do MESSAGE @the_cottage_door\n"), std::string::npos);
 	EXPECT_NE(g.named.find("  exit WEST @cliff_path\n"), std::string::npos);
-	EXPECT_EQ(std::regex_search(g.named, std::regex("\n(message|location|object|system) [0-9]")), false);
-	EXPECT_EQ(std::regex_search(g.named, std::regex("\n  (if|do) (MESSAGE|GOTO|GET|AT|PRESENT) [0-9]")), false);
+	EXPECT_FALSE(any_numbered(g.named, {"\nmessage ", "\nlocation ", "\nobject ", "\nsystem "}));
+	std::vector<std::string> references;
+	for (const char *keyword : {"if", "do"})
+		for (const char *code : {"MESSAGE", "GOTO", "GET", "AT", "PRESENT"})
+			references.push_back(std::string("\n  ") + keyword + " " + code + " ");
+	EXPECT_FALSE(any_numbered(g.named, references));
 	ASSERT_EQ(g.build(g.named, "rebuilt.exe"), (Result{"", "", 0}));
 	EXPECT_TRUE(read_file(g.s.path("rebuilt.exe")) == read_file(g.s.path("EDT80.EXE")));
 }
@@ -62,7 +92,7 @@ TEST(SourceNames, SampleBuildsBackByteForByte)
 TEST(SourceNames, AnInsertedMessageMovesEveryReference)
 {
 	Sample g;
-	std::string edited = replaced(g.named, "@the_cottage_door\\b", "@door_locked");
+	std::string edited = renamed(g.named, "@the_cottage_door", "@door_locked");
 	std::size_t first = edited.find("\nmessage ");
 	ASSERT_NE(first, std::string::npos);
 	edited.insert(first + 1, "message @new A message inserted first.\n");
@@ -83,8 +113,9 @@ TEST(SourceNames, NamesComeBackFromAnEarlierSource)
 {
 	Sample g;
 	// of the same length, so that its texts wrap as before
-	std::string edited = replaced(g.named, "@cliff_path\\b", "@cliff_walk");
-	edited = replaced(edited, "(ZERO|NOTZERO|SET|CLEAR) 11\n", "$1 @door_unlocked\n");
+	std::string edited = renamed(g.named, "@cliff_path", "@cliff_walk");
+	for (const char *code : {" ZERO", " NOTZERO", " SET", " CLEAR"})
+		edited = replaced(edited, std::string(code) + " 11\n", std::string(code) + " @door_unlocked\n");
 	edited.insert(edited.find("\n\nword "), "\n\nflag @door_unlocked 11");
 	ASSERT_EQ(g.build(edited, "edited.exe"), (Result{"", "", 0}));
 	Result again = run_morvel(g.s, {"--source", "--names-from", "game.txt", "edited.exe"});

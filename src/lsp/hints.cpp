@@ -4,7 +4,7 @@
 // location or object at the end of its kind, or writes a numeric
 // reference to a named item by its name.
 #include <algorithm>
-#include <regex>
+#include <charconv>
 #include <string_view>
 
 #include "../game/names.h"
@@ -81,18 +81,33 @@ json action(const std::string &title, json edit)
 	return {{"title", title}, {"kind", "quickfix"}, {"edit", std::move(edit)}};
 }
 
+// The N of the first "WHAT N does not exist" in a finding, or -1.
+long missing_number(std::string_view finding, std::string_view what)
+{
+	constexpr std::string_view tail = " does not exist";
+	for (std::size_t at = finding.find(what); at != std::string_view::npos; at = finding.find(what, at + 1)) {
+		std::size_t digits = at + what.size() + 1, end = digits;
+		if (digits > finding.size() || finding[digits - 1] != ' ')
+			continue;
+		while (end < finding.size() && end - digits < 9 && finding[end] >= '0' && finding[end] <= '9')
+			end++;
+		long n = 0;
+		if (end > digits && finding.substr(end, tail.size()) == tail &&
+		    std::from_chars(finding.data() + digits, finding.data() + end, n).ec == std::errc())
+			return n;
+	}
+	return -1;
+}
+
 // "message 42 does not exist": the items up to 42 added after the last of
 // the kind, the new ones empty.
 void create_missing(json &actions, const document &d, const std::string &uri, const std::string &finding)
 {
-	static const std::regex missing("(message|location|object) ([0-9]+) does not exist");
-	std::smatch m;
-	if (!std::regex_search(finding, m, missing))
-		return;
 	for (const missing_kind &k : missing_kinds) {
-		if (m[1] != k.what)
+		long number = missing_number(finding, k.what);
+		if (number < 0)
 			continue;
-		std::size_t count = 0, wanted = std::stoul(m[2]);
+		std::size_t count = 0, wanted = static_cast<std::size_t>(number);
 		int after = last_line_of(*d.index, k.kind, count);
 		if (wanted < count || wanted > 254)
 			return;
@@ -104,8 +119,9 @@ void create_missing(json &actions, const document &d, const std::string &uri, co
 		if (after == 0)
 			lines = lines.substr(1) + "\n";
 		json change = {{"range", {{"start", end}, {"end", end}}}, {"newText", lines}};
-		actions.push_back(action("Create " + std::string(k.what) + " " + std::string(m[2]) + " at the end of the " +
+		actions.push_back(action("Create " + std::string(k.what) + " " + std::to_string(number) + " at the end of the " +
 		                         k.what + "s", edit_of(uri, json::array({change}))));
+		return;
 	}
 }
 
