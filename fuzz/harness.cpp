@@ -789,6 +789,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 	// A bomb of a few bytes expands at some 100 MiB a second: within the
 	// second a run has, as is the whole program's bound within a user's.
 	archive_limit = std::uint64_t{16} << 20;
+	// A few bytes of xz, lzma, zstd or 7z declare a window of 32 MiB and more,
+	// which the library allocates whole, over the harness's bound on one
+	// allocation; the reading of members is the same for every format.
+	archive_declared_windows = false;
 	return 0;
 }
 

@@ -14,16 +14,22 @@
 #include "image.h"
 
 std::uint64_t archive_limit = std::uint64_t{256} << 20;
+bool archive_declared_windows = true;
 
 namespace {
 
 using support = int (*)(struct archive *);
 constexpr support supports[] = {
-	archive_read_support_filter_gzip, archive_read_support_filter_bzip2, archive_read_support_filter_xz,
-	archive_read_support_filter_lzma, archive_read_support_filter_lzip,  archive_read_support_filter_zstd,
-	archive_read_support_filter_lz4,  archive_read_support_filter_compress,
-	archive_read_support_format_zip,  archive_read_support_format_tar,   archive_read_support_format_7zip,
-	archive_read_support_format_iso9660, archive_read_support_format_cpio,
+	archive_read_support_filter_gzip, archive_read_support_filter_bzip2,  archive_read_support_filter_lz4,
+	archive_read_support_filter_compress,
+	archive_read_support_format_zip,  archive_read_support_format_tar,    archive_read_support_format_iso9660,
+	archive_read_support_format_cpio,
+};
+// The decoders that allocate the window a stream's header declares, up to
+// 128 MiB and more, before a byte is decoded.
+constexpr support window_supports[] = {
+	archive_read_support_filter_xz,   archive_read_support_filter_lzma,   archive_read_support_filter_lzip,
+	archive_read_support_filter_zstd, archive_read_support_format_7zip,
 };
 
 // The probes of every variant lie in the first bytes: past them a member
@@ -93,6 +99,9 @@ archive_outcome read_members(const archive_source &from, const char *wanted, con
 	}
 	for (support s : supports)
 		s(a);
+	if (archive_declared_windows)
+		for (support s : window_supports)
+			s(a);
 	int opened = from.bytes != nullptr ? archive_read_open_memory(a, from.bytes, from.size)
 	                                   : (lseek(from.fd, 0, SEEK_SET), archive_read_open_fd(a, from.fd, 1 << 16));
 	if (opened != ARCHIVE_OK) {

@@ -14,6 +14,10 @@ constexpr std::uint64_t member_limit = std::uint64_t{8} << 20;
 // before it fills the memory or the time of a run: 256 MiB, less in a
 // harness that has less time.
 extern std::uint64_t archive_limit;
+// Whether the decoders that allocate the window a header declares (xz,
+// lzma, lzip, zstd, 7z) are on: off in a harness that bounds every
+// allocation far below such a window.
+extern bool archive_declared_windows;
 
 // An archive in memory (bytes) or in an open file (fd, read from its start).
 struct archive_source {
