@@ -138,7 +138,9 @@ std::string made_name(std::string_view text, std::size_t title, bool drop_articl
 		name += (name.size() > 1 ? "_" : "") + words[k];
 	}
 	if (name.size() == 1 || name[1] < 'a')
-		return "@" + std::string(fallback) + "_" + std::to_string(number);
+		// Strings here are built by appending, where g++ 12's optimizer sees
+		// a false overlap in "@" + ...
+		return std::string("@").append(fallback).append("_").append(std::to_string(number));
 	return name.substr(0, longest_name + 1);
 }
 
@@ -146,7 +148,7 @@ std::string unique_name(const std::string &name, const std::function<bool(const 
 {
 	std::string tried = name;
 	for (int n = 2; taken(tried); n++) {
-		std::string suffix = "_" + std::to_string(n);
+		std::string suffix = std::string("_").append(std::to_string(n));
 		tried = name.substr(0, longest_name + 1 - suffix.size()) + suffix;
 	}
 	return tried;
@@ -180,7 +182,8 @@ std::string define_name(NameTable &t, std::string_view name, item_kind kind, std
 {
 	auto [found, added] = t.defined.emplace(name, t.names.size());
 	if (!added)
-		return "'" + std::string(name) + "' is already defined at line " + std::to_string(t.names[found->second].at.line);
+		return std::string("'").append(name).append("' is already defined at line ")
+		        .append(std::to_string(t.names[found->second].at.line));
 	t.names.push_back({std::string(name), kind, number, at});
 	return "";
 }
