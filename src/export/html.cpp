@@ -159,7 +159,7 @@ piece make_piece(std::string_view pad, std::string_view text, const std::string 
 {
 	piece p{std::string(pad), finding, "", finding.empty() ? -1 : code};
 	if (!finding.empty()) {
-		// Thousands of pieces are made for each page: each is built in place.
+		// Thousands of pieces are made for a large page: each is built in place.
 		std::string escaped;
 		append_html(escaped, finding);
 		p.listed.reserve(escaped.size() + 9);
@@ -180,9 +180,10 @@ piece make_piece(std::string_view pad, std::string_view text, const std::string 
 	return p;
 }
 
-// Every parameter value of every kind and every word number, made once
-// the counts they are judged by are known: a page of many entries makes
-// each of its numbers from these.
+// Every parameter value of every kind, every word number and every code,
+// each made the first time the page shows it, once the counts it is judged
+// by are known: a page of many entries makes each of its numbers from
+// these, and a small page makes only the few it shows.
 piece kind_pieces[7][256];
 piece word_pieces[256];
 
@@ -191,45 +192,85 @@ piece code_pieces[2][256];   // by list and code: the name in its field
 // The text table whose items a target names, by text_tables.
 constexpr int target_tables[] = {1, 2, 0};
 
-void make_kind_pieces(param_kind kind)
+// The codes of the pieces made since the counts last changed.
+std::bitset<unreached_code> made;
+
+void make_kind_piece(int k, int v)
 {
-	int k = static_cast<int>(kind), t = 0;
-	while (t < 3 && target_kinds[t] != kind)
+	int t = 0;
+	while (t < 3 && target_kinds[t] != static_cast<param_kind>(k))
 		t++;
-	for (int v = 0; v < 256; v++) {
-		std::string field = num3(v);
-		std::size_t digits = field.find_first_not_of(' ');
-		std::string_view f = field;
-		bool held = t < 3 && v < shown[target_tables[t]];
-		kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), held ? id_of(target_prefix[t], v) : "",
-		                               reference_fault(kind, v, counts), k * 256 + v);
-	}
+	std::string field = num3(v);
+	std::size_t digits = field.find_first_not_of(' ');
+	std::string_view f = field;
+	bool held = t < 3 && v < shown[target_tables[t]];
+	kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), held ? id_of(target_prefix[t], v) : "",
+	                               reference_fault(static_cast<param_kind>(k), v, counts), k * 256 + v);
 }
 
-void make_pieces()
+void make_word_piece(int v)
 {
-	for (int k = 0; k < 7; k++)
-		make_kind_pieces(static_cast<param_kind>(k));
-	for (int v = 0; v < 256; v++) {
-		bool held = counts.words[static_cast<std::size_t>(v)];
-		// The link or mark covers the word, not the blanks that pad it.
-		const std::string &shown = word_text[static_cast<std::size_t>(v)];
-		std::size_t end = shown.find_last_not_of(' ') + 1;
-		word_pieces[v] = make_piece("", std::string_view(shown).substr(0, end), held ? id_of('w', v) : "",
-		                            words_known ? word_fault(v, counts) : "", word_code + v);
-		word_pieces[v].html += shown.substr(end);
+	bool held = counts.words[static_cast<std::size_t>(v)];
+	// The link or mark covers the word, not the blanks that pad it.
+	const std::string &shown = word_text[static_cast<std::size_t>(v)];
+	std::size_t end = shown.find_last_not_of(' ') + 1;
+	word_pieces[v] = make_piece("", std::string_view(shown).substr(0, end), held ? id_of('w', v) : "",
+	                            words_known ? word_fault(v, counts) : "", word_code + v);
+	word_pieces[v].html += shown.substr(end);
+}
+
+void make_code_piece(int list, int code)
+{
+	const token_entry *row = token_row(code, list_bases[list]);
+	std::string name = row != nullptr ? row->name : "?";
+	if (row == nullptr)
+		name += std::to_string(code);
+	std::string pad(8 - std::min<std::size_t>(name.size(), 8), ' ');
+	code_pieces[list][code] = make_piece("", name, "", code_fault(code, list_bases[list]),
+	                                     code_code + list * 256 + code);
+	code_pieces[list][code].html += pad;
+}
+
+const piece &kind_piece(param_kind kind, int v)
+{
+	int k = static_cast<int>(kind);
+	if (!made[static_cast<std::size_t>(k * 256 + v)]) {
+		make_kind_piece(k, v);
+		made.set(static_cast<std::size_t>(k * 256 + v));
 	}
-	for (int list = 0; list < 2; list++)
-		for (int code = 0; code < 256; code++) {
-			const token_entry *row = token_row(code, list_bases[list]);
-			std::string name = row != nullptr ? row->name : "?";
-			if (row == nullptr)
-				name += std::to_string(code);
-			std::string pad(8 - std::min<std::size_t>(name.size(), 8), ' ');
-			code_pieces[list][code] = make_piece("", name, "", code_fault(code, list_bases[list]),
-			                                     code_code + list * 256 + code);
-			code_pieces[list][code].html += pad;
-		}
+	return kind_pieces[k][v];
+}
+
+const piece &word_piece(int v)
+{
+	if (!made[static_cast<std::size_t>(word_code + v)]) {
+		make_word_piece(v);
+		made.set(static_cast<std::size_t>(word_code + v));
+	}
+	return word_pieces[v];
+}
+
+const piece &code_piece(int list, int code)
+{
+	std::size_t at = static_cast<std::size_t>(code_code + list * 256 + code);
+	if (!made[at]) {
+		make_code_piece(list, code);
+		made.set(at);
+	}
+	return code_pieces[list][code];
+}
+
+// The pieces of one kind are made afresh once the items they link to are
+// on the page.
+void forget_kind_pieces(param_kind kind)
+{
+	for (int v = 0; v < 256; v++)
+		made.reset(static_cast<std::size_t>(static_cast<int>(kind) * 256 + v));
+}
+
+void forget_pieces()
+{
+	made.reset();
 }
 
 // What is wrong in one item: each finding once, in the order met, the
@@ -250,8 +291,8 @@ const piece &piece_of(int code)
 	if (code == unreached_code)
 		return unreached;
 	if (code >= code_code)
-		return code_pieces[(code - code_code) / 256][code % 256];
-	return code >= word_code ? word_pieces[code - word_code] : kind_pieces[code / 256][code % 256];
+		return code_piece((code - code_code) / 256, code % 256);
+	return code >= word_code ? word_piece(code - word_code) : kind_piece(static_cast<param_kind>(code / 256), code % 256);
 }
 
 void note(int code, findings &found)
@@ -273,12 +314,12 @@ void add(const piece &p, findings &found)
 
 void reference(param_kind kind, int value, findings &found)
 {
-	add(kind_pieces[static_cast<int>(kind)][value], found);
+	add(kind_piece(kind, value), found);
 }
 
 void word(int number, findings &found)
 {
-	add(word_pieces[number], found);
+	add(word_piece(number), found);
 }
 
 void put_findings(const findings &found)
@@ -526,24 +567,44 @@ std::array<std::string, 256> location_names()
 	return names;
 }
 
+// An exit line is its word's part, indented below the row's first, and
+// its destination's, each made the first time a row needs it.
+std::array<std::string, 256> exit_names, exit_word, exit_next, exit_to;
+std::bitset<256> word_made, to_made;
+
+const std::string &exit_word_of(int v, bool next)
+{
+	std::size_t at = static_cast<std::size_t>(v);
+	if (!word_made[at]) {
+		exit_word[at] = word_piece(v).html + " to ";
+		exit_next[at] = "               " + exit_word[at];
+		word_made.set(at);
+	}
+	return (next ? exit_next : exit_word)[at];
+}
+
+// The destination by its number and name: NORT to 1 Cliff path.
+const std::string &exit_to_of(int v)
+{
+	std::size_t at = static_cast<std::size_t>(v);
+	if (!to_made[at]) {
+		std::string &to = exit_to[at];
+		to = kind_piece(param_kind::location, v).html;
+		if (!exit_names[at].empty())
+			to += " " + exit_names[at];
+		to += "\n";
+		to_made.set(at);
+	}
+	return exit_to[at];
+}
+
 void put_movement()
 {
 	open_section(section_of(table_movement));
-	make_pieces();
-	std::array<std::string, 256> names = location_names();
-	// An exit line is its word's part, indented below the row's first, and
-	// its destination's, each made once.
-	static std::array<std::string, 256> exit_word, exit_next, exit_to;
-	for (int v = 0; v < 256; v++) {
-		exit_word[static_cast<std::size_t>(v)] = word_pieces[v].html + " to ";
-		exit_next[static_cast<std::size_t>(v)] = "               " + exit_word[static_cast<std::size_t>(v)];
-		// The destination by its number and name: NORT to 1 Cliff path.
-		std::string &to = exit_to[static_cast<std::size_t>(v)];
-		to = kind_pieces[static_cast<int>(param_kind::location)][v].html;
-		if (!names[static_cast<std::size_t>(v)].empty())
-			to += " " + names[static_cast<std::size_t>(v)];
-		to += "\n";
-	}
+	forget_pieces();
+	exit_names = location_names();
+	word_made.reset();
+	to_made.reset();
 	int stopped;
 	bool whole = walk_exits_past(stopped, [](int j, const std::vector<exit_item> &exits) {
 		static findings found;
@@ -555,12 +616,12 @@ void put_movement()
 			put("\n");
 		for (std::size_t k = 0; k < exits.size(); k++) {
 			const exit_item &x = exits[k];
-			put((k > 0 ? exit_next : exit_word)[static_cast<std::size_t>(x.word)]);
-			put(exit_to[static_cast<std::size_t>(x.to)]);
+			put(exit_word_of(x.word, k > 0));
+			put(exit_to_of(x.to));
 			// Most exits name what they should, and note nothing.
-			if (int code = word_pieces[x.word].code; code >= 0)
+			if (int code = word_piece(x.word).code; code >= 0)
 				note(code, found);
-			if (int code = kind_pieces[static_cast<int>(param_kind::location)][x.to].code; code >= 0)
+			if (int code = kind_piece(param_kind::location, x.to).code; code >= 0)
 				note(code, found);
 		}
 		put("\n");
@@ -585,7 +646,7 @@ void put_movement()
 void put_object_starts()
 {
 	open_section(section_of(table_object_starts));
-	make_kind_pieces(param_kind::object);
+	forget_kind_pieces(param_kind::object);
 	int stopped;
 	bool whole = walk_object_starts(stopped, [](int j, int start) {
 		static findings found;
@@ -617,11 +678,11 @@ void put_tokens(std::string &out, const std::vector<token_item> &tokens, int lis
 		const token_item &t = tokens[k];
 		if (k > 0)
 			out.append(16, ' ');
-		const piece &name = code_pieces[list][t.code];
+		const piece &name = code_piece(list, t.code);
 		out += name.html;
 		note(name.code, found);
 		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++) {
-			const piece &value = kind_pieces[static_cast<int>(parameter_kind(t.row, p))][t.parameters[p]];
+			const piece &value = kind_piece(parameter_kind(t.row, p), t.parameters[p]);
 			out += value.html;
 			note(value.code, found);
 			out += ' ';
@@ -802,6 +863,7 @@ int export_html(const char *path)
 			w.clear();
 		for (int &n : shown)
 			n = 0;
+		forget_pieces();
 		static bool made;
 		if (!made)
 			make_markup();

@@ -228,8 +228,8 @@ struct pieces_made {
 };
 pieces_made pieces;
 
-// Made once, at the start; an object start and a code, whose pieces cost
-// the library an object each, only when the database holds them.
+// Made once, at the first export; an object start and a code, whose pieces
+// cost the library an object each, only when a database holds them.
 void make_pieces()
 {
 	for (int v = 0; v < 256; v++) {
@@ -575,8 +575,16 @@ int export_json(const char *path)
 {
 	return run_view(path, [](const char *path) {
 		ascii_only = out_to_terminal();
-		make_escapes();
-		make_pieces();
+		// The escapes depend on the output alone and the pieces on nothing
+		// of the run: each is made once.
+		static int escapes_for = -1;
+		static bool made;
+		if (escapes_for != ascii_only)
+			make_escapes();
+		escapes_for = ascii_only;
+		if (!made)
+			make_pieces();
+		made = true;
 		keys = 0;
 		key("format");
 		put_json("morvel-database");
