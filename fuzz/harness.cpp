@@ -532,13 +532,18 @@ bool source_builds_back(bool faultless, const std::string &source)
 	write_input(original);
 	if (!faultless)
 		return true;
-	if (!place_onto_input(db, true, placed, fits))
-		return false;
-	if (fits && !sound(placed.file)) {
-		std::fprintf(stderr, "morvel_fuzz: the file laid out afresh is not sound\n");
-		return false;
+	// Each input lays its database out once more, by its size afresh or
+	// with a text grown, so that a run builds twice and not three times.
+	if (original.size() % 2 == 0) {
+		if (!place_onto_input(db, true, placed, fits))
+			return false;
+		if (fits && !sound(placed.file)) {
+			std::fprintf(stderr, "morvel_fuzz: the file laid out afresh is not sound\n");
+			return false;
+		}
+		write_input(original);
+		return true;
 	}
-	write_input(original);
 	if (!grow_first_text(db))
 		return true;
 	if (!place_onto_input(db, false, placed, fits))
@@ -597,38 +602,26 @@ bool parser_promised(const builder::Bytes &text, const builder::Variant &v)
 		return true;
 	}
 	write_input(builder::edt_file(image, v));
-	outcome o = run_caught(view_rows[4], false, true);
+	// Written plain or, for every other input by its size, with names,
+	// every reference by name: either says the same.
+	bool with_names = text.size() % 2 == 1;
+	outcome o = run_caught(with_names ? named_source : view_rows[4], false, true);
 	if (o.out.refused)
 		return true;
 	try {
 		again = builder::parse_game(std::string_view(o.out.text), "again");
 	} catch (const std::exception &e) {
-		std::fprintf(stderr, "morvel_fuzz: the source of a parsed source does not parse:\n%s\n", e.what());
+		std::fprintf(stderr, "morvel_fuzz: the source%s of a parsed source does not parse:\n%s\n",
+		             with_names ? " with names" : "", e.what());
 		return false;
 	}
 	for (int t = 0; t < builder::table_count; t++)
 		if (!builder::same_table(db, again, t)) {
-			std::fprintf(stderr, "morvel_fuzz: table %d differs after a round through the source\n", t);
+			std::fprintf(stderr, "morvel_fuzz: table %d differs after a round through the source%s\n", t,
+			             with_names ? " with names" : "");
 			return false;
 		}
-	if (o.status != 0 || !o.err.text.empty())
-		return false;
-	// Written with names, every reference by name, it says the same.
-	outcome named = run_caught(named_source, false, true);
-	if (named.out.refused)
-		return true;
-	try {
-		again = builder::parse_game(std::string_view(named.out.text), "named");
-	} catch (const std::exception &e) {
-		std::fprintf(stderr, "morvel_fuzz: the source with names does not parse:\n%s\n", e.what());
-		return false;
-	}
-	for (int t = 0; t < builder::table_count; t++)
-		if (!builder::same_table(db, again, t)) {
-			std::fprintf(stderr, "morvel_fuzz: table %d differs after a round through the source with names\n", t);
-			return false;
-		}
-	return named.status == 0 && named.err.text.empty();
+	return o.status == 0 && o.err.text.empty();
 }
 
 // The language server on a client's bytes: whatever they are, it writes
