@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <map>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,7 +41,27 @@ bool utf8(const std::string &s)
 
 namespace {
 
-using attribute_list = std::map<std::string, std::string>;
+// A statement's few attributes, in the order given, a key given again
+// taking the place of the first.
+using attribute_list = std::vector<std::pair<std::string, std::string>>;
+
+const std::string *find(const attribute_list &a, const char *key)
+{
+	for (const auto &[k, value] : a)
+		if (k == key)
+			return &value;
+	return nullptr;
+}
+
+void set(attribute_list &a, std::string key, std::string value)
+{
+	for (auto &[k, v] : a)
+		if (k == key) {
+			v = std::move(value);
+			return;
+		}
+	a.emplace_back(std::move(key), std::move(value));
+}
 
 struct edge {
 	std::string tail, head;
@@ -53,7 +73,7 @@ struct reader {
 	std::size_t at;
 	std::set<std::string> nodes, ends;
 	attribute_list graph;
-	std::map<std::string, attribute_list> node_attributes;
+	std::unordered_map<std::string, attribute_list> node_attributes;
 	std::vector<edge> edges;
 };
 
@@ -203,7 +223,7 @@ bool attributes(reader &r, attribute_list &into)
 	while (!take(r, "]")) {
 		if (!read_id(r, key, is_name) || !take(r, "=") || !read_id(r, value, is_name))
 			return false;
-		into[key] = value;
+		set(into, std::move(key), std::move(value));
 		take(r, ",");
 	}
 	return true;
@@ -232,13 +252,13 @@ bool statement(reader &r, const std::string &first, bool is_name)
 			kept = std::move(given);
 		else
 			for (auto &[key, value] : given)
-				kept[key] = std::move(value);
+				set(kept, std::move(key), std::move(value));
 		return take(r, ";");
 	}
 	for (std::size_t k = 0; k + 1 < chain.size(); k++) {
 		r.ends.insert(chain[k]);
 		r.ends.insert(chain[k + 1]);
-		r.edges.push_back({chain[k], chain[k + 1], given});
+		r.edges.push_back({chain[k], chain[k + 1], k + 2 == chain.size() ? std::move(given) : given});
 	}
 	return take(r, ";");
 }
@@ -272,10 +292,9 @@ constexpr side sides[] = {
 
 const side *find_side(const attribute_list &a, const char *key)
 {
-	auto found = a.find(key);
-	if (found != a.end())
+	if (const std::string *found = find(a, key))
 		for (const side &s : sides)
-			if (found->second == s.name)
+			if (*found == s.name)
 				return &s;
 	return nullptr;
 }
@@ -289,27 +308,28 @@ int sign(long v)
 // own; ports come in pairs that face each other.
 bool placed(const reader &r)
 {
-	auto layout = r.graph.find("layout");
-	bool pinned = layout != r.graph.end();
-	if (!pinned || layout->second != "nop2")
+	const std::string *layout = find(r.graph, "layout");
+	bool pinned = layout != nullptr;
+	if (!pinned || *layout != "nop2")
 		return false;
-	std::map<std::string, std::pair<long, long>> at;
+	std::unordered_map<std::string, std::pair<long, long>> at;
 	std::set<std::pair<long, long>> taken;
 	for (const std::string &n : r.nodes) {
 		auto found = r.node_attributes.find(n);
-		if (found == r.node_attributes.end() || found->second.count("pos") == 0 ||
-		    !read_pos(found->second.at("pos"), at[n]) || !taken.insert(at[n]).second)
+		const std::string *pos = found == r.node_attributes.end() ? nullptr : find(found->second, "pos");
+		if (pos == nullptr || !read_pos(*pos, at[n]) || !taken.insert(at[n]).second)
 			return false;
 	}
 	for (const edge &e : r.edges) {
 		// A two-way line has a label at each end; every other, one.
-		auto has = [&e](const char *key) { return e.attributes.count(key) != 0; };
-		bool two_way = has("dir") && e.attributes.at("dir") == "both";
+		auto has = [&e](const char *key) { return find(e.attributes, key) != nullptr; };
+		const std::string *dir = find(e.attributes, "dir");
+		bool two_way = dir != nullptr && *dir == "both";
 		bool labelled = two_way ? has("taillabel") && has("headlabel") && has("tail_lp") && has("head_lp") && !has("label")
 		                        : has("label") && has("lp");
 		if (!has("pos") || !labelled)
 			return false;
-		bool ported = e.attributes.count("tailport") != 0 || e.attributes.count("headport") != 0;
+		bool ported = has("tailport") || has("headport");
 		if (!ported)
 			continue;
 		const side *out = find_side(e.attributes, "tailport"), *in = find_side(e.attributes, "headport");
