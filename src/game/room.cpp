@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "../export/reader.h"
+#include "../format/reader.h"
 #include "../image/image.h"
 
 namespace builder {

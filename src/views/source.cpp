@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "../image/digest.h"
-#include "../listing/decode.h"
+#include "../format/decode.h"
 #include "../writer/output.h"
-#include "reader.h"
-#include "refs.h"
-#include "source_names.h"
+#include "../format/reader.h"
+#include "../judge/refs.h"
+#include "../game/source_names.h"
 #include "views.h"
 
 // Text lines stay within this many columns where a blank allows a break.

@@ -19,9 +19,10 @@
 #include "examine.h"
 #include "input.h"
 #include "../image/archive.h"
-#include "reader.h"
-#include "refs.h"
-#include "source_check.h"
+#include "../format/reader.h"
+#include "../judge/refs.h"
+#include "../game/source_check.h"
+#include "../writer/message.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ int check_files(const std::vector<const char *> &paths)
 	for (const char *path : paths) {
 		auto failed = [&status, path](const std::string &why) {
 			out_drain();
-			std::fprintf(stderr, "%s: %s\n", path, why.c_str());
+			warn(std::string(path) + ": " + why);
 			status = 1;
 		};
 		input_read r = read_input(path, member_wanted, true);

@@ -12,14 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../listing/decode.h"
+#include "../format/decode.h"
 #include "../writer/output.h"
-#include "compass.h"
-#include "label.h"
-#include "layout.h"
-#include "reader.h"
-#include "refs.h"
-#include "route.h"
+#include "../map/compass.h"
+#include "../map/label.h"
+#include "../map/layout.h"
+#include "../format/reader.h"
+#include "../judge/refs.h"
+#include "../map/route.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "reader.h"
+#include "../format/reader.h"
 
 namespace {
 

@@ -15,15 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "../listing/decode.h"
-#include "../listing/titles.h"
+#include "../format/decode.h"
+#include "../format/titles.h"
 #include "../writer/output.h"
-#include "label.h"
+#include "../map/label.h"
 #include "markup.h"
-#include "reader.h"
-#include "refs.h"
+#include "../format/reader.h"
+#include "../judge/refs.h"
 #include "svg.h"
-#include "uses.h"
+#include "../judge/uses.h"
 #include "views.h"
 
 // Texts flow, as prose: the browser wraps them at the words, at most 80

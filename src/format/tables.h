@@ -6,7 +6,8 @@
 #pragma once
 
 #include "../image/image.h"
-#include "../listing/titles.h"
+#include "header.h"
+#include "titles.h"
 
 enum table_id {
 	table_vocabulary, table_messages, table_locations, table_movement, table_objects, table_object_starts,

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../listing/decode.h"
+#include "../format/decode.h"
 #include "../writer/output.h"
-#include "reader.h"
+#include "../format/reader.h"
 #include "views.h"
 
 namespace {
