@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../format/header.h"
+#include "../format/tables.h"
 
 namespace builder {
 
@@ -63,6 +64,12 @@ enum Table {
 	vocabulary_table, message_table, location_text_table, object_text_table, system_table,
 	movement_table, object_start_table, action_table, status_table, table_count,
 };
+// The order is the table of tables' own.
+static_assert(table_built(vocabulary_table) == table_vocabulary && table_built(message_table) == table_messages &&
+              table_built(location_text_table) == table_locations && table_built(object_text_table) == table_objects &&
+              table_built(system_table) == table_system_messages && table_built(movement_table) == table_movement &&
+              table_built(object_start_table) == table_object_starts && table_built(action_table) == table_actions &&
+              table_built(status_table) == table_statuses && table_built(table_count) == -1);
 
 // A whole database. The counts in the header follow the sizes of the lists.
 // A text is its stored bytes through its end byte; an empty one is counted

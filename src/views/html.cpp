@@ -63,24 +63,25 @@ struct section_row {
 	const char *title;
 };
 
-constexpr section_row table_section(const char *id, table_id t)
+constexpr section_row table_section(table_id t)
 {
-	return {id, t, section_titles[tables[t].section]};
+	return {tables[t].page_id, t, section_titles[tables[t].section]};
 }
 
+// The tables in their order, the map after the movement table it draws.
 constexpr section_row sections[] = {
-	table_section("vocabulary", table_vocabulary),
-	table_section("messages", table_messages),
-	table_section("locations", table_locations),
-	table_section("movement", table_movement),
+	table_section(table_vocabulary),
+	table_section(table_messages),
+	table_section(table_locations),
+	table_section(table_movement),
 	{"map", -1, "Map"},
-	table_section("objects", table_objects),
-	table_section("object-starts", table_object_starts),
-	table_section("actions", table_actions),
-	table_section("statuses", table_statuses),
-	table_section("portable", table_portable),
-	table_section("colors", table_colors),
-	table_section("system-messages", table_system_messages),
+	table_section(table_objects),
+	table_section(table_object_starts),
+	table_section(table_actions),
+	table_section(table_statuses),
+	table_section(table_portable),
+	table_section(table_colors),
+	table_section(table_system_messages),
 };
 
 const section_row &section_of(int table)
@@ -816,8 +817,8 @@ int export_html(const char *path)
 		put_map(exit_count, shown[1]);
 		put_texts(2);
 		put_object_starts();
-		put_entries(entry_tables[0], sections[7], 'a');
-		put_entries(entry_tables[1], sections[8], 't');
+		put_entries(entry_tables[0], section_of(table_actions), tables[table_actions].page_letter);
+		put_entries(entry_tables[1], section_of(table_statuses), tables[table_statuses].page_letter);
 		put_portable();
 		put_colors();
 		put_texts(3);
