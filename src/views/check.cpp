@@ -4,6 +4,7 @@
 // is a finding of its own, at the item where reading stopped, and is told
 // on standard error as every view tells it. A FILE that is text is a
 // source, checked at its lines and columns.
+#include "../format/words.h"
 #include "views.h"
 
 #include <array>
@@ -144,15 +145,12 @@ void check_vocabulary()
 	counts = count_items(words);
 	// A text names the number of its first word; a later word of that text
 	// with another number cannot be named by it.
-	std::unordered_map<std::string, std::size_t> first_of_text;
-	for (std::size_t k = 0; k < words.size(); k++) {
-		std::string text(reinterpret_cast<const char *>(words[k].text), 4);
-		auto [first, added] = first_of_text.emplace(text, k);
-		if (!added && words[first->second].number != words[k].number)
+	std::vector<std::size_t> first = first_of_texts(words);
+	for (std::size_t k = 0; k < words.size(); k++)
+		if (words[first[k]].number != words[k].number)
 			finding(tables[table_vocabulary].key, static_cast<int>(k),
-			        same_text_fault(word_field(words[k].text), words[k].number, words[first->second].number,
-			                        "entry " + std::to_string(first->second)));
-	}
+			        same_text_fault(word_field(words[k].text), words[k].number, words[first[k]].number,
+			                        "entry " + std::to_string(first[k])));
 }
 
 // The texts hold no reference; only a fault is found in them, and in the

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../format/words.h"
 #include "../format/decode.h"
 #include "../format/titles.h"
 #include "../writer/output.h"
@@ -371,12 +372,12 @@ void put_vocabulary()
 	bool whole = fetch_vocabulary(words);
 	words_known = whole;
 	counts = count_items(words);
-	std::array<bool, 256> seen{};
+	std::array<int, 256> firsts = first_of_numbers(words);
 	std::string out = "<pre class=\"l\">";
-	for (const word_item &w : words) {
-		bool first = !seen[static_cast<std::size_t>(w.number)];
+	for (std::size_t j = 0; j < words.size(); j++) {
+		const word_item &w = words[j];
+		bool first = firsts[static_cast<std::size_t>(w.number)] == static_cast<int>(j);
 		if (first) {
-			seen[static_cast<std::size_t>(w.number)] = true;
 			std::string &text = word_text[static_cast<std::size_t>(w.number)];
 			for (int k = 0; k < 4 && w.text[k] != 0; k++)
 				text += word_char_html(w.text[k]);
