@@ -578,15 +578,37 @@ void export_errors(json_run &r)
 
 }
 
+namespace {
+
+json_run make_run(bool ascii_only)
+{
+	json_run r;
+	r.ascii_only = ascii_only;
+	make_escapes(r);
+	make_pieces(r);
+	return r;
+}
+
+// A run starts from the escapes and pieces of its form of output, made
+// the first time that form is written and never changed after.
+const json_run &made_run(bool ascii_only)
+{
+	if (ascii_only) {
+		static const json_run ascii = make_run(true);
+		return ascii;
+	}
+	static const json_run plain = make_run(false);
+	return plain;
+}
+
+}
+
 int export_json(const char *path)
 {
 	return run_view(path, [](const char *path) {
 		// Its pieces are tens of kilobytes, kept off the stack.
-		auto run = std::make_unique<json_run>();
+		auto run = std::make_unique<json_run>(made_run(out_to_terminal()));
 		json_run &r = *run;
-		r.ascii_only = out_to_terminal();
-		make_escapes(r);
-		make_pieces(r);
 		key(r, "format");
 		put_json(r, "morvel-database");
 		key(r, "version");
