@@ -294,7 +294,9 @@ const piece &piece_of(int code)
 		return unreached;
 	if (code >= code_code)
 		return code_piece((code - code_code) / 256, code % 256);
-	return code >= word_code ? word_piece(code - word_code) : kind_piece(static_cast<param_kind>(code / 256), code % 256);
+	if (code >= word_code)
+		return word_piece(code - word_code);
+	return kind_piece(static_cast<param_kind>(code / 256), code % 256);
 }
 
 void note(int code, findings &found)
