@@ -346,39 +346,81 @@ std::string spline(std::vector<point> line, bool both = false)
 	return pos;
 }
 
+// The ways of hanging in the order tried, each with the sides whose lines
+// it would cross: across under the box it crosses the middle of the side.
+struct hang_way {
+	int hang;
+	const char *crossed[2];
+};
+
+constexpr hang_way hang_ways[] = {
+	{0,                                  {"s", "se"}},
+	{hang_right,                         {"s", "sw"}},
+	{hang_above,                         {"n", "ne"}},
+	{hang_above | hang_right,            {"n", "nw"}},
+	{hang_out,                           {"sw", nullptr}},
+	{hang_out | hang_right,              {"se", nullptr}},
+	{hang_out | hang_above,              {"nw", nullptr}},
+	{hang_out | hang_above | hang_right, {"ne", nullptr}},
+};
+
 }
 
-box_size with_stubs(box_size box, int stubs, int widest_label, int widest_stub)
+int choose_hang(const std::vector<const char *> &sides)
+{
+	for (const hang_way &w : hang_ways) {
+		bool clear = std::none_of(sides.begin(), sides.end(), [&](const char *side) {
+			return std::any_of(std::begin(w.crossed), std::end(w.crossed),
+			                   [&](const char *c) { return c != nullptr && std::string(c) == side; });
+		});
+		if (clear)
+			return w.hang;
+	}
+	return 0;
+}
+
+box_size with_stubs(box_size box, int stubs, int widest_label, int widest_stub, int hang)
 {
 	if (stubs == 0)
 		return box;
 	// The box stays in the middle of its room, in line with its row and
 	// column, so the room grows on both sides by what the stubs take.
-	int wide = std::max(0, 6 + 5 * stubs + widest_label + 4 + widest_stub - box.width);
+	int across = 6 + 5 * stubs + widest_label + 4 + widest_stub;
+	int wide = (hang & hang_out) != 0 ? widest_label + 4 + widest_stub : std::max(0, across - box.width);
 	return {box.width + 2 * wide, box.height + 2 * (6 + stubs * stub_step)};
 }
 
 namespace {
 
 // Lays out the stubs of one box, in their order, and marks their nodes
-// and labels taken.
+// and labels taken: worked out as they hang under the box from its left
+// side, then turned over the box's middle to hang as they are to.
 void hang_stubs(router &r, int n, const std::vector<edge_path *> &stubs)
 {
 	const node_box &b = r.boxes[static_cast<std::size_t>(n)];
-	int count = static_cast<int>(stubs.size()), widest = 0;
+	int count = static_cast<int>(stubs.size()), widest = 0, hang = stubs[0]->hang;
 	for (const edge_path *e : stubs)
 		widest = std::max(widest, e->label_width);
+	bool out = (hang & hang_out) != 0;
+	auto turned = [&](point p) {
+		return point{(hang & hang_right) != 0 ? 2.0 * b.x - p.x : p.x, (hang & hang_above) != 0 ? 2.0 * b.y - p.y : p.y};
+	};
 	double left = b.x - b.width / 2.0, bottom = b.y - b.height / 2.0;
 	double across = left + 6 + 5 * count + widest + 4;
 	for (int k = 0; k < count; k++) {
 		edge_path &e = *stubs[static_cast<std::size_t>(k)];
-		double x = left + 6 + 5 * (count - 1 - k), y = bottom - 8 - stub_height / 2.0 - k * stub_step;
-		e.stub_at = {static_cast<int>(std::lround(across + e.stub_width / 2.0)), static_cast<int>(std::lround(y))};
+		// Out past the side, the later ones start further right, so that
+		// the earlier lines, which run left, cross none.
+		double x = left + 6 + 5 * (out ? k : count - 1 - k), y = bottom - 8 - stub_height / 2.0 - k * stub_step;
+		double node_x = out ? left + 6 - 3 - widest - 4 - e.stub_width / 2.0 : across + e.stub_width / 2.0;
+		point centre = turned({node_x, y});
+		e.stub_at = {static_cast<int>(std::lround(centre.x)), static_cast<int>(std::lround(centre.y))};
 		node_box stub{e.stub_at.x, e.stub_at.y, e.stub_width, stub_height};
 		add_rect(r.nodes, around(stub, 2), -1);
-		point label{x + 3 + e.label_width / 2.0, y + 7};
+		point label = turned({out ? x - 3 - e.label_width / 2.0 : x + 3 + e.label_width / 2.0, y + 7});
 		add_rect(r.labels, label_at(label, e.label_width, e.label_height), -1);
-		e.pos = spline({{x, bottom}, {x, y}, {stub.x - stub.width / 2.0, y}});
+		double end = out ? node_x + e.stub_width / 2.0 : node_x - e.stub_width / 2.0;
+		e.pos = spline({turned({x, bottom}), turned({x, y}), turned({end, y})});
 		e.lp.clear();
 		append_point(e.lp, label);
 		e.facing = false;
