@@ -844,8 +844,9 @@ bool has_line(std::string label, const std::string &word, char between)
 // with one contradicting exit and generated games with holes, diagonals,
 // rooms up and down, one-way exits to far rooms and synonyms: the exits
 // that agree both ways point their way, every line runs at most three
-// cells, crossings are few, and every exit is found in the DOT as a line
-// one way, a two-way line or a stub.
+// cells, crossings are few, no two lines share a lane's track, every label
+// stands nearer its own line than any other, and every exit is found in
+// the DOT as a line one way, a two-way line or a stub.
 TEST(Map, GeographyAtAnySize)
 {
 	struct Case {
@@ -871,6 +872,8 @@ TEST(Map, GeographyAtAnySize)
 		EXPECT_EQ(found["overlaps"], nlohmann::json::array());
 		std::vector<Passage> exits = passages_of(c.db);
 		EXPECT_LE(found["tangles"].size() * 10, std::max<std::size_t>(exits.size(), 10)) << found["tangles"];
+		EXPECT_EQ(found["shared"], nlohmann::json::array());
+		EXPECT_EQ(found["strays"], nlohmann::json::array());
 		// Columns and rows of the grid, by the centres of the boxes.
 		std::set<double> xs, ys;
 		std::map<std::string, std::pair<double, double>> at;

@@ -365,7 +365,7 @@ std::vector<edge> gather_edges(const std::vector<place> &places, const std::vect
 void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
 {
 	std::string line = node_start(e.from);
-	line += e.stub.empty() ? " -> L" : " -> S";
+	line += e.stub.empty() ? " -> L" : e.dotted ? " -> M" : " -> S";
 	if (!e.stub.empty()) {
 		line += std::to_string(e.from);
 		line += '_';
@@ -415,11 +415,11 @@ std::string inches(int points)
 	return s;
 }
 
-// A stub's node, named S<from>_<to>, small and grey, linked as the
-// location it names is on a page.
+// A stub's node, named S<from>_<to>, or M<from>_<to> for a move's, small
+// and grey, linked as the location it names is on a page.
 void emit_stub(const edge &e, const edge_path &where)
 {
-	std::string line = "\tS";
+	std::string line = e.dotted ? "\tM" : "\tS";
 	line += std::to_string(e.from);
 	line += '_';
 	line += std::to_string(e.to);
@@ -455,8 +455,9 @@ void emit_missing(int n, const std::string &pin)
 }
 
 
-// An exit between boxes that are not neighbours is a stub: its line would
-// run along the lanes, past other lines, where a stub crosses none.
+// An exit or a move between boxes that are not neighbours is a stub: its
+// line would run along the lanes, across other lines, where a stub
+// crosses none. A move's stub is dotted, as its line would be.
 constexpr int longest_line = 1;
 
 // The stub's node names the exit's words and where it leads, as in
@@ -581,7 +582,7 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 		int reach = std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
 		int width = 0, stub_width = 0;
 		bool apart = levels[static_cast<std::size_t>(e.from)] != levels[static_cast<std::size_t>(e.to)];
-		if (!e.dotted && (reach > longest_line || apart)) {
+		if (reach > longest_line || (apart && !e.dotted)) {
 			e.stub = stub_label(e, places);
 			width = text_width(label_of(e), 8);
 			stub_width = text_width(e.stub, 8) + 10;
