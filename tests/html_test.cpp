@@ -449,6 +449,26 @@ TEST(Html, UsedByListsStopAtAHundred)
 	EXPECT_NE(p.run.out.find("<a href=\"#w2\">UP</a>   "), std::string::npos);
 }
 
+// The movement table names a destination as the map does, at most five
+// lines of a title: a damaged one runs for kilobytes, and thousands of
+// exits can name it.
+TEST(Html, MovementNamesALongTitleAsTheMapDoes)
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"*END", 255}};
+	std::string tower;
+	for (int k = 0; k < 400; k++)
+		tower += "Tower ";
+	db.locations = {{text("Hut"), {{1, 1}}}, {inverse(tower), {}}};
+	Scratch s;
+	Page p = page_image(s, lay_out(db, edt80));
+	EXPECT_EQ(p.run.status, 0) << p.run.err;
+	std::string line = "NORT to   1 Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower "
+	                   "Tower Tower Tower Tower Tower Tow...\n";
+	EXPECT_NE(p.parsed["sections"].value("movement", std::string()).find(line), std::string::npos)
+	    << p.parsed["sections"].value("movement", std::string());
+}
+
 // A damaged table keeps what was read before the fault, shows the fault
 // in its place, says it once on standard error and ends with status 1. A
 // text that the fault loses alone keeps its place, and the next follows.

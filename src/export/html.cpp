@@ -505,8 +505,10 @@ void heading(const char *label, param_kind kind, int n, findings &found)
 }
 
 // Each location's short name, as the map names it, for the exits that lead
-// there; read a second time, quietly, since a fault in the descriptions is
-// the locations' section's, and leaves the later ones unnamed.
+// there: at most five lines of it, since a damaged title can run for
+// kilobytes and thousands of exits name it. Read a second time, quietly,
+// since a fault in the descriptions is the locations' section's, and
+// leaves the later ones unnamed.
 std::array<std::string, 256> location_names()
 {
 	std::array<std::string, 256> names;
@@ -518,8 +520,13 @@ std::array<std::string, 256> location_names()
 	walk_texts(text_table_of(table_locations), stopped, [&names](int i, text_span &span) {
 		text_item t{};
 		decode_text(span, false, t);
-		for (unsigned char c : short_name(t))
-			names[static_cast<std::size_t>(i)] += word_char_html(c);
+		std::vector<std::string> lines = wrap_name(short_name(t));
+		for (std::size_t k = 0; k < lines.size(); k++) {
+			if (k > 0)
+				names[static_cast<std::size_t>(i)] += ' ';
+			for (unsigned char c : lines[k])
+				names[static_cast<std::size_t>(i)] += word_char_html(c);
+		}
 	}, count, true);
 	quiet_faults = false;
 	faults.resize(noted);
