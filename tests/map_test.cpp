@@ -110,7 +110,7 @@ TEST(Map, DrawsLocationsAndExits)
 		{"no locations", rooms({}), ""},
 		{"exits to missing locations",
 		 rooms({{text("Hut"), {{1, 1}, {2, 9}, {1, 255}}}, {text("Yard"), {}}}),
-		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
 		 "\tL1 [label=\"1 Yard\"];\n"
 		 "\tL9 [label=\"9 missing\"" + missing_style +
 		 "\tL255 [label=\"255 missing\"" + missing_style +
@@ -119,7 +119,7 @@ TEST(Map, DrawsLocationsAndExits)
 		 "\tL0 -> L255 [label=\"NORT\"];\n"},
 		{"locations without exits or unreached, a loop",
 		 rooms({{text("Hut"), {}}, {text("Yard"), {{5, 0}, {5, 1}}}, {text("Pit"), {}}}),
-		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
 		 "\tL1 [label=\"1 Yard\"];\n"
 		 "\tL2 [label=\"2 Pit\"];\n"
 		 "\tC1 [label=<<I>UP to 0 Hut</I>>, shape=plaintext, fontcolor=gray25];\n"
@@ -127,10 +127,10 @@ TEST(Map, DrawsLocationsAndExits)
 		 "\tL1 -> S1_0 [label=\"UP\"];\n"
 		 "\tL1 -> L1 [label=\"UP\"];\n"},
 		{"word numbers without a word", rooms({{text("Hut"), {{7, 0}, {8, 0}}}}),
-		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
 		 "\tL0 -> L0 [label=\"#7\\n#8\"];\n"},
 		{"quotes, backslashes, braces, control and high characters", escaping,
-		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}^G!\"];\n"
+		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}^G!\", penwidth=2];\n"
 		 "\tL1 [label=<1 A\\\\N \\\\G<BR/><FONT POINT-SIZE=\"8\">Lamp\\\\L&#93;</FONT>>];\n"
 		 "\tL0 -> L0 [label=\"\\\"\\\\\xc3\xa9}\"];\n"},
 		{"inverse stretch, or first words",
@@ -140,14 +140,14 @@ TEST(Map, DrawsLocationsAndExits)
 		        {text("Supercalifragilisticexpialidocious"), {}},
 		        {text("  Dark\r\ncellar,\tdamp "), {}},
 		        {text(""), {}}}),
-		 "\tL0 [label=\"0 Old Mill\"];\n"
+		 "\tL0 [label=\"0 Old Mill\", penwidth=2];\n"
 		 "\tL1 [label=\"1 A Mill by a stream.\"];\n"
 		 "\tL2 [label=\"2 You are standing in a\"];\n"
 		 "\tL3 [label=\"3 Supercalifragilisticexpi\"];\n"
 		 "\tL4 [label=\"4 Dark cellar, damp\"];\n"
 		 "\tL5 [label=\"5\"];\n"},
 		{"moves that actions make", moves,
-		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
 		 "\tL1 [label=\"1 Yard\"];\n"
 		 "\tL9 [label=\"9 missing\"" + missing_style +
 		 "\tL200 [label=\"200 missing\"" + missing_style +
@@ -161,9 +161,9 @@ TEST(Map, DrawsLocationsAndExits)
 			 db.objects = {{text("]"), 0}, {text("[x]"), 0}};
 			 return db;
 		 }(),
-		 "\tL0 [label=<0 &#93;<BR/><FONT POINT-SIZE=\"8\">&#93;<BR/>[x&#93;</FONT>>];\n"},
+		 "\tL0 [label=<0 &#93;<BR/><FONT POINT-SIZE=\"8\">&#93;<BR/>[x&#93;</FONT>>, penwidth=2];\n"},
 		{"objects under the location they start at", objects,
-		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Mat</FONT>>];\n"
+		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Mat</FONT>>, penwidth=2];\n"
 		 "\tL1 [label=<1 Yard<BR/><FONT POINT-SIZE=\"8\">"
 		 "A &lt;big&gt; &amp; &quot;bold&quot; key<BR/>Rope</FONT>>];\n"},
 	};
@@ -187,7 +187,7 @@ TEST(Map, EntriesSharingTheirListsEachDrawTheirMove)
 	put_word(image, header::action_table, address(edt80, table));
 	Result r = map_image(image);
 	EXPECT_EQ((Result{statements(r.out), r.err, r.status}),
-	          (Result{"\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n"
+	          (Result{"\tL0 [label=\"0 Hut\", penwidth=2];\n\tL1 [label=\"1 Yard\"];\n"
 	                  "\tL1 -> L0 [label=\"NORT SOUT\\nSOUT UP\", style=dotted];\n", "", 0}));
 }
 
@@ -213,7 +213,7 @@ TEST(Map, SalvagesDamagedTables)
 	Database db = rooms({{text("Hut"), {{2, 1}}}, {text("Yard"), {}}});
 	db.objects = {{text("Lamp"), 0}, {text("Coin"), 254}};
 	db.actions = {{7, 1, {0, 3}, {16, 3}}};
-	const std::string both_nodes = "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>];\n"
+	const std::string both_nodes = "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>, penwidth=2];\n"
 	                               "\tL1 [label=\"1 Yard\"];\n";
 	const std::string south = "\tL0 -> L1 [label=\"SOUT\"];\n";
 	const Damaged cases[] = {
@@ -228,7 +228,7 @@ TEST(Map, SalvagesDamagedTables)
 		 both_nodes, "movement", beyond_at},
 		{"second location description outside the image",
 		 [](Bytes &image) { put_word(image, image_offset(image, header::location_texts) + 2, beyond); },
-		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>];\n"
+		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>, penwidth=2];\n"
 		 "\tL1 [label=\"1\"];\n" + south, "locations", beyond_at},
 		{"vocabulary running past the image",
 		 [](Bytes &image) { put_word(image, header::vocabulary, address(edt80, image.size() - 3)); },
@@ -237,11 +237,11 @@ TEST(Map, SalvagesDamagedTables)
 		 "vocabulary", -1},
 		{"description of an object at a location outside the image",
 		 [](Bytes &image) { put_word(image, image_offset(image, header::object_texts), beyond); },
-		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">object 0</FONT>>];\n"
+		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">object 0</FONT>>, penwidth=2];\n"
 		 "\tL1 [label=\"1 Yard\"];\n" + south, "objects", beyond_at},
 		{"object start table outside the image",
 		 [](Bytes &image) { put_word(image, header::object_starts, beyond); },
-		 "\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n" + south, "object_starts", beyond_at},
+		 "\tL0 [label=\"0 Hut\", penwidth=2];\n\tL1 [label=\"1 Yard\"];\n" + south, "object_starts", beyond_at},
 		{"second entry's lists outside the image, after a move",
 		 [](Bytes &image) {
 			 std::size_t list = append(image, {0, 0, 255, 17, 1, 255});
@@ -943,7 +943,7 @@ TEST(Map, UpAndDownLeadToLevelsOfTheirOwn)
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(dot_complaints(r.out), "");
 	EXPECT_EQ(statements(r.out),
-	          "\tL0 [label=\"0 Hall\"];\n"
+	          "\tL0 [label=\"0 Hall\", penwidth=2];\n"
 	          "\tL1 [label=\"1 Porch\"];\n"
 	          "\tL2 [label=\"2 Attic\"];\n"
 	          "\tL3 [label=\"3 Loft\"];\n"
@@ -980,7 +980,7 @@ TEST(Map, LongTitlesWrap)
 	Result r = map(compass({{inverse("Secret Crypt beneath the Old Chapel of Saint Ives") + text(". Dark."), {{1, 1}}},
 	                        {text("A long corridor that runs on and on"), {}}}));
 	ASSERT_EQ(r.status, 0) << r.err;
-	EXPECT_NE(statements(r.out).find("\tL0 [label=\"0 Secret Crypt beneath the\\nOld Chapel of Saint Ives\"];\n"
+	EXPECT_NE(statements(r.out).find("\tL0 [label=\"0 Secret Crypt beneath the\\nOld Chapel of Saint Ives\", penwidth=2];\n"
 	                                 "\tL1 [label=\"1 A long corridor that\"];\n"),
 	          std::string::npos)
 	    << r.out;

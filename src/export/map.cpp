@@ -272,6 +272,9 @@ void emit_location(int n, const place &p, const std::string &pin)
 		}
 		line += "</FONT>>";
 	}
+	// The game starts at location 0, drawn with a thicker line.
+	if (n == 0)
+		line += ", penwidth=2";
 	line += pin;
 	if (n < linked) {
 		line += ", URL=\"#l";
@@ -716,7 +719,7 @@ std::string compass_note(const std::vector<place> &places, const std::array<std:
 
 }
 
-void draw_map(std::string *into, int linked_locations, std::string *note)
+void draw_map(std::string *into, int linked_locations, std::string *note, std::vector<map_box> *laid)
 {
 	document = into;
 	linked = linked_locations;
@@ -754,6 +757,16 @@ void draw_map(std::string *into, int linked_locations, std::string *note)
 	std::copy(missing.begin(), missing.end(), drawn.begin());
 	std::vector<caption> captions = pin_nodes(places, moves, words, ways, drawn, edges, paths, cells, pins, boxes, frame);
 	route_edges(drawn, cells, boxes, frame, paths);
+	if (laid != nullptr) {
+		laid->clear();
+		for (std::size_t n = 0; n < byte_nodes; n++)
+			if (drawn[n]) {
+				const node_box &b = boxes[n];
+				std::string head = n < places.size() ? head_lines(static_cast<int>(n), places[n])[0]
+				                                     : std::to_string(n) + " missing";
+				laid->push_back({static_cast<int>(n), b.x, b.y, b.width, b.height, head});
+			}
+	}
 
 	emit(gridded);
 	std::string said = compass_note(places, words, ways);
