@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "label.h"
+#include "../map/label.h"
 
 std::string overview_svg(const std::vector<map_box> &boxes, int linked)
 {
