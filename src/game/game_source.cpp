@@ -145,15 +145,7 @@ bool blank(char c)
 // the line's end.
 std::string_view field(std::string_view &rest)
 {
-	std::size_t start = 0;
-	while (start < rest.size() && blank(rest[start]))
-		start++;
-	std::size_t end = start;
-	while (end < rest.size() && !blank(rest[end]))
-		end++;
-	std::string_view f = rest.substr(start, end - start);
-	rest.remove_prefix(end);
-	return f;
+	return next_field(rest);
 }
 
 std::string_view trimmed(std::string_view s)
@@ -619,7 +611,7 @@ void parse_exit(Source &s, std::string_view rest)
 		                                  s.db.locations.size() - 1, exits.size()));
 	exits.push_back({w, to});
 	pad(s.places.locations, s.db.locations.size());
-	s.places.locations.back().exits.push_back({place(s, s.keyword), place(s, word_field), place(s, to_field)});
+	s.places.locations.back().exits.push_back({s.line});
 }
 
 void parse_object(Source &s, std::string_view rest)
@@ -716,7 +708,6 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 	}
 	int given = 0;
 	std::uint8_t codes[3] = {t->code};    // no code takes more than two parameters
-	TokenPlace p{place(s, s.keyword), place(s, name), {}};
 	std::string_view f = field(rest), extra;
 	std::string_view names[2];            // the parameters given by name
 	for (; !f.empty() && f[0] != '#'; f = field(rest), given++)
@@ -725,7 +716,6 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 				names[given] = f;
 			else
 				codes[given + 1] = number(s, f, "parameter");
-			p.parameters[given] = place(s, f);
 		} else if (extra.data() == nullptr) {
 			extra = f;
 		}
@@ -742,7 +732,7 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 			s.names.pending.push_back(use);
 		}
 	list.insert(list.end(), codes, codes + 1 + given);
-	places.push_back(p);
+	places.push_back({s.line});
 }
 
 Entry &current_entry(const Source &s, const char *a_line)
@@ -888,20 +878,17 @@ ParsedSource parse_source(std::string_view text)
 {
 	Source s;
 	s.db.vocabulary.clear();
+	SourceLines &lines = s.places.lines;
+	lines.text = text;
 	// The byte order mark some editors write first.
-	if (text.starts_with("\xef\xbb\xbf"))
-		text.remove_prefix(3);
+	std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
 	// A line ends in LF, CR LF or a lone CR, as the editors count lines.
-	while (!text.empty()) {
-		std::size_t end = text.find_first_of("\r\n");
-		std::string_view line = text.substr(0, end);
-		if (end == std::string_view::npos)
-			end = text.size();
-		else if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-			end += 2;
-		else
-			end++;
-		text.remove_prefix(end);
+	while (at < text.size()) {
+		std::size_t end = line_end(text, at);
+		std::string_view line = text.substr(at, end - at);
+		if (s.line % lines_per_mark == 0)
+			lines.marks.push_back(at);
+		at = next_line(text, end);
 		s.line++;
 		s.text_line = line;
 		// A "+" line places no field: columns counted as characters serve its mistakes.

@@ -351,16 +351,14 @@ int build_game(const char *source, const char *host, const char *out, bool compa
 		refuse(out, "it is the host file");
 	if (same_file(out, source))
 		refuse(out, "it is the source file");
-	ParsedSource parsed;
-	{
-		// The source's bytes go before the layout, which needs only what was read of them.
-		source_text text;
-		if (!read_source(source, text))
-			fatal(("Cannot read " + std::string(source) + ": " + std::strerror(errno)).c_str());
-		if (signed_bytes(text.view))
-			fatal((std::string(source) + " is an editor file, not a game source: give it as --host").c_str());
-		parsed = source_for_build(text.view, source);
-	}
+	// The source stays mapped through the layout, which finds the line of
+	// an item too large in it.
+	source_text text;
+	if (!read_source(source, text))
+		fatal(("Cannot read " + std::string(source) + ": " + std::strerror(errno)).c_str());
+	if (signed_bytes(text.view))
+		fatal((std::string(source) + " is an editor file, not a game source: give it as --host").c_str());
+	ParsedSource parsed = source_for_build(text.view, source);
 	placement p;
 	if (!place_database(parsed.db, host, p, &parsed.places, compact)) {
 		std::fprintf(stderr, "%s:%d:%d: %s\n", source, p.line, p.column, p.error.c_str());
