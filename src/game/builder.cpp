@@ -1,6 +1,7 @@
 #include "builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -69,8 +70,10 @@ void lay_movement(Bytes &image, const Variant &v, const std::vector<Location> &l
 	put_word(image, table, unchecked(v, image.size()));
 	for (std::size_t j = 0; j < locations.size(); j++) {
 		put_word(image, table + 2 * j, unchecked(v, image.size()));
-		for (const Exit &e : locations[j].exits)
-			append(image, Bytes{e.word, e.to});
+		for (const Exit &e : locations[j].exits) {
+			image.push_back(e.word);
+			image.push_back(e.to);
+		}
 		image.push_back(255);
 	}
 }
@@ -180,14 +183,49 @@ const std::size_t *tail_at(const Stored &stored, std::uint64_t key)
 
 std::size_t find_stored(const Bytes &image, const Stored &stored, const Bytes &item)
 {
-	std::uint64_t h = 0;
-	for (std::size_t k = item.size(); k-- > 0;)
-		h = h * step + item[k] + 1;
+	std::uint64_t h = bytes_hash(item, false);
 	const std::size_t *found = tail_at(stored, h * mix + item.size());
 	if (!item.empty() && found != nullptr && *found + item.size() <= image.size() &&
 	    std::memcmp(image.data() + *found, item.data(), item.size()) == 0)
 		return *found;
 	return not_stored;
+}
+
+// Eight bytes a step, whose products do not wait on each other: a text
+// can be most of a long source, and is hashed at every layout tried.
+std::uint64_t bytes_hash(const Bytes &bytes, bool from_last)
+{
+	constexpr std::size_t lanes = 8;
+	static const auto powers = [] {
+		std::array<std::uint64_t, lanes + 1> p{1};
+		for (std::size_t k = 1; k <= lanes; k++)
+			p[k] = p[k - 1] * step;
+		return p;
+	}();
+	const std::uint8_t *b = bytes.data();
+	std::size_t n = bytes.size(), blocks = n / lanes, k = 0;
+	std::uint64_t h = 0;
+	if (from_last) {
+		for (; k < blocks * lanes; k += lanes) {
+			std::uint64_t sum = 0;
+			for (std::size_t j = 0; j < lanes; j++)
+				sum += (b[k + j] + 1u) * powers[lanes - 1 - j];
+			h = h * powers[lanes] + sum;
+		}
+		for (; k < n; k++)
+			h = h * step + b[k] + 1;
+		return h;
+	}
+	// The power of byte k is step to the k: the last block's first.
+	for (k = n; k > blocks * lanes; k--)
+		h = h * step + b[k - 1] + 1;
+	for (; k > 0; k -= lanes) {
+		std::uint64_t sum = 0;
+		for (std::size_t j = 0; j < lanes; j++)
+			sum += (b[k - lanes + j] + 1u) * powers[j];
+		h = h * powers[lanes] + sum;
+	}
+	return h;
 }
 
 void keep_tails(Stored &stored, const Bytes &bytes, std::size_t at)

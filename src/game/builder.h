@@ -116,6 +116,10 @@ struct Stored {
 	// another size is never found, so it is not kept.
 	std::vector<bool> sizes;
 };
+// The hash of an item's bytes: each byte plus one, times 0x100000001b3 to
+// the power of its distance from the first byte, or with from_last from
+// the last; the sum of them.
+std::uint64_t bytes_hash(const Bytes &bytes, bool from_last);
 // The sizes of the texts and lists of db, which its layouts look for.
 void look_for(Stored &stored, const Database &db);
 void lay_table(Bytes &image, const Variant &v, const Database &db, int table, Stored &pool);

@@ -183,10 +183,7 @@ std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std
 		const Bytes &item = items[i];
 		if (item.empty())
 			continue;
-		std::uint64_t h = 0;
-		for (std::uint8_t c : item)
-			h = h * base + c + 1;
-		std::vector<std::size_t> &same = whole[h * mix + item.size()];
+		std::vector<std::size_t> &same = whole[bytes_hash(item, true) * mix + item.size()];
 		for (std::size_t n : same)
 			if (*s.nodes[n].bytes == item)
 				node_of[i] = n;
