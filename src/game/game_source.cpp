@@ -587,7 +587,7 @@ void parse_location(Source &s, std::string_view rest)
 	name_item(s, name, item_kind::location, s.db.locations.size());
 	s.db.locations.emplace_back();
 	pad(s.places.locations, s.db.locations.size() - 1);
-	s.places.locations.push_back({place(s, s.keyword), n.empty() ? Field{} : place(s, n), text_place(s, rest), s.line, {}});
+	s.places.locations.push_back({place(s, s.keyword), n.empty() ? Field{} : place(s, n), text_place(s, rest), s.line, {}, {}});
 	s.last_line = &s.places.locations.back().last_line;
 	set_text(s, location_texts, rest, s.db.locations.back().description,
 	         "location " + std::to_string(s.db.locations.size() - 1));
@@ -611,7 +611,10 @@ void parse_exit(Source &s, std::string_view rest)
 		                                  s.db.locations.size() - 1, exits.size()));
 	exits.push_back({w, to});
 	pad(s.places.locations, s.db.locations.size());
-	s.places.locations.back().exits.push_back({s.line});
+	LocationPlace &l = s.places.locations.back();
+	if (l.exits.empty())
+		l.first_exit = place(s, s.keyword);
+	l.exits.push_back({s.line});
 }
 
 void parse_object(Source &s, std::string_view rest)

@@ -48,6 +48,7 @@ struct LocationPlace {
 	Field keyword, number, text;
 	int last_line = 0;
 	std::vector<ExitPlace> exits;    // one for each exit of Location::exits, in order
+	Field first_exit;                // the keyword of the first, which needs no text to find
 };
 
 struct ObjectPlace {

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,14 +82,19 @@ const Bytes &description_of(const Location &l) { return l.description; }
 const Bytes &description_of(const Object &o) { return o.description; }
 
 
-bool read_exits(std::vector<Location> &locations)
+// Compared as they are read, a long movement table is never held twice.
+bool exits_held(const std::vector<Location> &locations)
 {
 	int stopped;
-	return walk_exits(stopped, [&locations](int j, const std::vector<exit_item> &exits) {
-		for (const exit_item &x : exits)
-			locations[static_cast<std::size_t>(j)].exits.push_back(
-				{static_cast<std::uint8_t>(x.word), static_cast<std::uint8_t>(x.to)});
+	bool same = true;
+	bool read = walk_exits(stopped, [&locations, &same](int j, const std::vector<exit_item> &exits) {
+		const std::vector<Exit> &want = locations[static_cast<std::size_t>(j)].exits;
+		same = same && exits.size() == want.size() &&
+		       std::equal(exits.begin(), exits.end(), want.begin(), [](const exit_item &x, const Exit &e) {
+			       return static_cast<std::uint8_t>(x.word) == e.word && static_cast<std::uint8_t>(x.to) == e.to;
+		       });
 	}, static_cast<int>(locations.size()));
+	return read && same;
 }
 
 bool read_starts(std::vector<Object> &objects)
@@ -151,12 +157,8 @@ bool holds(const Database &db, int t)
 	case object_text_table:
 		return texts_held(table_objects, db.objects, description_of);
 	case movement_table:
-		if (!read_count(tables[table_movement].count_pos, count))
-			return false;
-		read.locations.resize(count);
-		if (!read_exits(read.locations))
-			return false;
-		break;
+		return read_count(tables[table_movement].count_pos, count) && count == db.locations.size() &&
+		       exits_held(db.locations);
 	case object_start_table:
 		if (!read_count(tables[table_object_starts].count_pos, count))
 			return false;
@@ -221,7 +223,8 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 	read_stream();
 	if (!has_signature() || member_wanted != nullptr)
 		open_member(host);
-	Bytes prefix(stream_bytes, stream_bytes + stream_size);
+	// What comes before the database, as far as either variant's header.
+	Bytes prefix(stream_bytes, stream_bytes + std::min<std::size_t>(stream_size, edt80.header_at));
 	if (!has_signature())
 		fatal((std::string(host) + " is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE").c_str());
 	identify_variant();
@@ -279,7 +282,9 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 		if (afresh)
 			break;
 	}
-	if (afresh && !lay_afresh(db, places, host_image[0], v, image, p))
+	std::uint8_t unused = host_image[0];
+	Bytes().swap(host_image);
+	if (afresh && !lay_afresh(db, places, unused, v, image, p))
 		return false;
 	// Read back before anything is written: OUT may be a pipe or device,
 	// which cannot be taken back.
@@ -351,14 +356,17 @@ int build_game(const char *source, const char *host, const char *out, bool compa
 		refuse(out, "it is the host file");
 	if (same_file(out, source))
 		refuse(out, "it is the source file");
-	// The source stays mapped through the layout, which finds the line of
-	// an item too large in it.
-	source_text text;
-	if (!read_source(source, text))
-		fatal(("Cannot read " + std::string(source) + ": " + std::strerror(errno)).c_str());
-	if (signed_bytes(text.view))
-		fatal((std::string(source) + " is an editor file, not a game source: give it as --host").c_str());
-	ParsedSource parsed = source_for_build(text.view, source);
+	ParsedSource parsed;
+	{
+		// The source's bytes go before the layout, which needs only what was
+		// read of them: the places of items, not the lines of exits and codes.
+		source_text text;
+		if (!read_source(source, text))
+			fatal(("Cannot read " + std::string(source) + ": " + std::strerror(errno)).c_str());
+		if (signed_bytes(text.view))
+			fatal((std::string(source) + " is an editor file, not a game source: give it as --host").c_str());
+		parsed = source_for_build(text.view, source);
+	}
 	placement p;
 	if (!place_database(parsed.db, host, p, &parsed.places, compact)) {
 		std::fprintf(stderr, "%s:%d:%d: %s\n", source, p.line, p.column, p.error.c_str());
