@@ -36,6 +36,48 @@ constexpr object_start object_starts[] = {
 // The four text tables, by the item kinds that hold their texts.
 enum text_kind { message_texts, location_texts, object_texts, system_texts, text_kinds };
 
+// Four characters to the first number given them, in open addressing:
+// every exit and entry line looks its words up.
+struct WordTable {
+	std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(64);   // key << 8 | number, and bit 40; 0 for none
+	std::size_t used = 0;
+};
+
+constexpr std::uint64_t word_taken = std::uint64_t{1} << 40;
+
+std::size_t word_slot(const WordTable &t, std::uint32_t key)
+{
+	std::size_t mask = t.slots.size() - 1;
+	std::size_t k = static_cast<std::size_t>((key * std::uint64_t{0x9e3779b97f4a7c15}) >> 40) & mask;
+	while (t.slots[k] != 0 && static_cast<std::uint32_t>(t.slots[k] >> 8) != key)
+		k = (k + 1) & mask;
+	return k;
+}
+
+// The number of a word, or -1 for a word never given one.
+int find_word(const WordTable &t, std::uint32_t key)
+{
+	std::uint64_t slot = t.slots[word_slot(t, key)];
+	return slot == 0 ? -1 : static_cast<int>(slot & 255);
+}
+
+// A word keeps the number it was first given.
+void add_word(WordTable &t, std::uint32_t key, std::uint8_t number)
+{
+	if (2 * (t.used + 1) > t.slots.size()) {
+		std::vector<std::uint64_t> old(2 * t.slots.size());
+		old.swap(t.slots);
+		for (std::uint64_t slot : old)
+			if (slot != 0)
+				t.slots[word_slot(t, static_cast<std::uint32_t>(slot >> 8))] = slot;
+	}
+	std::uint64_t &slot = t.slots[word_slot(t, key)];
+	if (slot == 0) {
+		slot = word_taken | std::uint64_t{key} << 8 | number;
+		t.used++;
+	}
+}
+
 // What the parse has built so far, and where its lines attach.
 struct Source {
 	int line = 0;
@@ -46,7 +88,7 @@ struct Source {
 	SourcePlaces places;
 	std::vector<EntryPlace> *entry_places = nullptr;   // beside table
 	int *last_line = nullptr;              // of the item that attached lines belong to
-	std::unordered_map<std::uint32_t, std::uint8_t> words;   // four characters to the first number
+	WordTable words;
 	std::vector<Entry> *table = nullptr;   // of the latest action or status line
 	Bytes *text = nullptr;                 // the text that a "+" line continues
 	Bytes pending;                         // what it holds so far, until it is whole
@@ -272,10 +314,10 @@ std::uint8_t word(const Source &s, std::string_view &rest, std::string_view &f)
 			written = false;    // no word has a text that cannot be written
 		}
 	}
-	auto found = written ? s.words.find(key) : s.words.end();
-	if (found == s.words.end())
+	int found = written ? find_word(s.words, key) : -1;
+	if (found < 0)
 		fail(s, f, "unknown word '" + shown(f) + "'");
-	return found->second;
+	return static_cast<std::uint8_t>(found);
 }
 
 // The stored form of one character.
@@ -548,7 +590,7 @@ void parse_word(Source &s, std::string_view rest)
 	first_item(s, vocabulary_table);
 	s.db.vocabulary.push_back({text, n});
 	s.places.vocabulary.push_back({place(s, s.keyword), place(s, f), place(s, n_field)});
-	s.words.emplace(word_key(text), n);
+	add_word(s.words, word_key(text), n);
 }
 
 // A message or a system message.
