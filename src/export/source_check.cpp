@@ -406,9 +406,9 @@ int check_source_text(std::string_view text, const char *name)
 	return any ? 1 : 0;
 }
 
-ParsedSource source_for_build(std::string_view text, const char *name)
+ParsedSource source_for_build(std::string_view text, const char *name, void (*let_go)(std::string_view))
 {
-	ParsedSource parsed = parse_source(text);
+	ParsedSource parsed = parse_source(text, let_go);
 	if (!parsed.errors.empty()) {
 		std::fprintf(stderr, "%s\n", error_lines(parsed.errors, name).c_str());
 		end_run(1);

@@ -919,8 +919,10 @@ void parse_line(Source &s, std::string_view line)
 
 }
 
-ParsedSource parse_source(std::string_view text)
+ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view))
 {
+	constexpr std::size_t let_go_every = std::size_t{16} << 20;
+	std::size_t let_go_at = 0;
 	Source s;
 	s.db.vocabulary.clear();
 	SourceLines &lines = s.places.lines;
@@ -929,6 +931,10 @@ ParsedSource parse_source(std::string_view text)
 	std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
 	// A line ends in LF, CR LF or a lone CR, as the editors count lines.
 	while (at < text.size()) {
+		if (let_go != nullptr && at - let_go_at >= let_go_every) {
+			let_go(text.substr(0, at));
+			let_go_at = at;
+		}
 		std::size_t end = line_end(text, at);
 		std::string_view line = text.substr(at, end - at);
 		if (s.line % lines_per_mark == 0)

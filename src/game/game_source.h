@@ -131,7 +131,10 @@ struct ParsedSource {
 	std::vector<NameUse> uses;           // in line order
 };
 
-ParsedSource parse_source(std::string_view text);
+// With let_go, the parse hands it now and then the text before the line
+// it reads, which it needs no more but to quote a name or a line again:
+// a source mapped from a file need not be held whole beside its database.
+ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view) = nullptr);
 
 // The same for a build: malformed source throws std::runtime_error with
 // one line per problem, each "NAME:LINE:COLUMN: message".

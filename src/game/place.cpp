@@ -324,8 +324,11 @@ bool read_source(const char *path, source_text &text)
 	bool whole = fstat(fd, &st) == 0;
 	if (whole && S_ISREG(st.st_mode) && st.st_size > 0) {
 		text.size = static_cast<std::size_t>(st.st_size);
-		text.mapped = mmap(nullptr, text.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+		text.mapped = mmap(nullptr, text.size, PROT_READ, MAP_PRIVATE, fd, 0);
 		whole = text.mapped != MAP_FAILED;
+		// Read ahead, but mapped only as the parse reaches it, which lets it go behind.
+		if (whole)
+			madvise(text.mapped, text.size, MADV_WILLNEED);
 		if (whole)
 			text.view = std::string_view(static_cast<const char *>(text.mapped), text.size);
 	} else if (whole) {
@@ -341,6 +344,14 @@ bool read_source(const char *path, source_text &text)
 		close(fd);
 	errno = error;
 	return whole;
+}
+
+// The pages of a mapped source that the parse has read are let go: read
+// again, they come back from the file.
+void let_go_of_pages(std::string_view read)
+{
+	std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+	madvise(const_cast<char *>(read.data()), read.size() / page * page, MADV_DONTNEED);
 }
 
 [[noreturn]] void refuse(const char *file, const std::string &why)
@@ -365,7 +376,7 @@ int build_game(const char *source, const char *host, const char *out, bool compa
 			fatal(("Cannot read " + std::string(source) + ": " + std::strerror(errno)).c_str());
 		if (signed_bytes(text.view))
 			fatal((std::string(source) + " is an editor file, not a game source: give it as --host").c_str());
-		parsed = source_for_build(text.view, source);
+		parsed = source_for_build(text.view, source, text.mapped != MAP_FAILED ? let_go_of_pages : nullptr);
 	}
 	placement p;
 	if (!place_database(parsed.db, host, p, &parsed.places, compact)) {
