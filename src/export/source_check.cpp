@@ -84,15 +84,27 @@ void add(std::vector<source_finding> &out, const Field &at, std::string text)
 		out.push_back({at.line, at.column, false, std::move(text)});
 }
 
+// The judgements of the latest list of one kind: entries that share a
+// list, as many do, are judged once.
+struct judged_list {
+	Bytes codes;
+	std::vector<judgement> found;
+	bool any = false;
+};
+
 // The fields of a line are found only for the lines that have a finding.
 void add_list(std::vector<source_finding> &out, const char *list, int base, const Bytes &codes,
-              const std::vector<TokenPlace> &places, const game_counts &counts, LineCursor &lines)
+              const std::vector<TokenPlace> &places, const game_counts &counts, LineCursor &lines, judged_list &last)
 {
-	std::vector<judgement> found;
-	judge_list(list, base, tokens_of(codes, base), counts, found);
+	if (!last.any || last.codes != codes) {
+		last.found.clear();
+		judge_list(list, base, tokens_of(codes, base), counts, last.found);
+		last.codes = codes;
+		last.any = true;
+	}
 	std::size_t read = places.size();
 	TokenFields fields;
-	for (judgement &j : found) {
+	for (const judgement &j : last.found) {
 		std::size_t k = static_cast<std::size_t>(j.field / 3);
 		if (k >= places.size())
 			continue;
@@ -100,7 +112,7 @@ void add_list(std::vector<source_finding> &out, const char *list, int base, cons
 			fields = token_fields(lines, places[k]);
 		read = k;
 		int f = j.field % 3;
-		add(out, f == 0 ? fields.code : fields.parameters[f - 1], std::move(j.text));
+		add(out, f == 0 ? fields.code : fields.parameters[f - 1], j.text);
 	}
 }
 
@@ -142,6 +154,7 @@ struct finding_source {
 	game_counts counts;
 	std::array<bool, 256> reached;
 	std::vector<judgement> found;
+	judged_list conditions, actions;
 };
 
 const std::vector<Entry> &entries_of(const Database &db, std::size_t run)
@@ -202,8 +215,8 @@ bool refill(finding_source &s, std::size_t run, finding_run &r)
 			judge_entry_words(e.verb, e.noun, s.counts, true, s.found);
 			for (judgement &f : s.found)
 				add(r.batch, f.field == 0 ? p.verb : p.noun, std::move(f.text));
-			add_list(r.batch, "condition", condition_base, e.conditions, p.conditions, s.counts, r.lines);
-			add_list(r.batch, "action", action_base, e.actions, p.actions, s.counts, r.lines);
+			add_list(r.batch, "condition", condition_base, e.conditions, p.conditions, s.counts, r.lines, s.conditions);
+			add_list(r.batch, "action", action_base, e.actions, p.actions, s.counts, r.lines, s.actions);
 		} else {
 			return false;
 		}
@@ -325,7 +338,7 @@ void each_finding(const ParsedSource &parsed, bool sizes, Emit emit_any)
 		if (f.error || unfit.empty() || unfit.count({f.line, f.column}) == 0)
 			emit_any(f);
 	};
-	finding_source s{parsed.db, parsed.places, counts_of(parsed.db), reached_by(parsed.db), {}};
+	finding_source s{parsed.db, parsed.places, counts_of(parsed.db), reached_by(parsed.db), {}, {}, {}};
 	std::array<finding_run, runs> run;
 	for (finding_run &r : run)
 		r.lines.lines = &parsed.places.lines;
