@@ -41,23 +41,25 @@ std::size_t store(Bytes &image, Stored &stored, const Bytes &item)
 }
 
 // A table of text pointers followed by the texts themselves; texts that
-// are counted but not stored get no pointer.
-void lay_texts(Bytes &image, const Variant &v, std::size_t pointer_at, const std::vector<Bytes> &texts, Stored &pool)
+// are counted but not stored get no pointer. The texts go by pointer: a
+// table's texts can be most of a long source.
+void lay_texts(Bytes &image, const Variant &v, std::size_t pointer_at, std::vector<const Bytes *> texts, Stored &pool)
 {
 	std::size_t stored = 0;
-	while (stored < texts.size() && !texts[stored].empty())
+	while (stored < texts.size() && !texts[stored]->empty())
 		stored++;
+	texts.resize(stored);
 	std::size_t table = image.size();
 	put_word(image, pointer_at, unchecked(v, table));
 	image.resize(table + 2 * stored);
 	if (pool.overlaps) {
-		std::vector<std::size_t> at = store_overlapping(image, pool, {texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(stored)});
+		std::vector<std::size_t> at = store_overlapping(image, pool, texts);
 		for (std::size_t i = 0; i < stored; i++)
 			put_word(image, table + 2 * i, unchecked(v, at[i]));
 		return;
 	}
 	for (std::size_t i = 0; i < stored; i++)
-		put_word(image, table + 2 * i, unchecked(v, store(image, pool, texts[i])));
+		put_word(image, table + 2 * i, unchecked(v, store(image, pool, *texts[i])));
 }
 
 // The lister follows the first pointer alone, but every location gets
@@ -96,7 +98,10 @@ void lay_entries(Bytes &image, const Variant &v, std::size_t pointer_at, const s
 		order[i] = i;
 	}
 	if (pool.overlaps) {
-		std::vector<std::size_t> at = store_overlapping(image, pool, lists);
+		std::vector<const Bytes *> items;
+		for (const Bytes &list : lists)
+			items.push_back(&list);
+		std::vector<std::size_t> at = store_overlapping(image, pool, items);
 		for (std::size_t i = 0; i < entries.size(); i++)
 			put_word(image, table + 4 * i + 2, unchecked(v, at[i]));
 		return;
@@ -317,7 +322,7 @@ void lay_table(Bytes &image, const Variant &v, const Database &db, int table)
 
 void lay_table(Bytes &image, const Variant &v, const Database &db, int table, Stored &pool)
 {
-	std::vector<Bytes> texts;
+	std::vector<const Bytes *> texts;
 	switch (table) {
 	case vocabulary_table:
 		put_word(image, header::vocabulary, unchecked(v, image.size()));
@@ -328,20 +333,24 @@ void lay_table(Bytes &image, const Variant &v, const Database &db, int table, St
 		}
 		break;
 	case message_table:
-		lay_texts(image, v, header::message_texts, db.messages, pool);
+		for (const Bytes &t : db.messages)
+			texts.push_back(&t);
+		lay_texts(image, v, header::message_texts, texts, pool);
 		break;
 	case location_text_table:
 		for (const Location &l : db.locations)
-			texts.push_back(l.description);
+			texts.push_back(&l.description);
 		lay_texts(image, v, header::location_texts, texts, pool);
 		break;
 	case object_text_table:
 		for (const Object &o : db.objects)
-			texts.push_back(o.description);
+			texts.push_back(&o.description);
 		lay_texts(image, v, header::object_texts, texts, pool);
 		break;
 	case system_table:
-		lay_texts(image, v, header::system_texts, db.system_messages, pool);
+		for (const Bytes &t : db.system_messages)
+			texts.push_back(&t);
+		lay_texts(image, v, header::system_texts, texts, pool);
 		break;
 	case movement_table:
 		lay_movement(image, v, db.locations);

@@ -129,7 +129,7 @@ inline constexpr std::size_t not_stored = static_cast<std::size_t>(-1);
 std::size_t find_stored(const Bytes &image, const Stored &stored, const Bytes &item);
 void keep_tails(Stored &stored, const Bytes &bytes, std::size_t at);
 // The items appended as one string that holds them all; where each stands.
-std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std::vector<Bytes> &items);
+std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std::vector<const Bytes *> &items);
 void put_settings(Bytes &image, const Database &db);
 bool fits(const Bytes &image, const Variant &v);
 std::size_t address_limit(const Variant &v);    // image bytes that game addresses reach
