@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "builder.h"
+#include "../src/game/builder.h"
 #include "map_game.h"
 
 using namespace builder;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "builder.h"
+#include "../src/game/builder.h"
 
 namespace map_game {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "builder.h"
+#include "../src/game/builder.h"
 
 namespace seed {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "builder.h"
+#include "../src/game/builder.h"
 
 struct Member {
 	std::string path;

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "support.h"
-#include "game_source.h"
+#include "../src/game/game_source.h"
 #include "../fuzz/seed.h"
 
 namespace {

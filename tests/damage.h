@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "builder.h"
+#include "../src/game/builder.h"
 
 using namespace builder;
 

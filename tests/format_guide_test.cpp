@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/export/layout.h"
-#include "../src/listing/decode.h"
+#include "../src/map/layout.h"
+#include "../src/format/decode.h"
 #include "support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "../fuzz/seed.h"
-#include "game_source.h"
+#include "../src/game/game_source.h"
 #include "support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "../src/listing/titles.h"
+#include "../src/format/titles.h"
 
 using nlohmann::json;
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "../fuzz/seed.h"
-#include "game_source.h"
+#include "../src/game/game_source.h"
 #include "support.h"
 #include "lsp_client.h"
 

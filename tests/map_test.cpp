@@ -16,7 +16,7 @@
 
 #include "../bench/map_game.h"
 #include "../fuzz/seed.h"
-#include "game_source.h"
+#include "../src/game/game_source.h"
 #include "support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "support.h"
-#include "../src/export/source_check.h"
+#include "../src/game/source_check.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "../fuzz/seed.h"
 #include "json_render.h"
-#include "game_source.h"
+#include "../src/game/game_source.h"
 
 #include <gtest/gtest.h>
 

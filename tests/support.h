@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "builder.h"
-#include "../src/export/tables.h"
-#include "../src/listing/titles.h"
+#include "../src/game/builder.h"
+#include "../src/format/tables.h"
+#include "../src/format/titles.h"
 
 using namespace builder;
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "builder.h"
-#include "game_source.h"
+#include "../src/game/builder.h"
+#include "../src/game/game_source.h"
 
 int main(int argc, char **argv)
 {

@@ -2,9 +2,10 @@
 // the options choose another kind of run.
 #include <cstdio>
 
+#include "../format/header.h"
 #include "../image/image.h"
 #include "../listing/listing.h"
-#include "../listing/titles.h"
+#include "../format/titles.h"
 #include "../writer/output.h"
 #include "driver.h"
 

@@ -7,14 +7,15 @@
 #include <string>
 #include <thread>
 
-#include "../export/compass.h"
-#include "../export/shelf.h"
-#include "../export/views.h"
+#include "../map/compass.h"
+#include "../views/shelf.h"
+#include "../views/views.h"
 #include "../game/place.h"
 #include "../image/image.h"
 #include "../lsp/lsp.h"
 #include "../writer/output.h"
 #include "driver.h"
+#include "../writer/message.h"
 
 namespace {
 // The runs of the options, each from the words its row reads.
@@ -122,7 +123,7 @@ std::string usage_line()
 
 [[noreturn]] void usage_error(const std::string &what)
 {
-	std::fprintf(stderr, "%s\n%s\n", what.c_str(), usage_line().c_str());
+	warn(what + "\n" + usage_line());
 	end_run(1);
 }
 

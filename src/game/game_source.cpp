@@ -6,6 +6,7 @@
 #include "names.h"
 #include "source_chars.h"
 #include "token_names.h"
+#include "../writer/message.h"
 
 #include <algorithm>
 #include <array>
@@ -974,8 +975,9 @@ std::string error_lines(const std::vector<SourceError> &errors, const std::strin
 {
 	std::string all;
 	for (const SourceError &e : errors)
-		all += (all.empty() ? "" : "\n") + name + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) +
-		       ": " + e.text;
+		put_positioned(all, name, e.line, e.column, "", e.text);
+	if (!all.empty())
+		all.pop_back();
 	return all;
 }
 

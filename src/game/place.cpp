@@ -18,11 +18,12 @@
 #include <cstring>
 #include <exception>
 
-#include "../export/reader.h"
-#include "../export/source_check.h"
+#include "../format/reader.h"
+#include "source_check.h"
 #include "../image/image.h"
-#include "../listing/decode.h"
+#include "../format/decode.h"
 #include "../writer/output.h"
+#include "../writer/message.h"
 
 namespace builder {
 
@@ -380,7 +381,7 @@ int build_game(const char *source, const char *host, const char *out, bool compa
 	}
 	placement p;
 	if (!place_database(parsed.db, host, p, &parsed.places, compact)) {
-		std::fprintf(stderr, "%s:%d:%d: %s\n", source, p.line, p.column, p.error.c_str());
+		warn(positioned(source, p.line, p.column, p.error));
 		end_run(1);
 	}
 	std::string why;

@@ -7,17 +7,18 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "../export/reader.h"
+#include "../format/reader.h"
 #include "../image/image.h"
 
 namespace builder {
 
 namespace {
 
-constexpr std::size_t fields[table_count] = {
-	header::vocabulary, header::message_texts, header::location_texts, header::object_texts,
-	header::system_texts, header::movement, header::object_starts, header::action_table, header::status_table,
-};
+// The header's field that points at each table, in the builder's order.
+constexpr std::size_t field_of(int t)
+{
+	return static_cast<std::size_t>(tables[table_built(t)].address_pos);
+}
 
 struct Marks {
 	std::vector<std::int32_t> starts;   // +1 where a used run begins, -1 where it ends
@@ -38,7 +39,7 @@ struct Marks {
 offset_t start_of(int t)
 {
 	int address = 0;
-	fetch_word(static_cast<offset_t>(fields[t]), address);
+	fetch_word(static_cast<offset_t>(field_of(t)), address);
 	return address - offset_data;
 }
 
@@ -117,7 +118,7 @@ void mark_table(const Database &db, int t, Marks &m)
 
 std::size_t table_field(int t)
 {
-	return fields[t];
+	return field_of(t);
 }
 
 Use used_bytes(const Database &db, const bool keep[table_count])

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decode.h"
+#include "../format/decode.h"
+#include "listing.h"
 #include "../writer/output.h"
 
 void print_reponse(int pointer_pos)

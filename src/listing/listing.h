@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "../format/codes.h"
 #include "../image/image.h"
 
 struct voc_entry {
@@ -14,16 +15,6 @@ struct voc_entry {
 // Word number to the text shown for it; filled once by get_vocabulary.
 extern voc_entry Voc[256];
 
-struct token_entry {
-	std::int32_t parameters;
-	const char *name;
-};
-
-constexpr int token_rows = 49;
-constexpr int condition_base = 0;
-constexpr int action_base = 16;
-extern const token_entry Token[token_rows];
-extern const char *const color[16];
 
 void print_title(const char *title);
 void get_vocabulary();

@@ -2,7 +2,8 @@
 // ending with 255, all lists one after another from the first pointer.
 #include <cstring>
 
-#include "decode.h"
+#include "../format/decode.h"
+#include "listing.h"
 #include "../writer/output.h"
 
 constexpr std::size_t exit_line_room = 15 + 4 + 4 + 3 + 1;

@@ -1,48 +1,7 @@
 // Where each object starts, and the display colours of the header.
-#include "decode.h"
+#include "../format/decode.h"
+#include "listing.h"
 #include "../writer/output.h"
-
-// The sixteen colours of the PC's text mode, by number.
-const char *const color[16] = {
-	"black",
-	"blue",
-	"green",
-	"cyan",
-	"red",
-	"magenta",
-	"brown",
-	"light gray",
-	"dark gray",
-	"light blue",
-	"light green",
-	"light cyan",
-	"light red",
-	"light magenta",
-	"yellow",
-	"white",
-};
-
-namespace {
-// Start bytes 252 to 254 are states; any other value is a location.
-struct start_text {
-	int value;
-	const char *text;
-};
-
-constexpr start_text start_states[] = {
-	{252, "not created"},
-	{253, "worn"},
-	{254, "carried"},
-};
-}
-
-const char *start_state(int start)
-{
-	for (const start_text &s : start_states)
-		if (s.value == start)
-			return s.text;
-	return nullptr;
-}
 
 void print_initial()
 {
@@ -62,11 +21,6 @@ void print_initial()
 		}
 		out_str("\n\n");
 	}
-}
-
-const char *color_name(int value)
-{
-	return value >= 0 && value < 16 ? color[value] : nullptr;
 }
 
 namespace {

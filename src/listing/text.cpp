@@ -3,7 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "decode.h"
+#include "../format/decode.h"
+#include "listing.h"
 #include "../writer/output.h"
 
 // Each text is decoded a stretch at a time, up to its wrap or its end, and

@@ -1,6 +1,7 @@
 // The vocabulary: five-byte entries of four complemented characters and a
 // word number, ending with the first entry numbered 255.
-#include "decode.h"
+#include "../format/decode.h"
+#include "listing.h"
 #include "../writer/output.h"
 
 voc_entry Voc[256];

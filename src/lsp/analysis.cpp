@@ -7,7 +7,7 @@
 #include <set>
 
 #include "../game/token_names.h"
-#include "../export/source_check.h"
+#include "../game/source_check.h"
 #include "../listing/listing.h"
 
 namespace lsp {

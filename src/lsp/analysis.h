@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../game/game_source.h"
-#include "../listing/decode.h"
+#include "../format/decode.h"
 #include "documents.h"
 #include "rpc.h"
 

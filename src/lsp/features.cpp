@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "../export/refs.h"
-#include "../export/source_check.h"
+#include "../judge/refs.h"
+#include "../game/source_check.h"
 #include "../game/token_names.h"
 #include "../listing/listing.h"
 #include "analysis.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "../game/names.h"
-#include "../listing/decode.h"
+#include "../format/decode.h"
 #include "analysis.h"
 #include "handlers.h"
 

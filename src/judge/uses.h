@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../listing/decode.h"
+#include "../format/decode.h"
 #include "refs.h"
 
 // What a use can name, with the prefix of its items' ids on a page.

@@ -10,11 +10,12 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "../game/game_source.h"
-#include "../game/names.h"
+#include "game_source.h"
+#include "names.h"
 #include "../writer/output.h"
-#include "reader.h"
-#include "tables.h"
+#include "../format/reader.h"
+#include "../format/tables.h"
+#include "../writer/message.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ builder::ParsedSource old_source(const char *old)
 	text << in.rdbuf();
 	builder::ParsedSource parsed = builder::parse_source(text.str());
 	if (!parsed.errors.empty()) {
-		std::fprintf(stderr, "%s\n", builder::error_lines(parsed.errors, old).c_str());
+		warn(builder::error_lines(parsed.errors, old));
 		end_run(1);
 	}
 	return parsed;

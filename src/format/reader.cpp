@@ -8,8 +8,9 @@
 #include <cstring>
 
 #include "../image/image.h"
-#include "../listing/decode.h"
+#include "decode.h"
 #include "../writer/output.h"
+#include "../writer/message.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void note_fault(const char *table, int item)
 {
 	faults.push_back({table, fault_at, item});
 	if (!quiet_faults)
-		std::fprintf(stderr, "Out-of-range pointer offset in %s at image offset %" PRId64 "\n", table, fault_at);
+		warn("Out-of-range pointer offset in " + std::string(table) + " at image offset " + std::to_string(fault_at));
 }
 
 void append_utf8(std::string &out, int byte)

@@ -1,7 +1,7 @@
 #include "examine.h"
 
 #include "../image/digest.h"
-#include "reader.h"
+#include "../format/reader.h"
 #include "views.h"
 
 namespace {

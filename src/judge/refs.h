@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../listing/decode.h"
-#include "reader.h"
+#include "../format/decode.h"
+#include "../format/reader.h"
 
 // How many of each kind of item the game holds: the header's counts, which
 // bound the tables as the listing reads them, and the word numbers that

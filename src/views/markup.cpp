@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "../writer/output.h"
-#include "label.h"
-#include "reader.h"
+#include "../map/label.h"
+#include "../format/reader.h"
 
 namespace {
 

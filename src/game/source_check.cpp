@@ -10,9 +10,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "../game/place.h"
+#include "place.h"
 #include "../writer/output.h"
-#include "refs.h"
+#include "../judge/refs.h"
+#include "../writer/message.h"
 
 using namespace builder;
 
@@ -375,27 +376,6 @@ void each_finding(const ParsedSource &parsed, bool sizes, Emit emit_any)
 	}
 }
 
-// Appends a number's digits.
-void put_number(std::string &to, int n)
-{
-	char digits[16];
-	auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
-	to.append(digits, end);
-}
-
-// Appends "NAME:LINE:COLUMN", the finding's kind and its text as one line.
-void put_finding(std::string &to, const char *name, const source_finding &f, const char *kind)
-{
-	to += name;
-	to += ':';
-	put_number(to, f.line);
-	to += ':';
-	put_number(to, f.column);
-	to += kind;
-	to += f.text;
-	to += '\n';
-}
-
 }
 
 std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
@@ -411,7 +391,7 @@ int check_source_text(std::string_view text, const char *name)
 	std::string line;
 	each_finding(parse_source(text), true, [&](const source_finding &f) {
 		line.clear();
-		put_finding(line, name, f, ": ");
+		put_positioned(line, name, f.line, f.column, "", f.text);
 		out_run(line.data(), line.size());
 		any = true;
 	});
@@ -423,19 +403,19 @@ ParsedSource source_for_build(std::string_view text, const char *name, void (*le
 {
 	ParsedSource parsed = parse_source(text, let_go);
 	if (!parsed.errors.empty()) {
-		std::fprintf(stderr, "%s\n", error_lines(parsed.errors, name).c_str());
+		warn(error_lines(parsed.errors, name));
 		end_run(1);
 	}
 	// Gathered into blocks, as standard error writes each call at once.
 	std::string block;
 	// The host's layout, not a fresh one, decides whether the build fits.
 	each_finding(parsed, false, [&](const source_finding &f) {
-		put_finding(block, name, f, ": warning: ");
+		put_positioned(block, name, f.line, f.column, "warning: ", f.text);
 		if (block.size() >= 1 << 16) {
-			std::fwrite(block.data(), 1, block.size(), stderr);
+			warn_lines(block);
 			block.clear();
 		}
 	});
-	std::fwrite(block.data(), 1, block.size(), stderr);
+	warn_lines(block);
 	return parsed;
 }

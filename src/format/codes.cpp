@@ -1,6 +1,6 @@
 // Conditions and actions share one table of names and parameter counts:
 // a condition code k names row k, an action code k names row 16 + k.
-#include "decode.h"
+#include "codes.h"
 
 const token_entry Token[token_rows] = {
 	{1, "AT"},       //  0   condition 0
@@ -117,4 +117,51 @@ const char *const param_kind_names[] = {"number", "location", "object", "message
 param_kind parameter_kind(const token_entry *row, int p)
 {
 	return Token_kinds[row - Token][p];
+}
+
+// The sixteen colours of the PC's text mode, by number.
+const char *const color[16] = {
+	"black",
+	"blue",
+	"green",
+	"cyan",
+	"red",
+	"magenta",
+	"brown",
+	"light gray",
+	"dark gray",
+	"light blue",
+	"light green",
+	"light cyan",
+	"light red",
+	"light magenta",
+	"yellow",
+	"white",
+};
+
+namespace {
+// Start bytes 252 to 254 are states; any other value is a location.
+struct start_text {
+	int value;
+	const char *text;
+};
+
+constexpr start_text start_states[] = {
+	{252, "not created"},
+	{253, "worn"},
+	{254, "carried"},
+};
+}
+
+const char *start_state(int start)
+{
+	for (const start_text &s : start_states)
+		if (s.value == start)
+			return s.text;
+	return nullptr;
+}
+
+const char *color_name(int value)
+{
+	return value >= 0 && value < 16 ? color[value] : nullptr;
 }

@@ -5,7 +5,9 @@
 
 #include <cstring>
 
-#include "listing.h"
+#include "../image/image.h"
+#include "codes.h"
+#include "header.h"
 
 // Every stored byte is complemented. In a text, a stored 0 is no character
 // and ends the whole table; the decoded top bit marks inverse video and the
@@ -76,30 +78,3 @@ inline const std::uint8_t *read_run(offset_t pos, offset_t &count)
 
 // Word numbers and codes are followed by this in the place of the next one.
 constexpr int list_end = 255;
-
-// The row a condition (base 0) or action (base 16) code names, or null
-// for a code past the table.
-inline const token_entry *token_row(int code, int base)
-{
-	int row = base + code;
-	return row < token_rows ? &Token[row] : nullptr;
-}
-
-// What a parameter refers to. A plain number (CHANCE, PAUSE, SOUND) and
-// a flag's value refer to nothing; a flag is one of the game's 256.
-enum class param_kind : std::uint8_t { number, location, object, message, flag, value, colour };
-extern const param_kind Token_kinds[token_rows][2];
-extern const char *const param_kind_names[];   // by param_kind: "location"...
-
-// The kind of parameter p (0 or 1) of a row of Token.
-param_kind parameter_kind(const token_entry *row, int p);
-
-// The two kinds of list, conditions then actions, by the base of their rows.
-constexpr int list_bases[] = {condition_base, action_base};
-
-// "not created", "worn" or "carried" for start bytes 252 to 254; null for
-// any other byte, which is a location.
-const char *start_state(int start);
-
-// The colour's name, or null for a number past the sixteen of the text mode.
-const char *color_name(int value);

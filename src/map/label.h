@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reader.h"
+#include "../format/reader.h"
 
 // The opening inverse-video stretch, its words joined by one blank each,
 // or failing one the first words, as many whole words as fit in 24

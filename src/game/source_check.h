@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../game/game_source.h"
-#include "refs.h"
+#include "game_source.h"
+#include "../judge/refs.h"
 
 struct source_finding {
 	int line, column;    // from 1, in characters, as builder::Field counts them

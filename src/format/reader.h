@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "../listing/listing.h"
+#include "../image/image.h"
+#include "codes.h"
+#include "header.h"
 #include "tables.h"
 
 // Each thread reads an image of its own, with faults of its own. Defined

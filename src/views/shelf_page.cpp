@@ -2,7 +2,7 @@
 // database grouped under its first, each game's findings under its row.
 #include <map>
 
-#include "label.h"
+#include "../map/label.h"
 #include "shelf.h"
 
 namespace {
