@@ -28,6 +28,48 @@ namespace {
 // The four text tables, by the item kinds that hold their texts.
 enum text_kind { message_texts, location_texts, object_texts, system_texts, text_kinds };
 
+// Four characters to the first number given them, in open addressing:
+// every exit and entry line looks its words up.
+struct WordTable {
+	std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(64);   // key << 8 | number, and bit 40; 0 for none
+	std::size_t used = 0;
+};
+
+constexpr std::uint64_t word_taken = std::uint64_t{1} << 40;
+
+std::size_t word_slot(const WordTable &t, std::uint32_t key)
+{
+	std::size_t mask = t.slots.size() - 1;
+	std::size_t k = static_cast<std::size_t>((key * std::uint64_t{0x9e3779b97f4a7c15}) >> 40) & mask;
+	while (t.slots[k] != 0 && static_cast<std::uint32_t>(t.slots[k] >> 8) != key)
+		k = (k + 1) & mask;
+	return k;
+}
+
+// The number of a word, or -1 for a word never given one.
+int find_word(const WordTable &t, std::uint32_t key)
+{
+	std::uint64_t slot = t.slots[word_slot(t, key)];
+	return slot == 0 ? -1 : static_cast<int>(slot & 255);
+}
+
+// A word keeps the number it was first given.
+void add_word(WordTable &t, std::uint32_t key, std::uint8_t number)
+{
+	if (2 * (t.used + 1) > t.slots.size()) {
+		std::vector<std::uint64_t> old(2 * t.slots.size());
+		old.swap(t.slots);
+		for (std::uint64_t slot : old)
+			if (slot != 0)
+				t.slots[word_slot(t, static_cast<std::uint32_t>(slot >> 8))] = slot;
+	}
+	std::uint64_t &slot = t.slots[word_slot(t, key)];
+	if (slot == 0) {
+		slot = word_taken | std::uint64_t{key} << 8 | number;
+		t.used++;
+	}
+}
+
 // What the parse has built so far, and where its lines attach.
 struct Source {
 	int line = 0;
@@ -38,7 +80,7 @@ struct Source {
 	SourcePlaces places;
 	std::vector<EntryPlace> *entry_places = nullptr;   // beside table
 	int *last_line = nullptr;              // of the item that attached lines belong to
-	std::unordered_map<std::uint32_t, std::uint8_t> words;   // four characters to the first number
+	WordTable words;
 	std::vector<Entry> *table = nullptr;   // of the latest action or status line
 	Bytes *text = nullptr;                 // the text that a "+" line continues
 	Bytes pending;                         // what it holds so far, until it is whole
@@ -137,15 +179,7 @@ bool blank(char c)
 // the line's end.
 std::string_view field(std::string_view &rest)
 {
-	std::size_t start = 0;
-	while (start < rest.size() && blank(rest[start]))
-		start++;
-	std::size_t end = start;
-	while (end < rest.size() && !blank(rest[end]))
-		end++;
-	std::string_view f = rest.substr(start, end - start);
-	rest.remove_prefix(end);
-	return f;
+	return next_field(rest);
 }
 
 std::string_view trimmed(std::string_view s)
@@ -272,10 +306,10 @@ std::uint8_t word(const Source &s, std::string_view &rest, std::string_view &f)
 			written = false;    // no word has a text that cannot be written
 		}
 	}
-	auto found = written ? s.words.find(key) : s.words.end();
-	if (found == s.words.end())
+	int found = written ? find_word(s.words, key) : -1;
+	if (found < 0)
 		fail(s, f, "unknown word '" + shown(f) + "'");
-	return found->second;
+	return static_cast<std::uint8_t>(found);
 }
 
 // The stored form of one character.
@@ -548,7 +582,7 @@ void parse_word(Source &s, std::string_view rest)
 	first_item(s, vocabulary_table);
 	s.db.vocabulary.push_back({text, n});
 	s.places.vocabulary.push_back({place(s, s.keyword), place(s, f), place(s, n_field)});
-	s.words.emplace(word_key(text), n);
+	add_word(s.words, word_key(text), n);
 }
 
 // A message or a system message.
@@ -587,7 +621,7 @@ void parse_location(Source &s, std::string_view rest)
 	name_item(s, name, item_kind::location, s.db.locations.size());
 	s.db.locations.emplace_back();
 	pad(s.places.locations, s.db.locations.size() - 1);
-	s.places.locations.push_back({place(s, s.keyword), n.empty() ? Field{} : place(s, n), text_place(s, rest), s.line, {}});
+	s.places.locations.push_back({place(s, s.keyword), n.empty() ? Field{} : place(s, n), text_place(s, rest), s.line, {}, {}});
 	s.last_line = &s.places.locations.back().last_line;
 	set_text(s, location_texts, rest, s.db.locations.back().description,
 	         "location " + std::to_string(s.db.locations.size() - 1));
@@ -611,7 +645,10 @@ void parse_exit(Source &s, std::string_view rest)
 		                                  s.db.locations.size() - 1, exits.size()));
 	exits.push_back({w, to});
 	pad(s.places.locations, s.db.locations.size());
-	s.places.locations.back().exits.push_back({place(s, s.keyword), place(s, word_field), place(s, to_field)});
+	LocationPlace &l = s.places.locations.back();
+	if (l.exits.empty())
+		l.first_exit = place(s, s.keyword);
+	l.exits.push_back({s.line});
 }
 
 // "carried, worn or not-created".
@@ -719,7 +756,6 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 	}
 	int given = 0;
 	std::uint8_t codes[3] = {t->code};    // no code takes more than two parameters
-	TokenPlace p{place(s, s.keyword), place(s, name), {}};
 	std::string_view f = field(rest), extra;
 	std::string_view names[2];            // the parameters given by name
 	for (; !f.empty() && f[0] != '#'; f = field(rest), given++)
@@ -728,7 +764,6 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 				names[given] = f;
 			else
 				codes[given + 1] = number(s, f, "parameter");
-			p.parameters[given] = place(s, f);
 		} else if (extra.data() == nullptr) {
 			extra = f;
 		}
@@ -745,7 +780,7 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 			s.names.pending.push_back(use);
 		}
 	list.insert(list.end(), codes, codes + 1 + given);
-	places.push_back(p);
+	places.push_back({s.line});
 }
 
 Entry &current_entry(const Source &s, const char *a_line)
@@ -882,24 +917,27 @@ void parse_line(Source &s, std::string_view line)
 
 }
 
-ParsedSource parse_source(std::string_view text)
+ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view))
 {
+	constexpr std::size_t let_go_every = std::size_t{16} << 20;
+	std::size_t let_go_at = 0;
 	Source s;
 	s.db.vocabulary.clear();
+	SourceLines &lines = s.places.lines;
+	lines.text = text;
 	// The byte order mark some editors write first.
-	if (text.starts_with("\xef\xbb\xbf"))
-		text.remove_prefix(3);
+	std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
 	// A line ends in LF, CR LF or a lone CR, as the editors count lines.
-	while (!text.empty()) {
-		std::size_t end = text.find_first_of("\r\n");
-		std::string_view line = text.substr(0, end);
-		if (end == std::string_view::npos)
-			end = text.size();
-		else if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-			end += 2;
-		else
-			end++;
-		text.remove_prefix(end);
+	while (at < text.size()) {
+		if (let_go != nullptr && at - let_go_at >= let_go_every) {
+			let_go(text.substr(0, at));
+			let_go_at = at;
+		}
+		std::size_t end = line_end(text, at);
+		std::string_view line = text.substr(at, end - at);
+		if (s.line % lines_per_mark == 0)
+			lines.marks.push_back(at);
+		at = next_line(text, end);
 		s.line++;
 		s.text_line = line;
 		// A "+" line places no field: columns counted as characters serve its mistakes.
