@@ -59,6 +59,9 @@ void append_utf8(std::string &out, int byte)
 	out.push_back(static_cast<char>(0x80 | (byte & 0x3f)));
 }
 
+namespace {
+
+// Both return false, with fault_at set, for a read outside the image.
 bool fetch_byte(offset_t pos, int &value)
 {
 	if (pos < 0 || pos >= image_size()) {
@@ -79,6 +82,8 @@ bool fetch_word(offset_t pos, int &value)
 	int first = bytes[pos], second = bytes[pos + 1];
 	value = bit_order == 0 ? first | second << 8 : first << 8 | second;
 	return true;
+}
+
 }
 
 bool fetch_table_at(table_id t, offset_t &at)
@@ -354,6 +359,14 @@ bool fetch_colors(int &text, int &screen, int &border)
 {
 	return fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
 	       fetch_byte(hdr_border_color, border);
+}
+
+bool fetch_colour_values(int (&values)[3], int &k)
+{
+	for (k = 0; k < 3; k++)
+		if (!fetch_byte(colour_fields[k].position, values[k]))
+			return false;
+	return true;
 }
 
 bool open(text_cursor &c)

@@ -72,10 +72,6 @@ auto read_image(const image_bytes &image, Read read)
 	return result;
 }
 
-// Both return false, with fault_at set, for a read outside the image.
-bool fetch_byte(offset_t pos, int &value);
-bool fetch_word(offset_t pos, int &value);
-
 // Where the header's address of table t leads, as an image offset; for
 // a table of items, not one whose values stand in the header itself.
 bool fetch_table_at(table_id t, offset_t &at);
@@ -421,18 +417,9 @@ constexpr colour_field colour_fields[] = {
 	{"text", hdr_text_color}, {"screen", hdr_screen_color}, {"border", hdr_border_color},
 };
 
-// Each colour in turn, in the same order: each(k, value).
-template <class Each>
-bool walk_colors(int &k, Each each)
-{
-	int value;
-	for (k = 0; k < 3; k++) {
-		if (!fetch_byte(colour_fields[k].position, value))
-			return false;
-		each(k, value);
-	}
-	return true;
-}
+// Each colour in turn, in the same order, into values; false at a fault,
+// with k the colour that could not be read.
+bool fetch_colour_values(int (&values)[3], int &k);
 
 // What a caller keeps for each place in the condition and action lists,
 // by list (0 conditions, 1 actions) and image offset.

@@ -531,7 +531,7 @@ void export_portable()
 	const table_row &table = tables[table_portable];
 	key(table.key);
 	int portable;
-	if (fetch_byte(table.address_pos, portable)) {
+	if (fetch_portable(portable)) {
 		put_json(portable);
 		return;
 	}
