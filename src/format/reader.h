@@ -1,6 +1,7 @@
-// The views' own reader. Each table is read on its own, item by item, and
-// a read outside the image ends only the table it belongs to: the caller
-// keeps the items completed before it and records the fault once.
+// The views' own reader. Each table is read on its own through a cursor,
+// item by item, and a read outside the image ends only the table it
+// belongs to: the caller keeps the items completed before it and records
+// the fault once. No view reads the image's bytes but through here.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +72,9 @@ auto read_image(const image_bytes &image, Read read)
 	select_image(before);
 	return result;
 }
+
+// The header's fields. Each read here returns false, with fault_at set,
+// for a read outside the image.
 
 // Where the header's address of table t leads, as an image offset; for
 // a table of items, not one whose values stand in the header itself.
