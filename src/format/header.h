@@ -19,3 +19,4 @@ constexpr int hdr_system_texts    = 19;
 constexpr int hdr_movement        = 21;
 constexpr int hdr_vocabulary      = 23;
 constexpr int hdr_object_starts   = 25;
+constexpr int hdr_size            = 27;   // the header's bytes, the first table's earliest place

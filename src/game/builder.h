@@ -9,6 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../format/header.h"
+#include "../format/tables.h"
+
 namespace builder {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -61,6 +64,12 @@ enum Table {
 	vocabulary_table, message_table, location_text_table, object_text_table, system_table,
 	movement_table, object_start_table, action_table, status_table, table_count,
 };
+// The order is the table of tables' own.
+static_assert(table_built(vocabulary_table) == table_vocabulary && table_built(message_table) == table_messages &&
+              table_built(location_text_table) == table_locations && table_built(object_text_table) == table_objects &&
+              table_built(system_table) == table_system_messages && table_built(movement_table) == table_movement &&
+              table_built(object_start_table) == table_object_starts && table_built(action_table) == table_actions &&
+              table_built(status_table) == table_statuses && table_built(table_count) == -1);
 
 // A whole database. The counts in the header follow the sizes of the lists.
 // A text is its stored bytes through its end byte; an empty one is counted
@@ -77,16 +86,17 @@ struct Database {
 	int lines[table_count] = {};   // where each table's first item stands in its source, if it has one
 };
 
-// Header positions, as image offsets.
+// The header's positions as the builder counts them, in sizes.
 namespace header {
-inline constexpr std::size_t text_color = 1, screen_color = 2, border_color = 3;
-inline constexpr std::size_t portable = 4, objects = 5, locations = 6;
-inline constexpr std::size_t messages = 7, system_messages = 8;
-inline constexpr std::size_t action_table = 9, status_table = 11;
-inline constexpr std::size_t object_texts = 13, location_texts = 15;
-inline constexpr std::size_t message_texts = 17, system_texts = 19;
-inline constexpr std::size_t movement = 21, vocabulary = 23, object_starts = 25;
-inline constexpr std::size_t size = 27;
+inline constexpr std::size_t text_color = hdr_text_color, screen_color = hdr_screen_color;
+inline constexpr std::size_t border_color = hdr_border_color, portable = hdr_portable, objects = hdr_objects;
+inline constexpr std::size_t locations = hdr_locations, messages = hdr_messages;
+inline constexpr std::size_t system_messages = hdr_system_messages, action_table = hdr_action_table;
+inline constexpr std::size_t status_table = hdr_status_table, object_texts = hdr_object_texts;
+inline constexpr std::size_t location_texts = hdr_location_texts, message_texts = hdr_message_texts;
+inline constexpr std::size_t system_texts = hdr_system_texts, movement = hdr_movement;
+inline constexpr std::size_t vocabulary = hdr_vocabulary, object_starts = hdr_object_starts;
+inline constexpr std::size_t size = hdr_size;
 }
 
 Bytes lay_out(const Database &db, const Variant &v);

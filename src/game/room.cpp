@@ -14,10 +14,11 @@ namespace builder {
 
 namespace {
 
-constexpr std::size_t fields[table_count] = {
-	header::vocabulary, header::message_texts, header::location_texts, header::object_texts,
-	header::system_texts, header::movement, header::object_starts, header::action_table, header::status_table,
-};
+// The header's field that points at each table, in the builder's order.
+constexpr std::size_t field_of(int t)
+{
+	return static_cast<std::size_t>(tables[table_built(t)].address_pos);
+}
 
 struct Marks {
 	std::vector<std::int32_t> starts;   // +1 where a used run begins, -1 where it ends
@@ -34,17 +35,16 @@ struct Marks {
 	}
 };
 
-// Each of the builder's tables in the table of tables.
-constexpr table_id ids[table_count] = {
-	table_vocabulary, table_messages, table_locations, table_objects, table_system_messages,
-	table_movement, table_object_starts, table_actions, table_statuses,
-};
+constexpr table_id row_of(int t)
+{
+	return static_cast<table_id>(table_built(t));
+}
 
 // Where the header's field for table t points, as an image offset.
 offset_t start_of(int t)
 {
 	offset_t at = -offset_data;
-	fetch_table_at(ids[t], at);
+	fetch_table_at(row_of(t), at);
 	return at;
 }
 
@@ -67,7 +67,7 @@ std::vector<const Bytes *> texts_of(const Database &db, int t)
 void mark_texts(const Database &db, int t, Marks &m)
 {
 	std::vector<const Bytes *> texts = texts_of(db, t);
-	text_cursor c{text_table_of(ids[t]), static_cast<int>(texts.size())};
+	text_cursor c{text_table_of(row_of(t)), static_cast<int>(texts.size())};
 	text_span span;
 	std::size_t i = 0;
 	for (const Bytes *text : texts) {
@@ -123,7 +123,7 @@ void mark_table(const Database &db, int t, Marks &m)
 
 std::size_t table_field(int t)
 {
-	return fields[t];
+	return field_of(t);
 }
 
 Use used_bytes(const Database &db, const bool keep[table_count])

@@ -4,6 +4,7 @@
 // is a finding of its own, at the item where reading stopped, and is told
 // on standard error as every view tells it. A FILE that is text is a
 // source, checked at its lines and columns.
+#include "../format/words.h"
 #include "views.h"
 
 #include <array>
@@ -26,66 +27,6 @@
 
 namespace {
 
-// Each thread checks an image of its own: its state is the thread's.
-thread_local const char *file_name;
-thread_local int findings;
-thread_local const finding_sink *kept;   // where the findings go instead of standard output
-
-void finding(const char *table, const std::string &item, const std::string &what)
-{
-	std::string line = kept != nullptr ? "" : file_name;
-	if (kept == nullptr)
-		line += ':';
-	line += table;
-	line += ':';
-	line += item;
-	line += ": ";
-	line += what;
-	findings++;
-	if (kept != nullptr) {
-		(*kept)(line);
-		return;
-	}
-	line += '\n';
-	out_str(line.c_str());
-}
-
-void finding(const char *table, int item, const std::string &what)
-{
-	finding(table, std::to_string(item), what);
-}
-
-void fault(const char *table, const std::string &item)
-{
-	note_fault(table);
-	finding(table, item, "Out-of-range pointer offset at image offset " + std::to_string(fault_at));
-}
-
-void fault(const char *table, int item)
-{
-	fault(table, std::to_string(item));
-}
-
-// What is read once and consulted by every table after it.
-thread_local game_counts counts;
-thread_local bool words_known;                  // the vocabulary was read to its end
-thread_local std::array<bool, 256> reached;     // by some exit or GOTO
-thread_local bool reach_known;                  // every table that leads somewhere was read to its end
-
-void report(const char *table, int item, const std::vector<judgement> &found)
-{
-	for (const judgement &j : found)
-		finding(table, item, j.text);
-}
-
-// The movement lists from the first location's on, each handed to
-// each(j, exits); false at a fault, j then the location where reading stopped.
-template <class Each>
-bool walk_movement(int &j, Each each)
-{
-	return walk_exits(j, each, counts.locations);
-}
-
 // The locations a list leads to by GOTO from a place in it to the end of
 // the action list, kept for each place the lists are walked from.
 struct list_reach {
@@ -93,12 +34,74 @@ struct list_reach {
 	bool whole;                   // the lists end inside the image
 };
 
-thread_local list_memo<list_reach> reach_from;
+// A run's state, one for each image checked: threads check images of their own.
+struct check_run {
+	const char *file_name = nullptr;
+	int findings = 0;
+	const finding_sink *kept = nullptr;   // where the findings go instead of standard output
+	// What is read once and consulted by every table after it.
+	game_counts counts{};
+	bool words_known = false;             // the vocabulary was read to its end
+	std::array<bool, 256> reached{};      // by some exit or GOTO
+	bool reach_known = false;             // every table that leads somewhere was read to its end
+	list_memo<list_reach> reach_from;
+};
 
-list_reach walk_reach(offset_t address)
+void finding(check_run &r, const char *table, const std::string &item, const std::string &what)
+{
+	std::string line = r.kept != nullptr ? "" : r.file_name;
+	if (r.kept == nullptr)
+		line += ':';
+	line += table;
+	line += ':';
+	line += item;
+	line += ": ";
+	line += what;
+	r.findings++;
+	if (r.kept != nullptr) {
+		(*r.kept)(line);
+		return;
+	}
+	line += '\n';
+	out_str(line.c_str());
+}
+
+void finding(check_run &r, const char *table, int item, const std::string &what)
+{
+	finding(r, table, std::to_string(item), what);
+}
+
+void fault(check_run &r, const char *table, const std::string &item)
+{
+	note_fault(table);
+	finding(r, table, item, "Out-of-range pointer offset at image offset " + std::to_string(fault_at));
+}
+
+void fault(check_run &r, const char *table, int item)
+{
+	fault(r, table, std::to_string(item));
+}
+
+
+void report(check_run &r, const char *table, int item, const std::vector<judgement> &found)
+{
+	for (const judgement &j : found)
+		finding(r, table, item, j.text);
+}
+
+// The movement lists from the first location's on, each handed to
+// each(j, exits); false at a fault, j then the location where reading stopped.
+template <class Each>
+bool walk_movement(check_run &r, int &j, Each each)
+{
+	return walk_exits(j, each, r.counts.locations);
+}
+
+
+list_reach walk_reach(check_run &r, offset_t address)
 {
 	static const list_reach ended{{}, true}, cut{{}, false};
-	return walk_lists(reach_from, address, 0, ended, [] { return cut; },
+	return walk_lists(r.reach_from, address, 0, ended, [] { return cut; },
 	                  [](int in, const token_item *t, list_reach rest) {
 		                  if (in == 1 && t != nullptr && is_goto(*t))
 			                  rest.goes.set(static_cast<std::size_t>(t->parameters[0]));
@@ -108,151 +111,148 @@ list_reach walk_reach(offset_t address)
 
 // Where the exits and the GOTOs lead. The entry tables are searched only
 // while some location is still unreached, as few games need them for it.
-void find_reached()
+void find_reached(check_run &r)
 {
-	reached = {};
+	r.reached = {};
 	int stopped;
-	reach_known = walk_movement(stopped, [](int, const std::vector<exit_item> &exits) {
+	r.reach_known = walk_movement(r, stopped, [&r](int, const std::vector<exit_item> &exits) {
 		for (const exit_item &x : exits)
-			reached[static_cast<std::size_t>(x.to)] = true;
+			r.reached[static_cast<std::size_t>(x.to)] = true;
 	});
-	auto unreached = [] {
-		for (int n = 1; n < counts.locations; n++)
-			if (!reached[static_cast<std::size_t>(n)])
+	auto unreached = [&r] {
+		for (int n = 1; n < r.counts.locations; n++)
+			if (!r.reached[static_cast<std::size_t>(n)])
 				return true;
 		return false;
 	};
-	reach_from = {};
+	r.reach_from = {};
 	for (const entry_table &t : entry_tables)
-		if (reach_known && unreached())
-			reach_known = walk_entry_heads(t, stopped, [](int, int, int, int lists) {
-				const list_reach r = walk_reach(lists);
-				for (int n = 0; r.whole && n < 256; n++)
-					if (r.goes[static_cast<std::size_t>(n)])
-						reached[static_cast<std::size_t>(n)] = true;
-				return r.whole;
+		if (r.reach_known && unreached())
+			r.reach_known = walk_entry_heads(t, stopped, [&r](int, int, int, int lists) {
+				const list_reach goes = walk_reach(r, lists);
+				for (int n = 0; goes.whole && n < 256; n++)
+					if (goes.goes[static_cast<std::size_t>(n)])
+						r.reached[static_cast<std::size_t>(n)] = true;
+				return goes.whole;
 			});
-	reach_from = {};
+	r.reach_from = {};
 }
 
-void check_vocabulary()
+void check_vocabulary(check_run &r)
 {
 	std::vector<word_item> words;
-	words_known = fetch_vocabulary(words);
-	if (!words_known)
-		fault(tables[table_vocabulary].key, static_cast<int>(words.size()));
-	counts = count_items(words);
+	r.words_known = fetch_vocabulary(words);
+	if (!r.words_known)
+		fault(r, tables[table_vocabulary].key, static_cast<int>(words.size()));
+	r.counts = count_items(words);
 	// A text names the number of its first word; a later word of that text
 	// with another number cannot be named by it.
-	std::unordered_map<std::string, std::size_t> first_of_text;
-	for (std::size_t k = 0; k < words.size(); k++) {
-		std::string text(reinterpret_cast<const char *>(words[k].text), 4);
-		auto [first, added] = first_of_text.emplace(text, k);
-		if (!added && words[first->second].number != words[k].number)
-			finding(tables[table_vocabulary].key, static_cast<int>(k),
-			        same_text_fault(word_field(words[k].text), words[k].number, words[first->second].number,
-			                        "entry " + std::to_string(first->second)));
-	}
+	std::vector<std::size_t> first = first_of_texts(words);
+	for (std::size_t k = 0; k < words.size(); k++)
+		if (words[first[k]].number != words[k].number)
+			finding(r, tables[table_vocabulary].key, static_cast<int>(k),
+			        same_text_fault(word_field(words[k].text), words[k].number, words[first[k]].number,
+			                        "entry " + std::to_string(first[k])));
 }
 
 // The texts hold no reference; only a fault is found in them, and in the
 // locations the ones no move leads to.
-void check_texts(const text_table &table)
+void check_texts(check_run &r, const text_table &table)
 {
 	bool locations = table.pointer_pos == tables[table_locations].address_pos;
 	int stopped;
 	if (walk_texts(table, stopped, [](int, const text_span &) {}))
 		stopped = -1;
-	int end = locations && reach_known ? counts.locations : 0;
+	int end = locations && r.reach_known ? r.counts.locations : 0;
 	for (int n = 0; n < end; n++) {
 		if (n == stopped)
-			fault(table.key, stopped);
-		if (n > 0 && !reached[static_cast<std::size_t>(n)])
-			finding(table.key, n, unreached_fault());
+			fault(r, table.key, stopped);
+		if (n > 0 && !r.reached[static_cast<std::size_t>(n)])
+			finding(r, table.key, n, unreached_fault());
 	}
 	if (stopped >= end)
-		fault(table.key, stopped);
+		fault(r, table.key, stopped);
 }
 
-void check_movement()
+void check_movement(check_run &r)
 {
 	int stopped;
 	std::vector<judgement> found;
-	bool whole = walk_movement(stopped, [&found](int j, const std::vector<exit_item> &exits) {
+	bool whole = walk_movement(r, stopped, [&r, &found](int j, const std::vector<exit_item> &exits) {
 		found.clear();
 		for (std::size_t k = 0; k < exits.size(); k++)
-			judge_exit(k, exits[k], counts, words_known, found);
-		report(tables[table_movement].key, j, found);
+			judge_exit(k, exits[k], r.counts, r.words_known, found);
+		report(r, tables[table_movement].key, j, found);
 	});
 	if (!whole)
-		fault(tables[table_movement].key, stopped);
+		fault(r, tables[table_movement].key, stopped);
 }
 
-void check_object_starts()
+void check_object_starts(check_run &r)
 {
 	const char *key = tables[table_object_starts].key;
 	int stopped;
 	std::vector<judgement> found;
-	bool whole = walk_object_starts(stopped, [key, &found](int j, int start) {
+	bool whole = walk_object_starts(stopped, [&r, key, &found](int j, int start) {
 		found.clear();
-		judge_start(start, counts, found);
-		report(key, j, found);
-	}, counts.objects);
+		judge_start(start, r.counts, found);
+		report(r, key, j, found);
+	}, r.counts.objects);
 	if (!whole)
-		fault(key, stopped);
+		fault(r, key, stopped);
 }
 
 // Entries that share their lists share what is wrong in them, which is
 // found once.
-void check_entries(const entry_table &table)
+void check_entries(check_run &r, const entry_table &table)
 {
 	const char *key = table.key;
 	int stopped, last = -1;
 	std::vector<judgement> words, found;
-	bool whole = walk_entries(table, stopped, [key, &last, &words, &found](int n, const entry_item &entry) {
+	bool whole = walk_entries(table, stopped, [&r, key, &last, &words, &found](int n, const entry_item &entry) {
 		words.clear();
-		judge_entry_words(entry.verb, entry.noun, counts, words_known, words);
-		report(key, n, words);
+		judge_entry_words(entry.verb, entry.noun, r.counts, r.words_known, words);
+		report(r, key, n, words);
 		if (entry.lists != last) {
 			last = entry.lists;
 			found.clear();
-			judge_list("condition", condition_base, entry.conditions, counts, found);
-			judge_list("action", action_base, entry.actions, counts, found);
+			judge_list("condition", condition_base, entry.conditions, r.counts, found);
+			judge_list("action", action_base, entry.actions, r.counts, found);
 		}
-		report(key, n, found);
+		report(r, key, n, found);
 	});
 	if (!whole)
-		fault(table.key, stopped);
+		fault(r, table.key, stopped);
 }
 
-void check_portable()
+void check_portable(check_run &r)
 {
 	const char *key = tables[table_portable].key;
 	int portable, objects;
 	if (!fetch_portable(portable))
-		fault(key, 0);
+		fault(r, key, 0);
 	else if (!fetch_count(table_objects, objects))
 		return;    // the objects' own fault
-	else if (std::string what = portable_fault(portable, counts); !what.empty())
-		finding(key, 0, what);
+	else if (std::string what = portable_fault(portable, r.counts); !what.empty())
+		finding(r, key, 0, what);
 }
 
 // Read in the listing's order, text colour first; found in the document's,
 // border first.
-void check_tables();
+void check_tables(check_run &r);
 
-void check_colors()
+void check_colors(check_run &r)
 {
 	const char *key = tables[table_colors].key;
 	int values[3], stopped;
 	if (!fetch_colour_values(values, stopped)) {
-		fault(key, colour_fields[stopped].key);
+		fault(r, key, colour_fields[stopped].key);
 		return;
 	}
 	for (int k = 2; k >= 0; k--) {
 		std::string what = colour_fault(values[k]);
 		if (!what.empty())
-			finding(key, colour_fields[k].key, what);
+			finding(r, key, colour_fields[k].key, what);
 	}
 }
 
@@ -264,39 +264,39 @@ int check_database(const char *path)
 	std::string_view source;
 	if (!open_database_or_text(path, source))
 		return check_source_text(source, path);
-	file_name = last_component(input_name);
-	findings = 0;
-	check_tables();
+	check_run r;
+	r.file_name = last_component(input_name);
+	check_tables(r);
 	out_finish();
-	return findings > 0 ? 1 : 0;
+	return r.findings > 0 ? 1 : 0;
 }
 
 void check_image(const image_bytes &image, const finding_sink &found)
 {
 	faults.clear();
 	quiet_faults = true;
-	kept = &found;
-	read_image(image, [] {
-		check_tables();
+	check_run r;
+	r.kept = &found;
+	read_image(image, [&r] {
+		check_tables(r);
 		return 0;
 	});
-	kept = nullptr;
 }
 
 namespace {
 
-void check_tables()
+void check_tables(check_run &r)
 {
-	check_vocabulary();
-	find_reached();
+	check_vocabulary(r);
+	find_reached(r);
 	for (const text_table &t : text_tables)
-		check_texts(t);
-	check_movement();
-	check_object_starts();
+		check_texts(r, t);
+	check_movement(r);
+	check_object_starts(r);
 	for (const entry_table &t : entry_tables)
-		check_entries(t);
-	check_portable();
-	check_colors();
+		check_entries(r, t);
+	check_portable(r);
+	check_colors(r);
 }
 
 }

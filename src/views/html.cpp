@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../format/words.h"
 #include "../format/decode.h"
 #include "../format/titles.h"
 #include "../writer/output.h"
@@ -63,24 +64,25 @@ struct section_row {
 	const char *title;
 };
 
-constexpr section_row table_section(const char *id, table_id t)
+constexpr section_row table_section(table_id t)
 {
-	return {id, t, section_titles[tables[t].section]};
+	return {tables[t].page_id, t, section_titles[tables[t].section]};
 }
 
+// The tables in their order, the map after the movement table it draws.
 constexpr section_row sections[] = {
-	table_section("vocabulary", table_vocabulary),
-	table_section("messages", table_messages),
-	table_section("locations", table_locations),
-	table_section("movement", table_movement),
+	table_section(table_vocabulary),
+	table_section(table_messages),
+	table_section(table_locations),
+	table_section(table_movement),
 	{"map", -1, "Map"},
-	table_section("objects", table_objects),
-	table_section("object-starts", table_object_starts),
-	table_section("actions", table_actions),
-	table_section("statuses", table_statuses),
-	table_section("portable", table_portable),
-	table_section("colors", table_colors),
-	table_section("system-messages", table_system_messages),
+	table_section(table_objects),
+	table_section(table_object_starts),
+	table_section(table_actions),
+	table_section(table_statuses),
+	table_section(table_portable),
+	table_section(table_colors),
+	table_section(table_system_messages),
 };
 
 const section_row &section_of(int table)
@@ -370,12 +372,12 @@ void put_vocabulary()
 	bool whole = fetch_vocabulary(words);
 	words_known = whole;
 	counts = count_items(words);
-	std::array<bool, 256> seen{};
+	std::array<int, 256> firsts = first_of_numbers(words);
 	std::string out = "<pre class=\"l\">";
-	for (const word_item &w : words) {
-		bool first = !seen[static_cast<std::size_t>(w.number)];
+	for (std::size_t j = 0; j < words.size(); j++) {
+		const word_item &w = words[j];
+		bool first = firsts[static_cast<std::size_t>(w.number)] == static_cast<int>(j);
 		if (first) {
-			seen[static_cast<std::size_t>(w.number)] = true;
 			std::string &text = word_text[static_cast<std::size_t>(w.number)];
 			for (int k = 0; k < 4 && w.text[k] != 0; k++)
 				text += word_char_html(w.text[k]);
@@ -816,8 +818,8 @@ int export_html(const char *path)
 		put_map(exit_count, shown[1]);
 		put_texts(2);
 		put_object_starts();
-		put_entries(entry_tables[0], sections[7], 'a');
-		put_entries(entry_tables[1], sections[8], 't');
+		put_entries(entry_tables[0], section_of(table_actions), tables[table_actions].page_letter);
+		put_entries(entry_tables[1], section_of(table_statuses), tables[table_statuses].page_letter);
 		put_portable();
 		put_colors();
 		put_texts(3);

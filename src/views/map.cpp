@@ -2,6 +2,7 @@
 // that an action makes a dotted edge, written as a Graphviz digraph and
 // laid out by the compass words of the exits where they have any. Every
 // table is salvaged as far as it can be read.
+#include "../format/words.h"
 #include "views.h"
 
 #include <algorithm>
@@ -54,9 +55,10 @@ void read_words(std::array<std::string, 256> &words, std::array<const direction 
 {
 	std::vector<word_item> entries;
 	bool whole = fetch_vocabulary(entries);
-	std::array<bool, 256> filled{};
+	std::array<int, 256> first = first_of_numbers(entries);
 	ways = {};
-	for (const word_item &w : entries) {
+	for (std::size_t k = 0; k < entries.size(); k++) {
+		const word_item &w = entries[k];
 		std::string text;
 		for (std::uint8_t c : w.text) {
 			if (c == 0)
@@ -67,9 +69,8 @@ void read_words(std::array<std::string, 256> &words, std::array<const direction 
 			text.pop_back();
 		if (ways[w.number] == nullptr)
 			ways[w.number] = find_direction(text);
-		if (!filled[w.number])
+		if (first[w.number] == static_cast<int>(k))
 			words[w.number] = text;
-		filled[w.number] = true;
 	}
 	if (!whole)
 		note_fault(tables[table_vocabulary].key);

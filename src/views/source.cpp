@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../format/words.h"
 #include "../image/digest.h"
 #include "../format/decode.h"
 #include "../writer/output.h"
@@ -135,20 +136,17 @@ std::string exit_openings[256];   // "  exit " and the word
 // a number itself; then as "=N".
 void name_numbers(const std::vector<word_item> &words)
 {
-	std::unordered_map<std::string, int> first_of_text;
-	bool named[256] = {};
-	for (const word_item &w : words)
-		first_of_text.emplace(std::string(reinterpret_cast<const char *>(w.text), 4), w.number);
-	for (int n = 0; n < 256; n++)
+	std::array<int, 256> first = first_of_numbers(words);
+	std::vector<std::size_t> text_first = first_of_texts(words);
+	for (int n = 0; n < 256; n++) {
 		word_refs[n] = decimal(n, "=");
-	for (const word_item &w : words) {
-		if (named[w.number])
+		if (first[n] < 0)
 			continue;
-		named[w.number] = true;
-		std::string f = word_field(w.text);
+		std::size_t k = static_cast<std::size_t>(first[n]);
+		std::string f = word_field(words[k].text);
 		bool numeric = f.size() > 1 && f[0] == '=' && f.find_first_not_of("0123456789", 1) == std::string::npos;
-		if (!numeric && first_of_text[std::string(reinterpret_cast<const char *>(w.text), 4)] == w.number)
-			word_refs[w.number] = f;
+		if (!numeric && words[text_first[k]].number == n)
+			word_refs[n] = f;
 	}
 	for (int n = 0; n < 256; n++)
 		exit_openings[n] = "  exit " + word_refs[n];
