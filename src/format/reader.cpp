@@ -381,7 +381,7 @@ bool open(text_cursor &c)
 
 // The table ends at its count, or after a text ended by a stored 0 with
 // n left at that text.
-step next(text_cursor &c, text_span &t)
+step next_start(text_cursor &c)
 {
 	if (!c.opened)
 		open(c);
@@ -395,11 +395,22 @@ step next(text_cursor &c, text_span &t)
 	c.n = i;
 	if (!fetch_text_start(c.table.pointer_pos, i, c.start))
 		return c.stop = step::fault;
+	return step::item;
+}
+
+step read_text(text_cursor &c, text_span &t)
+{
 	if (!fetch_text_at(c.start, t))
 		return step::lost;
 	if (t.end == text_end::zero)
 		c.stop = step::end;
 	return step::item;
+}
+
+step next(text_cursor &c, text_span &t)
+{
+	step s = next_start(c);
+	return s == step::item ? read_text(c, t) : s;
 }
 
 bool open(exit_cursor &c)

@@ -203,6 +203,14 @@ struct text_cursor {
 bool open(text_cursor &c);
 step next(text_cursor &c, text_span &t);
 
+// The two halves of next(), for a caller that keeps what it made of each
+// text by where it starts and reads a text only once: next_start() steps
+// to the next text and finds where it starts, read_text() reads it there.
+// A caller that leaves a text unread ends the table itself after one it
+// knows to be ended by a stored 0.
+step next_start(text_cursor &c);
+step read_text(text_cursor &c, text_span &t);
+
 // The movement lists are read one after another from the first location's
 // pointer, as the listing reads them; once one is lost, each later
 // location's list is read from its own pointer. A lost list is given as

@@ -262,7 +262,7 @@ constexpr text_section system_table = text_section_of(table_system_messages, "Th
 struct text_reader {
 	const text_section *table;
 	text_cursor cursor;
-	bool whole = true;
+	bool whole = true, ended = false;
 	text_span span = {};
 	rendered_text fresh = {};
 };
@@ -275,24 +275,25 @@ text_reader reader_of(const text_section &table, int count = -1)
 // Text i after a head of this width, or null when it has none to write.
 const rendered_text *next_text(text_reader &r, int i, std::size_t head)
 {
-	if (!r.whole)
+	if (!r.whole || r.ended)
 		return nullptr;
-	switch (next(r.cursor, r.span)) {
-	case step::end:
+	step s = next_start(r.cursor);
+	if (s == step::end)
 		return nullptr;
-	case step::fault:
+	if (s == step::fault) {
 		r.whole = false;
 		stopped(r.table->table, r.table->what);
 		return nullptr;
-	case step::lost:
-		lost(r.table->table, "The text of " + std::string(r.table->keyword) + " " + std::to_string(i));
-		return nullptr;
-	case step::item:
-		break;
 	}
 	auto found = rendered.find({r.cursor.start, head});
-	if (found != rendered.end())
+	if (found != rendered.end()) {
+		r.ended = found->second.end == text_end::zero;
 		return &found->second;
+	}
+	if (read_text(r.cursor, r.span) == step::lost) {
+		lost(r.table->table, "The text of " + std::string(r.table->keyword) + " " + std::to_string(i));
+		return nullptr;
+	}
 	text_item t;
 	decode_text(r.span, true, t);
 	r.fresh = {render_text(head, t), t.end};
