@@ -3,9 +3,11 @@
 // reported and skipped with the lines that belong to it, so that one run
 // names every problem of a source.
 #include "game_source.h"
+#include "grammar.h"
 #include "names.h"
 #include "source_chars.h"
 #include "token_names.h"
+#include "../format/codes.h"
 #include "../writer/message.h"
 
 #include <algorithm>
@@ -22,17 +24,6 @@
 namespace builder {
 
 namespace {
-
-struct object_start {
-	const char *name;
-	std::uint8_t value;
-};
-
-constexpr object_start object_starts[] = {
-	{"not-created", 252},
-	{"worn",        253},
-	{"carried",     254},
-};
 
 // The four text tables, by the item kinds that hold their texts.
 enum text_kind { message_texts, location_texts, object_texts, system_texts, text_kinds };
@@ -623,6 +614,15 @@ void parse_exit(Source &s, std::string_view rest)
 	s.places.locations.back().exits.push_back({place(s, s.keyword), place(s, word_field), place(s, to_field)});
 }
 
+// "carried, worn or not-created".
+std::string start_words()
+{
+	std::string all;
+	for (const start_row &o : start_states)
+		all += (all.empty() ? "" : &o == std::end(start_states) - 1 ? " or " : ", ") + std::string(o.word);
+	return all;
+}
+
 void parse_object(Source &s, std::string_view rest)
 {
 	std::string_view name;
@@ -638,9 +638,9 @@ void parse_object(Source &s, std::string_view rest)
 	std::string_view f = field(rest);
 	std::uint8_t start = 0;
 	bool named = false;
-	for (const object_start &o : object_starts)
-		if (f == o.name) {
-			start = o.value;
+	for (const start_row &o : start_states)
+		if (f == o.word) {
+			start = static_cast<std::uint8_t>(o.value);
 			named = true;
 		}
 	if (!named && by_name(s, f, item_kind::location, {})) {
@@ -649,7 +649,7 @@ void parse_object(Source &s, std::string_view rest)
 	} else if (!named) {
 		start = number(s, f, "start location");
 		if (start >= 252 && start <= 254)
-			fail(s, f, "start location " + std::string(f) + " would read as a state: write carried, worn or not-created");
+			fail(s, f, "start location " + std::string(f) + " would read as a state: write " + start_words());
 	}
 	s.db.objects.back().start = start;
 	s.places.objects.back().start = place(s, f);
@@ -693,8 +693,10 @@ struct token_kind {
 	const char *kind, *a_kind, *keyword, *code;
 };
 
-constexpr token_kind condition_kind {condition_code, condition_parameters, condition_kinds, "condition", "a condition", "if", "condition code"};
-constexpr token_kind action_kind {action_code, action_parameters, action_kinds, "action", "an action", "do", "action code"};
+constexpr token_kind condition_kind {condition_code, condition_parameters, condition_kinds, "condition", "a condition",
+                                     line_kinds[line_if].keyword.data(), "condition code"};
+constexpr token_kind action_kind {action_code, action_parameters, action_kinds, "action", "an action",
+                                  line_kinds[line_do].keyword.data(), "action code"};
 
 // The code and its parameters go on the list only when the line is sound,
 // so that a faulty line leaves the list as it was.
@@ -781,38 +783,49 @@ void parse_flag(Source &s, std::string_view rest)
 		fail(s, name, twice);
 }
 
-struct line_kind {
-	std::string_view keyword;
+// How each line kind is read, by its place among the line kinds.
+struct line_parser {
+	line_id line;
 	void (*parse)(Source &, std::string_view);
-	bool attached;              // belongs to the item above, and goes with it
 };
 
-constexpr line_kind line_kinds[] = {
-	{"word",     parse_word,     false},
-	{"message",  parse_message,  false},
-	{"location", parse_location, false},
-	{"exit",     parse_exit,     true},
-	{"object",   parse_object,   false},
-	{"action",   parse_action,   false},
-	{"status",   parse_status,   false},
-	{"if",       parse_if,       true},
-	{"do",       parse_do,       true},
-	{"system",   parse_system,   false},
-	{"flag",     parse_flag,     false},
+// A setting is said once; its number goes to the header's byte.
+template <std::uint8_t Database::*value, Field SourcePlaces::*at>
+void parse_setting(Source &s, std::string_view rest)
+{
+	if (int first = (s.places.*at).line; first != 0)
+		fail(s, s.keyword, "a second '" + std::string(s.keyword) + "' line: the first is line " + std::to_string(first));
+	std::string_view f = field(rest);
+	std::uint8_t n = number(s, f, s.keyword);
+	no_more(s, rest);
+	s.db.*value = n;
+	s.places.*at = place(s, f);
+}
+
+constexpr line_parser line_parsers[] = {
+	{line_word,         parse_word},
+	{line_message,      parse_message},
+	{line_location,     parse_location},
+	{line_exit,         parse_exit},
+	{line_object,       parse_object},
+	{line_action,       parse_action},
+	{line_status,       parse_status},
+	{line_if,           parse_if},
+	{line_do,           parse_do},
+	{line_system,       parse_system},
+	{line_flag,         parse_flag},
+	{line_portable,     parse_setting<&Database::portable,     &SourcePlaces::portable>},
+	{line_text_color,   parse_setting<&Database::text_color,   &SourcePlaces::text_color>},
+	{line_screen_color, parse_setting<&Database::screen_color, &SourcePlaces::screen_color>},
+	{line_border_color, parse_setting<&Database::border_color, &SourcePlaces::border_color>},
 };
 
-struct setting {
-	std::string_view keyword;
-	std::uint8_t Database::*value;
-	Field SourcePlaces::*place;
-};
-
-constexpr setting settings[] = {
-	{"portable",     &Database::portable,     &SourcePlaces::portable},
-	{"text-color",   &Database::text_color,   &SourcePlaces::text_color},
-	{"screen-color", &Database::screen_color, &SourcePlaces::screen_color},
-	{"border-color", &Database::border_color, &SourcePlaces::border_color},
-};
+static_assert(std::size(line_parsers) == line_ids && [] {
+	for (int k = 0; k < line_ids; k++)
+		if (line_parsers[k].line != k)
+			return false;
+	return true;
+}(), "one parser for each line kind, in the order of line_kinds");
 
 void continue_text(Source &s, std::string_view line, std::string_view keyword)
 {
@@ -849,37 +862,21 @@ void parse_line(Source &s, std::string_view line)
 		continue_text(s, line, keyword);
 		return;
 	}
-	for (const line_kind &k : line_kinds)
-		if (keyword[0] == k.keyword[0] && keyword == k.keyword) {
-			if (k.attached && s.skipping)
-				return;
-			if (!k.attached) {
-				end_text(s);
-				s.last_line = nullptr;
-				s.skipping = true;    // until the line is read whole
-			}
-			k.parse(s, rest);
-			s.skipping = false;
-			if (k.attached && s.last_line != nullptr)
-				*s.last_line = s.line;
-			return;
-		}
-	end_text(s);
-	s.last_line = nullptr;
-	s.skipping = true;
-	for (const setting &o : settings)
-		if (keyword == o.keyword) {
-			if (int first = (s.places.*o.place).line; first != 0)
-				fail(s, keyword, "a second '" + std::string(o.keyword) + "' line: the first is line " +
-				                 std::to_string(first));
-			std::string_view f = field(rest);
-			std::uint8_t n = number(s, f, o.keyword);
-			no_more(s, rest);
-			s.db.*o.value = n;
-			s.places.*o.place = place(s, f);
-			s.skipping = false;
-			return;
-		}
+	const line_kind *k = find_line_kind(keyword);
+	if (k != nullptr && k->attached && s.skipping)
+		return;
+	if (k == nullptr || !k->attached) {
+		end_text(s);
+		s.last_line = nullptr;
+		s.skipping = true;    // until the line is read whole
+	}
+	if (k != nullptr) {
+		line_parsers[k - line_kinds].parse(s, rest);
+		s.skipping = false;
+		if (k->attached && s.last_line != nullptr)
+			*s.last_line = s.line;
+		return;
+	}
 	fail(s, keyword, "unknown line kind '" + shown(keyword) + "'");
 }
 

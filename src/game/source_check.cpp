@@ -17,19 +17,6 @@
 
 using namespace builder;
 
-namespace {
-
-// A word's text as word_field writes it.
-std::string text_field(const std::string &text)
-{
-	std::uint8_t bytes[4] = {' ', ' ', ' ', ' '};
-	for (std::size_t k = 0; k < 4 && k < text.size(); k++)
-		bytes[k] = static_cast<std::uint8_t>(text[k]);
-	return word_field(bytes);
-}
-
-}
-
 game_counts counts_of(const Database &db)
 {
 	game_counts counts;
@@ -39,7 +26,7 @@ game_counts counts_of(const Database &db)
 	for (const Word &w : db.vocabulary) {
 		std::size_t n = w.number;
 		if (!counts.words[n])
-			counts.word_texts[n] = text_field(w.text);
+			counts.word_texts[n] = word_field(w.text);
 		counts.words[n] = true;
 	}
 	return counts;
@@ -276,7 +263,7 @@ void sorted_findings(const ParsedSource &parsed, const game_counts &counts, bool
 		const Word &earlier = db.vocabulary[first->second];
 		if (!added && earlier.number != w.number)
 			add(words.batch, places.vocabulary[k].text,
-			    same_text_fault(text_field(w.text), w.number, earlier.number,
+			    same_text_fault(word_field(w.text), w.number, earlier.number,
 			                    "line " + std::to_string(places.vocabulary[first->second].keyword.line)));
 	}
 	std::stable_sort(words.batch.begin(), words.batch.end(), before);

@@ -84,15 +84,13 @@ bool is_goto(const token_item &action)
 	return action.row == goto_row;
 }
 
-std::string word_field(const std::uint8_t text[4])
+std::string word_field(std::string_view text)
 {
 	static constexpr char digits[] = "0123456789abcdef";
-	int length = 4;
-	while (length > 0 && text[length - 1] == ' ')
-		length--;
+	std::size_t length = text.find_last_not_of(' ') + 1;    // npos + 1: a word of blanks
 	std::string out = length == 0 ? "\\x20" : "";
-	for (int k = 0; k < length; k++) {
-		int c = text[k];
+	for (std::size_t k = 0; k < length; k++) {
+		unsigned char c = static_cast<unsigned char>(text[k]);
 		if (c == '\\') {
 			out += "\\\\";
 		} else if (c > ' ' && c < 127) {

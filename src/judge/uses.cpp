@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "../format/reader.h"
+#include "reach.h"
 
 namespace {
 
@@ -32,24 +33,20 @@ struct summary {
 
 list_memo<summary> walked;
 
-std::array<bool, 256> reached;
-
 summary summarise(offset_t address, int list)
 {
 	static const summary ended{{}, true}, cut{{}, false};
 	return walk_lists(walked, address, list, ended, [] { return cut; },
-	                  [](int in, const token_item *t, summary rest) {
+	                  [](int, const token_item *t, summary rest) {
 		                  for (int p = 0; t != nullptr && t->row != nullptr && p < t->row->parameters; p++)
 			                  for (int k = 0; k < 3; k++)
 				                  if (parameter_kind(t->row, p) == target_kinds[k])
 					                  rest.named.set(static_cast<std::size_t>(k * 256 + t->parameters[p]));
-		                  if (in == 1 && t != nullptr && is_goto(*t))
-			                  reached[static_cast<std::size_t>(t->parameters[0])] = true;
 		                  return rest;
 	                  });
 }
 
-bool reach_known;
+reach moves;
 
 }
 
@@ -60,27 +57,23 @@ std::int64_t gather_uses(const game_counts &counts)
 	for (auto &kind : used)
 		for (uses &u : kind)
 			u = uses{};
-	reached = {};
+	moves = find_reach(counts);
 	std::int64_t exit_count = 0;
 	int stopped;
 	// A list cut short by a fault is no row of the page.
-	reach_known = walk_exits(stopped, [&exit_count](int j, const std::vector<exit_item> &exits) {
+	walk_exits(stopped, [&exit_count](int j, const std::vector<exit_item> &exits) {
 		for (const exit_item &x : exits) {
 			note_use(to_location, x.to, by_exits, j);
-			reached[static_cast<std::size_t>(x.to)] = true;
 			exit_count++;
 		}
 	}, counts.locations);
-	bool by_exits_alone = true;
-	for (int n = 1; n < counts.locations; n++)
-		by_exits_alone = by_exits_alone && reached[static_cast<std::size_t>(n)];
 	walk_object_starts(stopped, [](int j, int start) {
 		if (start_state(start) == nullptr)
 			note_use(to_location, start, by_start, j);
 	}, counts.objects);
 	walked = {};
 	for (user by : {by_action, by_status}) {
-		bool whole = walk_entry_heads(entry_tables[by - by_action], stopped, [by](int n, int verb, int noun, int lists) {
+		walk_entry_heads(entry_tables[by - by_action], stopped, [by](int n, int verb, int noun, int lists) {
 			const summary named = summarise(lists, 0);
 			if (!named.whole)
 				return false;
@@ -90,7 +83,6 @@ std::int64_t gather_uses(const game_counts &counts)
 						note_use(static_cast<target>(k), v, by, n, verb, noun);
 			return true;
 		});
-		reach_known = reach_known && (whole || by_exits_alone);
 	}
 	walked = {};
 	return exit_count;
@@ -98,7 +90,7 @@ std::int64_t gather_uses(const game_counts &counts)
 
 bool is_reached(int n)
 {
-	return !reach_known || n == 0 || reached[static_cast<std::size_t>(n)];
+	return is_reached(moves, n);
 }
 
 const uses &uses_of(target t, int n)

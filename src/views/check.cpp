@@ -8,7 +8,6 @@
 #include "views.h"
 
 #include <array>
-#include <bitset>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,18 +20,12 @@
 #include "input.h"
 #include "../image/archive.h"
 #include "../format/reader.h"
+#include "../judge/reach.h"
 #include "../judge/refs.h"
 #include "../game/source_check.h"
 #include "../writer/message.h"
 
 namespace {
-
-// The locations a list leads to by GOTO from a place in it to the end of
-// the action list, kept for each place the lists are walked from.
-struct list_reach {
-	std::bitset<256> goes;
-	bool whole;                   // the lists end inside the image
-};
 
 // A run's state, one for each image checked: threads check images of their own.
 struct check_run {
@@ -42,9 +35,7 @@ struct check_run {
 	// What is read once and consulted by every table after it.
 	game_counts counts{};
 	bool words_known = false;             // the vocabulary was read to its end
-	std::array<bool, 256> reached{};      // by some exit or GOTO
-	bool reach_known = false;             // every table that leads somewhere was read to its end
-	list_memo<list_reach> reach_from;
+	reach moves;                          // where the exits and GOTOs lead
 };
 
 void finding(check_run &r, const char *table, const std::string &item, const std::string &what)
@@ -98,46 +89,6 @@ bool walk_movement(check_run &r, int &j, Each each)
 }
 
 
-list_reach walk_reach(check_run &r, offset_t address)
-{
-	static const list_reach ended{{}, true}, cut{{}, false};
-	return walk_lists(r.reach_from, address, 0, ended, [] { return cut; },
-	                  [](int in, const token_item *t, list_reach rest) {
-		                  if (in == 1 && t != nullptr && is_goto(*t))
-			                  rest.goes.set(static_cast<std::size_t>(t->parameters[0]));
-		                  return rest;
-	                  });
-}
-
-// Where the exits and the GOTOs lead. The entry tables are searched only
-// while some location is still unreached, as few games need them for it.
-void find_reached(check_run &r)
-{
-	r.reached = {};
-	int stopped;
-	r.reach_known = walk_movement(r, stopped, [&r](int, const std::vector<exit_item> &exits) {
-		for (const exit_item &x : exits)
-			r.reached[static_cast<std::size_t>(x.to)] = true;
-	});
-	auto unreached = [&r] {
-		for (int n = 1; n < r.counts.locations; n++)
-			if (!r.reached[static_cast<std::size_t>(n)])
-				return true;
-		return false;
-	};
-	r.reach_from = {};
-	for (const entry_table &t : entry_tables)
-		if (r.reach_known && unreached())
-			r.reach_known = walk_entry_heads(t, stopped, [&r](int, int, int, int lists) {
-				const list_reach goes = walk_reach(r, lists);
-				for (int n = 0; goes.whole && n < 256; n++)
-					if (goes.goes[static_cast<std::size_t>(n)])
-						r.reached[static_cast<std::size_t>(n)] = true;
-				return goes.whole;
-			});
-	r.reach_from = {};
-}
-
 void check_vocabulary(check_run &r)
 {
 	std::vector<word_item> words;
@@ -163,11 +114,11 @@ void check_texts(check_run &r, const text_table &table)
 	int stopped;
 	if (walk_texts(table, stopped, [](int, const text_span &) {}))
 		stopped = -1;
-	int end = locations && r.reach_known ? r.counts.locations : 0;
+	int end = locations && r.moves.known ? r.counts.locations : 0;
 	for (int n = 0; n < end; n++) {
 		if (n == stopped)
 			fault(r, table.key, stopped);
-		if (n > 0 && !r.reached[static_cast<std::size_t>(n)])
+		if (!is_reached(r.moves, n))
 			finding(r, table.key, n, unreached_fault());
 	}
 	if (stopped >= end)
@@ -288,7 +239,7 @@ namespace {
 void check_tables(check_run &r)
 {
 	check_vocabulary(r);
-	find_reached(r);
+	r.moves = find_reach(r.counts);
 	for (const text_table &t : text_tables)
 		check_texts(r, t);
 	check_movement(r);

@@ -368,9 +368,6 @@ void write_locations()
 	}
 }
 
-// The starts that are states, from 252 on.
-constexpr const char *start_names[] = {"not-created", "worn", "carried"};
-
 void write_objects()
 {
 	const char *starts_key = tables[table_object_starts].key;
@@ -394,7 +391,8 @@ void write_objects()
 			readable = false;
 			start = 252;
 		}
-		std::string where = start >= 252 && start <= 254 ? start_names[start - 252] : std::to_string(start);
+		const char *state = start_word(start);
+		std::string where = state != nullptr ? state : std::to_string(start);
 		std::size_t at = static_cast<std::size_t>(start);
 		if (naming && start < 252 && at < names.locations.size() && !names.locations[at].empty())
 			where = names.locations[at];
