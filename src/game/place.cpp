@@ -29,10 +29,10 @@ namespace builder {
 
 namespace {
 
-bool read_count(int pos, std::size_t &count)
+bool read_count(table_id t, std::size_t &count)
 {
 	int n = 0;
-	bool read = fetch_byte(pos, n);
+	bool read = fetch_count(t, n);
 	count = static_cast<std::size_t>(n);
 	return read;
 }
@@ -55,18 +55,14 @@ bool well_formed(const Bytes &t)
 template <typename T>
 bool texts_held(table_id text_table, const std::vector<T> &items, const Bytes &(*text_of)(const T &))
 {
-	int pointer_pos = tables[text_table].address_pos;
-	std::size_t count;
-	if (!read_count(tables[text_table].count_pos, count) || count != items.size())
+	text_cursor c{text_table_of(text_table)};
+	text_span span;
+	if (!open(c) || static_cast<std::size_t>(c.count) != items.size())
 		return false;
 	for (std::size_t i = 0; i < items.size(); i++) {
 		const Bytes &want = text_of(items[i]);
-		int table, address;
-		const std::uint8_t *run;
-		if (!well_formed(want) || !fetch_word(pointer_pos, table) ||
-		    !fetch_word(table - offset_data + 2 * static_cast<offset_t>(i), address) ||
-		    !fetch_run(address - offset_data, static_cast<offset_t>(want.size()), run) ||
-		    std::memcmp(run, want.data(), want.size()) != 0)
+		if (!well_formed(want) || next(c, span) != step::item || span.length + 1 != want.size() ||
+		    std::memcmp(span.stored, want.data(), want.size()) != 0)
 			return false;
 		if (want.back() == 0) {
 			for (std::size_t k = i + 1; k < items.size(); k++)
@@ -158,10 +154,9 @@ bool holds(const Database &db, int t)
 	case object_text_table:
 		return texts_held(table_objects, db.objects, description_of);
 	case movement_table:
-		return read_count(tables[table_movement].count_pos, count) && count == db.locations.size() &&
-		       exits_held(db.locations);
+		return read_count(table_movement, count) && count == db.locations.size() && exits_held(db.locations);
 	case object_start_table:
-		if (!read_count(tables[table_object_starts].count_pos, count))
+		if (!read_count(table_object_starts, count))
 			return false;
 		read.objects.resize(count, Object{{}, 0});
 		if (!read_starts(read.objects))

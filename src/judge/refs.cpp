@@ -26,10 +26,9 @@ game_counts count_items(const std::vector<word_item> &words)
 {
 	game_counts counts;
 	int *const fields[] = {&counts.locations, &counts.objects, &counts.messages};
-	const int positions[] = {tables[table_locations].count_pos, tables[table_objects].count_pos,
-	                         tables[table_messages].count_pos};
+	constexpr table_id counted[] = {table_locations, table_objects, table_messages};
 	for (std::size_t k = 0; k < std::size(fields); k++)
-		if (!fetch_byte(positions[k], *fields[k]))
+		if (!fetch_count(counted[k], *fields[k]))
 			*fields[k] = 0;
 	for (const word_item &w : words) {
 		std::size_t n = static_cast<std::size_t>(w.number);

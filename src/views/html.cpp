@@ -522,7 +522,7 @@ std::array<std::string, 256> location_names()
 {
 	std::array<std::string, 256> names;
 	int count = 0, stopped;
-	if (!fetch_byte(hdr_locations, count))
+	if (!fetch_count(table_locations, count))
 		return names;
 	std::size_t noted = faults.size();
 	quiet_faults = true;
@@ -704,7 +704,7 @@ void put_portable()
 {
 	open_section(section_of(table_portable));
 	int portable;
-	if (fetch_byte(tables[table_portable].address_pos, portable))
+	if (fetch_portable(portable))
 		put("<pre class=\"l\">" + num3(portable) + "\n\n</pre>\n");
 	else
 		fault_here(tables[table_portable].key);

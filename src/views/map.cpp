@@ -107,7 +107,7 @@ void read_objects(std::vector<place> &places)
 {
 	// The count is read before the address, as the other views read them.
 	int count, stopped;
-	if (!fetch_byte(hdr_objects, count)) {
+	if (!fetch_count(table_objects, count)) {
 		note_fault(tables[table_object_starts].key);
 		return;
 	}
@@ -728,7 +728,7 @@ void draw_map(std::string *into, int linked_locations, std::string *note, std::v
 	std::array<const direction *, 256> ways;
 	read_words(words, ways);
 	int count = 0;
-	if (!fetch_byte(hdr_locations, count))
+	if (!fetch_count(table_locations, count))
 		note_fault(tables[table_locations].key);
 	std::vector<place> places(static_cast<std::size_t>(count));
 	std::vector<std::string> names = read_names(table_locations, count);
