@@ -586,6 +586,25 @@ TEST(Build, CompactKeepsTheDocument)
 // Laid out afresh, what is stored once stays so: 400 entries that share
 // one list of 100 conditions, texts that repeat, and entries at successive
 // bytes of one long list, fit as they did.
+// The hash that finds stored items, taken eight bytes a step, is the
+// plain byte-by-byte sum, from either end, whatever the length.
+TEST(Build, ItemHashIsThePlainSum)
+{
+	constexpr std::uint64_t step = 0x100000001b3;
+	for (std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 64, 1001}) {
+		builder::Bytes bytes(n);
+		for (std::size_t k = 0; k < n; k++)
+			bytes[k] = static_cast<std::uint8_t>(k * 37 + 255);
+		std::uint64_t first = 0, last = 0;
+		for (std::size_t k = n; k-- > 0;)
+			first = first * step + bytes[k] + 1;
+		for (std::uint8_t c : bytes)
+			last = last * step + c + 1;
+		EXPECT_EQ(builder::bytes_hash(bytes, false), first) << n;
+		EXPECT_EQ(builder::bytes_hash(bytes, true), last) << n;
+	}
+}
+
 TEST(Build, SharedListsAndTextsFitAfresh)
 {
 	Scratch s;

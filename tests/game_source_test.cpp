@@ -301,9 +301,10 @@ TEST(GameSource, RecordsWhereEachFieldStands)
 	EXPECT_TRUE(at(l.text, 8, 12, 5));
 	EXPECT_EQ(l.last_line, 10);
 	ASSERT_EQ(l.exits.size(), 2u);
-	EXPECT_TRUE(at(l.exits[0].keyword, 9, 2, 4));
-	EXPECT_TRUE(at(l.exits[1].word, 10, 7, 2));
-	EXPECT_TRUE(at(l.exits[1].to, 10, 10, 3));
+	LineCursor lines{&p.places.lines};
+	EXPECT_TRUE(at(exit_fields(lines, l.exits[0]).keyword, 9, 2, 4));
+	EXPECT_TRUE(at(exit_fields(lines, l.exits[1]).word, 10, 7, 2));
+	EXPECT_TRUE(at(exit_fields(lines, l.exits[1]).to, 10, 10, 3));
 	ASSERT_EQ(p.places.objects.size(), 2u);
 	EXPECT_TRUE(at(p.places.objects[0].start, 12, 10, 7));
 	EXPECT_TRUE(at(p.places.objects[1].start, 13, 10, 1));
@@ -313,11 +314,11 @@ TEST(GameSource, RecordsWhereEachFieldStands)
 	EXPECT_TRUE(at(e.noun, 14, 10, 2));
 	EXPECT_EQ(e.last_line, 17);
 	ASSERT_EQ(e.conditions.size(), 1u);
-	EXPECT_TRUE(at(e.conditions[0].code, 15, 5, 2));
-	EXPECT_TRUE(at(e.conditions[0].parameters[1], 15, 10, 3));
+	EXPECT_TRUE(at(token_fields(lines, e.conditions[0]).code, 15, 5, 2));
+	EXPECT_TRUE(at(token_fields(lines, e.conditions[0]).parameters[1], 15, 10, 3));
 	ASSERT_EQ(e.actions.size(), 1u);
-	EXPECT_TRUE(at(e.actions[0].keyword, 17, 2, 2));
-	EXPECT_TRUE(at(e.actions[0].parameters[0], 17, 13, 1));
+	EXPECT_TRUE(at(token_fields(lines, e.actions[0]).keyword, 17, 2, 2));
+	EXPECT_TRUE(at(token_fields(lines, e.actions[0]).parameters[0], 17, 13, 1));
 	EXPECT_EQ(p.db.statuses[0].actions, (Bytes{18, 7}));
 	ASSERT_EQ(p.places.actions.size(), 1u);
 	EXPECT_TRUE(at(p.places.actions[0].verb, 18, 8, 5));
@@ -325,6 +326,39 @@ TEST(GameSource, RecordsWhereEachFieldStands)
 	ASSERT_EQ(p.errors.size(), std::size(errors));
 	for (std::size_t k = 0; k < std::size(errors); k++)
 		EXPECT_EQ(std::pair(p.errors[k].line, p.errors[k].column), errors[k]) << p.errors[k].text;
+}
+
+// The fields of exit and code lines are read off their lines when asked
+// for: far down a long source, past lines of every ending, in any order.
+TEST(GameSource, FindsTheFieldsOfLinesFarDown)
+{
+	std::string source = "word GO 1\nword * 255\nlocation 0 A hut.\n";
+	const char *ends[] = {"\n", "\r\n", "\r"};
+	for (int k = 0; k < 700; k++)
+		source += std::string("# ") + std::to_string(k) + ends[k % 3];
+	source += "  exit GO 0\r  exit\t=1 @hut # far\nstatus * GO\n   if AT 0\r\n do  GOTO \t@hut\n";
+	source.replace(source.find("location 0"), 10, "location 0 @hut");
+	ParsedSource p = parse_source(source);
+	ASSERT_TRUE(p.errors.empty()) << p.errors[0].text;
+	const std::vector<ExitPlace> &exits = p.places.locations[0].exits;
+	const std::vector<TokenPlace> &tokens = p.places.statuses[0].conditions;
+	ASSERT_EQ(exits.size(), 2u);
+	ASSERT_EQ(tokens.size(), 1u);
+	ASSERT_EQ(p.places.statuses[0].actions.size(), 1u);
+	LineCursor lines{&p.places.lines};
+	TokenFields goto_line = token_fields(lines, p.places.statuses[0].actions[0]);
+	EXPECT_TRUE(at(goto_line.keyword, 708, 2, 2));
+	EXPECT_TRUE(at(goto_line.code, 708, 6, 4));
+	EXPECT_TRUE(at(goto_line.parameters[0], 708, 12, 4));
+	EXPECT_TRUE(at(goto_line.parameters[1], 0, 0, 0));
+	ExitFields far = exit_fields(lines, exits[1]);
+	EXPECT_TRUE(at(far.word, 705, 8, 2));
+	EXPECT_TRUE(at(far.to, 705, 11, 4));
+	EXPECT_TRUE(at(exit_fields(lines, exits[0]).keyword, 704, 3, 4));
+	EXPECT_TRUE(at(token_fields(lines, tokens[0]).parameters[0], 707, 10, 1));
+	LineCursor fresh{&p.places.lines};
+	EXPECT_TRUE(at(exit_fields(fresh, ExitPlace{1}).keyword, 1, 1, 4));
+	EXPECT_TRUE(at(exit_fields(fresh, ExitPlace{709}).keyword, 0, 0, 0));
 }
 
 }

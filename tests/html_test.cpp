@@ -243,7 +243,10 @@ json page_check(const Scratch &s, const std::string &page)
 // than the window, so the page scrolls only up and down; the map's texts
 // stand at least 10 pixels high; a text that the listing breaks inside a
 // word reads whole; every entry that uses an item is named by its verb
-// and noun. For the sample, and a game laid out like a map of 53 rooms.
+// and noun; the map's frame opens on location 0, and the scaled view of
+// the whole map above it links each location once. For the sample, and
+// games laid out like a map of 53 and of 255 rooms, whose location 0 lies
+// far from the map's top left.
 TEST(Html, ReadsOnAPhoneAndAWideScreen)
 {
 	if (!page_check_installed()) {
@@ -254,8 +257,14 @@ TEST(Html, ReadsOnAPhoneAndAWideScreen)
 	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
 	Result sample = run_morvel(s, {"--html", "EDT80.EXE"});
 	Page rooms = page_image(s, lay_out(map_game::game(53), edt80));
-	for (const auto &[name, page] : {std::pair<const char *, const std::string &>{"sample", sample.out},
-	                                 std::pair<const char *, const std::string &>{"53 rooms", rooms.run.out}}) {
+	std::string many = page_image(s, lay_out(map_game::game(255, 16), edt80)).run.out;
+	struct Shown {
+		const char *name;
+		const std::string &page;
+		int locations;
+	};
+	for (const auto &[name, page, locations] : {Shown{"sample", sample.out, 6}, Shown{"53 rooms", rooms.run.out, 53},
+	                                            Shown{"255 rooms", many, 255}}) {
 		SCOPED_TRACE(name);
 		std::ofstream(s.path("shown.html"), std::ios::binary) << page;
 		json found = page_check(s, s.path("shown.html"));
@@ -272,6 +281,12 @@ TEST(Html, ReadsOnAPhoneAndAWideScreen)
 			EXPECT_LE(at["frame"]["left"].get<double>(), 17.0);
 			EXPECT_GE(at["frame"]["right"].get<double>(), inner - 17.0 - 16.0);
 			EXPECT_LE(at["frame"]["right"].get<double>(), inner);
+			EXPECT_TRUE(at["start"].get<bool>()) << "location 0 is out of the frame's view";
+			std::vector<std::string> links = at["overview"]["links"], each;
+			for (int n = 0; n < locations; n++)
+				each.push_back("#l" + std::to_string(n));
+			EXPECT_EQ(links, each);
+			EXPECT_GT(at["overview"]["height"].get<double>(), 40.0);
 			// Every section leads back to the contents, no link to itself,
 			// and prose keeps to a measure people read.
 			EXPECT_EQ(at["sections"]["back"], at["sections"]["count"]);
@@ -332,7 +347,7 @@ TEST(Html, HostileTextsStayText)
 		EXPECT_EQ(page["handlers"], json::array());
 		for (const char *tag : {"script", "img", "b", "style"})
 			EXPECT_EQ(page["tags"].value(tag, 0), tag == std::string("style") ? 1 : 0) << tag;
-		EXPECT_EQ(page["tags"].value("svg", 0), 1);
+		EXPECT_EQ(page["tags"].value("svg", 0), 2) << "the map and the view of the whole of it";
 		std::string texts = page["texts"];
 		for (const std::string &t : {script, image, style, std::string("\"><svg onload=alert(1)>"),
 		                             std::string("</pre></div></section><p id=\"m0\">")})
@@ -447,6 +462,26 @@ TEST(Html, UsedByListsStopAtAHundred)
 	                      "<a href=\"#p0\">start of object 0</a>, <a href=\"#t0\">status 0 (UP #7)</a>.");
 	EXPECT_EQ(uses("o0"), "<p class=\"uses\">Used by <a href=\"#t0\">status 0 (UP #7)</a>.");
 	EXPECT_NE(p.run.out.find("<a href=\"#w2\">UP</a>   "), std::string::npos);
+}
+
+// The movement table names a destination as the map does, at most five
+// lines of a title: a damaged one runs for kilobytes, and thousands of
+// exits can name it.
+TEST(Html, MovementNamesALongTitleAsTheMapDoes)
+{
+	Database db;
+	db.vocabulary = {{"NORT", 1}, {"*END", 255}};
+	std::string tower;
+	for (int k = 0; k < 400; k++)
+		tower += "Tower ";
+	db.locations = {{text("Hut"), {{1, 1}}}, {inverse(tower), {}}};
+	Scratch s;
+	Page p = page_image(s, lay_out(db, edt80));
+	EXPECT_EQ(p.run.status, 0) << p.run.err;
+	std::string line = "NORT to   1 Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower "
+	                   "Tower Tower Tower Tower Tower Tow...\n";
+	EXPECT_NE(p.parsed["sections"].value("movement", std::string()).find(line), std::string::npos)
+	    << p.parsed["sections"].value("movement", std::string());
 }
 
 // A damaged table keeps what was read before the fault, shows the fault

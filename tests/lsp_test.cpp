@@ -213,6 +213,17 @@ TEST_F(Opened, HoverTellsWhatANumberOrWordNames)
 	EXPECT_EQ(ask("textDocument/hover", 40, 0), nullptr);    // past the end
 }
 
+// A word's synonyms are written as the source writes them: a word of
+// blanks as "\x20", not as nothing.
+TEST(LspHover, SpellsWordsAsTheSourceDoes)
+{
+	lsp_client c;
+	c.initialize();
+	open(c, "word \\x20 5\nword \\\\\\xff 5\nword * 255\nlocation 0 Here.\n  exit =5 0\n");
+	json h = c.request("textDocument/hover", at(uri, 4, 8));
+	EXPECT_EQ(h["result"]["contents"]["value"], "word 5: \\x20, \\\\\\xff") << h;
+}
+
 TEST_F(Opened, DefinitionLeadsToTheLineOfTheItem)
 {
 	EXPECT_EQ(ask("textDocument/definition", 15, 13), location(6, 0, 7));

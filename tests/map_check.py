@@ -9,7 +9,8 @@ one JSON object, what the tests judge:
              by newlines as dot drew them
   tangles    pairs of lines that cross each other
   shared     pairs of lines that run along one lane track together
-  strays     labels that stand nearer another line than their own
+  strays     labels, those at a two-way line's ends too, that stand nearer
+             another line than their own
   lines      every edge: tail, head, label, and the node centres of its ends
 
 A line is followed along its Bezier pieces; a box or a label is taken a
@@ -82,14 +83,15 @@ def label_box(edge):
 
 
 def corners(edge):
-    """The line's corners, from the tail to the arrow's tip: the map draws
-    straight pieces, each a Bezier whose inner points lie on it."""
+    """The line's corners, from the tail, or the tip of the arrow at its
+    tail ("s,"), to the arrow's tip ("e,"): the map draws straight pieces,
+    each a Bezier whose inner points lie on it."""
     parts = edge.get("pos", "").split()
-    if not parts or not parts[0].startswith("e,"):
+    ends = {q[0]: tuple(float(v) for v in q[2:].split(",")) for q in parts if q[:2] in ("s,", "e,")}
+    p = [tuple(float(v) for v in q.split(",")) for q in parts if q[:2] not in ("s,", "e,")]
+    if "e" not in ends or not p:
         return []
-    tip = tuple(float(v) for v in parts[0][2:].split(","))
-    p = [tuple(float(v) for v in q.split(",")) for q in parts[1:]]
-    return p[0::3] + [tip]
+    return ([ends["s"]] if "s" in ends else []) + p[0::3] + [ends["e"]]
 
 
 def segments(points):
@@ -160,16 +162,17 @@ def between_lines(doc):
                     shared.add(key)
     strays = []
     for i, e in enumerate(edges):
-        if "lp" not in e:
-            continue
-        c = tuple(float(v) for v in e["lp"].split(","))
-        own = min((distance(c, s) for s in segments(corners(e))), default=0)
-        near = set()
-        for x in range(int(c[0] // 64) - 1, int(c[0] // 64) + 2):
-            for y in range(int(c[1] // 64) - 1, int(c[1] // 64) + 2):
-                near.update(grid.get((x, y), []))
-        if any(pieces[k][0] != i and distance(c, pieces[k][1]) < own for k in near):
-            strays.append(e.get("label", ""))
+        for place, text in (("lp", "label"), ("tail_lp", "taillabel"), ("head_lp", "headlabel")):
+            if place not in e:
+                continue
+            c = tuple(float(v) for v in e[place].split(","))
+            own = min((distance(c, s) for s in segments(corners(e))), default=0)
+            near = set()
+            for x in range(int(c[0] // 64) - 1, int(c[0] // 64) + 2):
+                for y in range(int(c[1] // 64) - 1, int(c[1] // 64) + 2):
+                    near.update(grid.get((x, y), []))
+            if any(pieces[k][0] != i and distance(c, pieces[k][1]) < own for k in near):
+                strays.append(e.get(text, ""))
     name = lambda i: f"{edges[i]['tail']}->{edges[i]['head']}"
     return ([f"{name(i)} x {name(j)}" for i, j in sorted(tangles)],
             [f"{name(i)} = {name(j)}" for i, j in sorted(shared)], strays)

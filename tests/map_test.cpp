@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "../bench/map_game.h"
 #include "../fuzz/seed.h"
@@ -48,7 +49,7 @@ std::string dot_complaints(const std::string &graph)
 // false alarms in <regex> when it optimizes.
 std::string without_placing(std::string line)
 {
-	for (const char *start : {", pos=\"", ", lp=\"", ", width=", ", height=", ", tailport=", ", headport="}) {
+	for (const char *start : {", pos=\"", ", lp=\"", ", tail_lp=\"", ", head_lp=\"", ", width=", ", height=", ", tailport=", ", headport="}) {
 		std::size_t at = line.find(start);
 		if (at == std::string::npos)
 			continue;
@@ -109,7 +110,7 @@ TEST(Map, DrawsLocationsAndExits)
 		{"no locations", rooms({}), ""},
 		{"exits to missing locations",
 		 rooms({{text("Hut"), {{1, 1}, {2, 9}, {1, 255}}}, {text("Yard"), {}}}),
-		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
 		 "\tL1 [label=\"1 Yard\"];\n"
 		 "\tL9 [label=\"9 missing\"" + missing_style +
 		 "\tL255 [label=\"255 missing\"" + missing_style +
@@ -118,16 +119,18 @@ TEST(Map, DrawsLocationsAndExits)
 		 "\tL0 -> L255 [label=\"NORT\"];\n"},
 		{"locations without exits or unreached, a loop",
 		 rooms({{text("Hut"), {}}, {text("Yard"), {{5, 0}, {5, 1}}}, {text("Pit"), {}}}),
-		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
 		 "\tL1 [label=\"1 Yard\"];\n"
 		 "\tL2 [label=\"2 Pit\"];\n"
-		 "\tL1 -> L0 [label=\"UP\"];\n"
+		 "\tC1 [label=<<I>UP to 0 Hut</I>>, shape=plaintext, fontcolor=gray25];\n"
+		 "\tS1_0 [label=\"UP: 0 Hut\", fontsize=8, color=gray50];\n"
+		 "\tL1 -> S1_0 [label=\"UP\"];\n"
 		 "\tL1 -> L1 [label=\"UP\"];\n"},
 		{"word numbers without a word", rooms({{text("Hut"), {{7, 0}, {8, 0}}}}),
-		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
 		 "\tL0 -> L0 [label=\"#7\\n#8\"];\n"},
 		{"quotes, backslashes, braces, control and high characters", escaping,
-		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}^G!\"];\n"
+		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}^G!\", penwidth=2];\n"
 		 "\tL1 [label=<1 A\\\\N \\\\G<BR/><FONT POINT-SIZE=\"8\">Lamp\\\\L&#93;</FONT>>];\n"
 		 "\tL0 -> L0 [label=\"\\\"\\\\\xc3\xa9}\"];\n"},
 		{"inverse stretch, or first words",
@@ -137,14 +140,14 @@ TEST(Map, DrawsLocationsAndExits)
 		        {text("Supercalifragilisticexpialidocious"), {}},
 		        {text("  Dark\r\ncellar,\tdamp "), {}},
 		        {text(""), {}}}),
-		 "\tL0 [label=\"0 Old Mill\"];\n"
+		 "\tL0 [label=\"0 Old Mill\", penwidth=2];\n"
 		 "\tL1 [label=\"1 A Mill by a stream.\"];\n"
 		 "\tL2 [label=\"2 You are standing in a\"];\n"
 		 "\tL3 [label=\"3 Supercalifragilisticexpi\"];\n"
 		 "\tL4 [label=\"4 Dark cellar, damp\"];\n"
 		 "\tL5 [label=\"5\"];\n"},
 		{"moves that actions make", moves,
-		 "\tL0 [label=\"0 Hut\"];\n"
+		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
 		 "\tL1 [label=\"1 Yard\"];\n"
 		 "\tL9 [label=\"9 missing\"" + missing_style +
 		 "\tL200 [label=\"200 missing\"" + missing_style +
@@ -158,9 +161,9 @@ TEST(Map, DrawsLocationsAndExits)
 			 db.objects = {{text("]"), 0}, {text("[x]"), 0}};
 			 return db;
 		 }(),
-		 "\tL0 [label=<0 &#93;<BR/><FONT POINT-SIZE=\"8\">&#93;<BR/>[x&#93;</FONT>>];\n"},
+		 "\tL0 [label=<0 &#93;<BR/><FONT POINT-SIZE=\"8\">&#93;<BR/>[x&#93;</FONT>>, penwidth=2];\n"},
 		{"objects under the location they start at", objects,
-		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Mat</FONT>>];\n"
+		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Mat</FONT>>, penwidth=2];\n"
 		 "\tL1 [label=<1 Yard<BR/><FONT POINT-SIZE=\"8\">"
 		 "A &lt;big&gt; &amp; &quot;bold&quot; key<BR/>Rope</FONT>>];\n"},
 	};
@@ -184,7 +187,7 @@ TEST(Map, EntriesSharingTheirListsEachDrawTheirMove)
 	put_word(image, header::action_table, address(edt80, table));
 	Result r = map_image(image);
 	EXPECT_EQ((Result{statements(r.out), r.err, r.status}),
-	          (Result{"\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n"
+	          (Result{"\tL0 [label=\"0 Hut\", penwidth=2];\n\tL1 [label=\"1 Yard\"];\n"
 	                  "\tL1 -> L0 [label=\"NORT SOUT\\nSOUT UP\", style=dotted];\n", "", 0}));
 }
 
@@ -210,7 +213,7 @@ TEST(Map, SalvagesDamagedTables)
 	Database db = rooms({{text("Hut"), {{2, 1}}}, {text("Yard"), {}}});
 	db.objects = {{text("Lamp"), 0}, {text("Coin"), 254}};
 	db.actions = {{7, 1, {0, 3}, {16, 3}}};
-	const std::string both_nodes = "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>];\n"
+	const std::string both_nodes = "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>, penwidth=2];\n"
 	                               "\tL1 [label=\"1 Yard\"];\n";
 	const std::string south = "\tL0 -> L1 [label=\"SOUT\"];\n";
 	const Damaged cases[] = {
@@ -225,18 +228,20 @@ TEST(Map, SalvagesDamagedTables)
 		 both_nodes, "movement", beyond_at},
 		{"second location description outside the image",
 		 [](Bytes &image) { put_word(image, image_offset(image, header::location_texts) + 2, beyond); },
-		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>];\n"
+		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>, penwidth=2];\n"
 		 "\tL1 [label=\"1\"];\n" + south, "locations", beyond_at},
 		{"vocabulary running past the image",
 		 [](Bytes &image) { put_word(image, header::vocabulary, address(edt80, image.size() - 3)); },
-		 both_nodes + "\tL0 -> L1 [label=\"#2\"];\n", "vocabulary", -1},
+		 both_nodes + "\tC1 [label=<<I>#2 from 0 Hut</I>>, shape=plaintext, fontcolor=gray25];\n"
+		 "\tS0_1 [label=\"#2: 1 Yard\", fontsize=8, color=gray50];\n\tL0 -> S0_1 [label=\"#2\"];\n",
+		 "vocabulary", -1},
 		{"description of an object at a location outside the image",
 		 [](Bytes &image) { put_word(image, image_offset(image, header::object_texts), beyond); },
-		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">object 0</FONT>>];\n"
+		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">object 0</FONT>>, penwidth=2];\n"
 		 "\tL1 [label=\"1 Yard\"];\n" + south, "objects", beyond_at},
 		{"object start table outside the image",
 		 [](Bytes &image) { put_word(image, header::object_starts, beyond); },
-		 "\tL0 [label=\"0 Hut\"];\n\tL1 [label=\"1 Yard\"];\n" + south, "object_starts", beyond_at},
+		 "\tL0 [label=\"0 Hut\", penwidth=2];\n\tL1 [label=\"1 Yard\"];\n" + south, "object_starts", beyond_at},
 		{"second entry's lists outside the image, after a move",
 		 [](Bytes &image) {
 			 std::size_t list = append(image, {0, 0, 255, 17, 1, 255});
@@ -519,7 +524,9 @@ TEST(Map, OneWayAndContradictingExitsMoveNoBox)
 
 // Parts that no exit joins, a lone location among them, each laid out on
 // its own and set side by side from the left, their tops in one row. A
-// location that only a move reaches (AT 4, GOTO 7) stands by the move's start.
+// location that only a move reaches (AT 4, GOTO 7) stands by the move's
+// start; one that a word of no direction reaches (ENTE) is a level of its
+// own, under its caption.
 TEST(Map, SeparatePartsStandSideBySide)
 {
 	Database db = compass({{text("West end"), {{3, 1}}},
@@ -537,8 +544,11 @@ TEST(Map, SeparatePartsStandSideBySide)
 	Drawing d = drawing(r.out);
 	expect_apart(d);
 	expect_compass(d, true);
-	for (int top : {1, 3, 4, 5, 6, 7})
+	for (int top : {1, 3, 4, 5, 7})
 		EXPECT_EQ(box(d, top).y, box(d, 0).y) << top;
+	EXPECT_EQ(d.boxes.at("C6").y, box(d, 0).y);
+	EXPECT_EQ(d.boxes.at("C6").x, box(d, 6).x);
+	EXPECT_LT(box(d, 6).y, box(d, 5).y);
 	EXPECT_LT(box(d, 2).y, box(d, 3).y);
 	EXPECT_EQ(box(d, 2).x, box(d, 3).x);
 	EXPECT_LT(box(d, 1).x, box(d, 2).x);
@@ -834,8 +844,9 @@ bool has_line(std::string label, const std::string &word, char between)
 // with one contradicting exit and generated games with holes, diagonals,
 // rooms up and down, one-way exits to far rooms and synonyms: the exits
 // that agree both ways point their way, every line runs at most three
-// cells, crossings are few, and every exit is found in the DOT as a line
-// one way, a two-way line or a stub.
+// cells, crossings are few, no two lines share a lane's track, every label
+// stands nearer its own line than any other, and every exit is found in
+// the DOT as a line one way, a two-way line or a stub.
 TEST(Map, GeographyAtAnySize)
 {
 	struct Case {
@@ -861,6 +872,8 @@ TEST(Map, GeographyAtAnySize)
 		EXPECT_EQ(found["overlaps"], nlohmann::json::array());
 		std::vector<Passage> exits = passages_of(c.db);
 		EXPECT_LE(found["tangles"].size() * 10, std::max<std::size_t>(exits.size(), 10)) << found["tangles"];
+		EXPECT_EQ(found["shared"], nlohmann::json::array());
+		EXPECT_EQ(found["strays"], nlohmann::json::array());
 		// Columns and rows of the grid, by the centres of the boxes.
 		std::set<double> xs, ys;
 		std::map<std::string, std::pair<double, double>> at;
@@ -914,6 +927,52 @@ TEST(Map, GeographyAtAnySize)
 	}
 }
 
+// Up and down, and words of no direction, lead to levels of their own:
+// each laid out as a block beside the first, under a caption naming the
+// way there, every exit between levels a stub; a way up or down between
+// boxes that a compass exit joins rides on its line as one more word.
+TEST(Map, UpAndDownLeadToLevelsOfTheirOwn)
+{
+	Database db = compass({{text("Hall"), {{1, 1}, {9, 2}}},
+	                       {text("Porch"), {{2, 0}, {10, 0}}},
+	                       {text("Attic"), {{3, 3}, {10, 0}}},
+	                       {text("Loft"), {{4, 2}, {10, 4}}},
+	                       {text("Cellar"), {}}});
+	db.vocabulary.insert(db.vocabulary.begin(), {{"UP  ", 9}, {"DOWN", 10}});
+	Result r = map(db);
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(dot_complaints(r.out), "");
+	EXPECT_EQ(statements(r.out),
+	          "\tL0 [label=\"0 Hall\", penwidth=2];\n"
+	          "\tL1 [label=\"1 Porch\"];\n"
+	          "\tL2 [label=\"2 Attic\"];\n"
+	          "\tL3 [label=\"3 Loft\"];\n"
+	          "\tL4 [label=\"4 Cellar\"];\n"
+	          "\tC2 [label=<<I>UP from 0 Hall</I>>, shape=plaintext, fontcolor=gray25];\n"
+	          "\tC4 [label=<<I>DOWN from 3 Loft</I>>, shape=plaintext, fontcolor=gray25];\n"
+	          "\tS0_2 [label=\"UP: 2 Attic\", fontsize=8, color=gray50];\n"
+	          "\tS2_0 [label=\"DOWN: 0 Hall\", fontsize=8, color=gray50];\n"
+	          "\tS3_4 [label=\"DOWN: 4 Cellar\", fontsize=8, color=gray50];\n"
+	          "\tL0 -> L1 [dir=both, taillabel=\"NORT\", headlabel=\"SOUT\\nDOWN\"];\n"
+	          "\tL0 -> S0_2 [label=\"UP\"];\n"
+	          "\tL2 -> L3 [dir=both, taillabel=\"EAST\", headlabel=\"WEST\"];\n"
+	          "\tL2 -> S2_0 [label=\"DOWN\"];\n"
+	          "\tL3 -> S3_4 [label=\"DOWN\"];\n");
+	Drawing d = drawing(r.out);
+	expect_apart(d);
+	expect_compass(d, true);
+	// The levels stand side by side, each caption above its block's left.
+	EXPECT_LT(box(d, 0).x, box(d, 2).x);
+	EXPECT_LT(box(d, 3).x, box(d, 4).x);
+	for (auto [caption, level] : {std::pair{"C2", 2}, std::pair{"C4", 4}}) {
+		EXPECT_EQ(d.boxes.at(caption).x, box(d, level).x) << caption;
+		EXPECT_GT(d.boxes.at(caption).y, box(d, level).y) << caption;
+	}
+	nlohmann::json found = judged(r.out);
+	EXPECT_EQ(found["crossings"], nlohmann::json::array());
+	EXPECT_EQ(found["overlaps"], nlohmann::json::array());
+}
+
 // A title longer than a line wraps onto more, never cut, and the box
 // grows to hold it; a text without one keeps its first words.
 TEST(Map, LongTitlesWrap)
@@ -921,7 +980,7 @@ TEST(Map, LongTitlesWrap)
 	Result r = map(compass({{inverse("Secret Crypt beneath the Old Chapel of Saint Ives") + text(". Dark."), {{1, 1}}},
 	                        {text("A long corridor that runs on and on"), {}}}));
 	ASSERT_EQ(r.status, 0) << r.err;
-	EXPECT_NE(statements(r.out).find("\tL0 [label=\"0 Secret Crypt beneath the\\nOld Chapel of Saint Ives\"];\n"
+	EXPECT_NE(statements(r.out).find("\tL0 [label=\"0 Secret Crypt beneath the\\nOld Chapel of Saint Ives\", penwidth=2];\n"
 	                                 "\tL1 [label=\"1 A long corridor that\"];\n"),
 	          std::string::npos)
 	    << r.out;
@@ -945,11 +1004,29 @@ TEST(Map, SampleMatchesGolden)
 	Drawing d = drawing(r.out);
 	expect_apart(d);
 	expect_compass(d, true);
-	// The lamp room is up from the lighthouse, the cellar down from the cottage.
-	EXPECT_EQ(box(d, 4).x, box(d, 3).x);
-	EXPECT_GT(box(d, 4).y, box(d, 3).y);
-	EXPECT_EQ(box(d, 5).x, box(d, 2).x);
-	EXPECT_LT(box(d, 5).y, box(d, 2).y);
+	// The lamp room, up from the lighthouse, and the cellar, down from the
+	// cottage, each on a level of its own beside the island's, under a
+	// caption that names the way there, and each way between levels a stub
+	// at both ends; the jetty's UP to the cliff path rides on its NORT.
+	for (auto [level, caption, from, up, down] : {std::tuple{4, "UP from 3 Lighthouse", 3, "UP", "DOWN"},
+	                                              std::tuple{5, "DOWN from 2 Cottage", 2, "DOWN", "UP"}}) {
+		SCOPED_TRACE(caption);
+		const Box &c = d.boxes.at("C" + std::to_string(level));
+		EXPECT_EQ(c.x, box(d, level).x);
+		EXPECT_GT(c.y, box(d, level).y);
+		for (int n = 0; n < 4; n++)
+			EXPECT_GT(box(d, level).x - box(d, level).width / 2, box(d, n).x + box(d, n).width / 2) << n;
+		std::string there = "S" + std::to_string(from) + "_" + std::to_string(level);
+		std::string back = "S" + std::to_string(level) + "_" + std::to_string(from);
+		EXPECT_TRUE(std::any_of(d.lines.begin(), d.lines.end(), [&](const Line &l) {
+			return l.tail == "L" + std::to_string(from) && l.head == there && l.label == up;
+		}));
+		EXPECT_TRUE(std::any_of(d.lines.begin(), d.lines.end(), [&](const Line &l) {
+			return l.tail == "L" + std::to_string(level) && l.head == back && l.label == down;
+		}));
+	}
+	EXPECT_NE(r.out.find("\tC4 [label=<<I>UP from 3 Lighthouse</I>>"), std::string::npos);
+	EXPECT_NE(r.out.find("\tL0 -> L1 [dir=both, taillabel=\"NORT\\nUP\", headlabel=\"SOUT\\nDOWN\""), std::string::npos);
 }
 
 }

@@ -237,7 +237,7 @@ std::map<int, std::string> items_by_line(const ParsedSource &p)
 	for (std::size_t n = 0; n < p.places.locations.size(); n++) {
 		items[p.places.locations[n].keyword.line] = "locations:" + std::to_string(n);
 		for (const ExitPlace &x : p.places.locations[n].exits)
-			items[x.keyword.line] = "movement:" + std::to_string(n);
+			items[x.line] = "movement:" + std::to_string(n);
 	}
 	for (std::size_t n = 0; n < p.places.objects.size(); n++)
 		items[p.places.objects[n].keyword.line] = "object_starts:" + std::to_string(n);
@@ -250,7 +250,7 @@ std::map<int, std::string> items_by_line(const ParsedSource &p)
 			items[e.keyword.line] = table + std::to_string(n);
 			for (const std::vector<TokenPlace> *list : {&e.conditions, &e.actions})
 				for (const TokenPlace &t : *list)
-					items[t.keyword.line] = table + std::to_string(n);
+					items[t.line] = table + std::to_string(n);
 		}
 	return items;
 }

@@ -11,12 +11,6 @@
 
 namespace {
 
-void print_portable()
-{
-	out_num(read_byte(hdr_portable));
-	out_str("\n\n");
-}
-
 void list_database(const char *path)
 {
 	open_database(path);

@@ -140,25 +140,25 @@ const char *const color[16] = {
 };
 
 namespace {
-// Start bytes 252 to 254 are states; any other value is a location.
-struct start_text {
-	int value;
-	const char *text;
-};
-
-constexpr start_text start_states[] = {
-	{252, "not created"},
-	{253, "worn"},
-	{254, "carried"},
-};
+const start_row *start_row_of(int start)
+{
+	for (const start_row &s : start_states)
+		if (s.value == start)
+			return &s;
+	return nullptr;
+}
 }
 
 const char *start_state(int start)
 {
-	for (const start_text &s : start_states)
-		if (s.value == start)
-			return s.text;
-	return nullptr;
+	const start_row *s = start_row_of(start);
+	return s != nullptr ? s->state : nullptr;
+}
+
+const char *start_word(int start)
+{
+	const start_row *s = start_row_of(start);
+	return s != nullptr ? s->word : nullptr;
 }
 
 const char *color_name(int value)

@@ -36,9 +36,26 @@ param_kind parameter_kind(const token_entry *row, int p);
 // The two kinds of list, conditions then actions, by the base of their rows.
 constexpr int list_bases[] = {condition_base, action_base};
 
+// An object's start bytes 252 to 254 are states, any other a location:
+// each state as the listing names it and as the game language writes it,
+// the usual first.
+struct start_row {
+	int value;
+	const char *state;
+	const char *word;
+};
+
+inline constexpr start_row start_states[] = {
+	{254, "carried",     "carried"},
+	{253, "worn",        "worn"},
+	{252, "not created", "not-created"},
+};
+
 // "not created", "worn" or "carried" for start bytes 252 to 254; null for
 // any other byte, which is a location.
 const char *start_state(int start);
+// The same in the game language: "not-created", "worn" or "carried".
+const char *start_word(int start);
 
 // The colour's name, or null for a number past the sixteen of the text mode.
 const char *color_name(int value);

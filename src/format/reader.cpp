@@ -2,6 +2,7 @@
 // decoding steps, but a fault is handed back instead of ending the run.
 #include "reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
@@ -58,6 +59,9 @@ void append_utf8(std::string &out, int byte)
 	out.push_back(static_cast<char>(0x80 | (byte & 0x3f)));
 }
 
+namespace {
+
+// Both return false, with fault_at set, for a read outside the image.
 bool fetch_byte(offset_t pos, int &value)
 {
 	if (pos < 0 || pos >= image_size()) {
@@ -78,6 +82,27 @@ bool fetch_word(offset_t pos, int &value)
 	int first = bytes[pos], second = bytes[pos + 1];
 	value = bit_order == 0 ? first | second << 8 : first << 8 | second;
 	return true;
+}
+
+}
+
+bool fetch_table_at(table_id t, offset_t &at)
+{
+	int address;
+	if (!fetch_word(tables[t].address_pos, address))
+		return false;
+	at = address - image_address();
+	return true;
+}
+
+bool fetch_count(table_id t, int &count)
+{
+	return fetch_byte(tables[t].count_pos, count);
+}
+
+bool fetch_portable(int &count)
+{
+	return fetch_byte(tables[table_portable].address_pos, count);
 }
 
 bool fetch_vocabulary(std::vector<word_item> &words)
@@ -125,6 +150,8 @@ inline void add_inverse(std::vector<std::pair<std::int64_t, std::int64_t>> &runs
 // the text (a stored 0 or an end mark) and for inverse characters, then
 // one at a time near the image's end. A text that runs to the image's end
 // keeps every byte up to it, so that a view can still show what there is.
+namespace {
+
 bool fetch_text_start(int pointer_pos, int i, offset_t &start)
 {
 	int table, address;
@@ -132,14 +159,6 @@ bool fetch_text_start(int pointer_pos, int i, offset_t &start)
 		return false;
 	start = address - image_address();
 	return true;
-}
-
-bool fetch_text_span(int pointer_pos, int i, text_span &t)
-{
-	offset_t start;
-	t.length = 0;
-	t.inverse.clear();
-	return fetch_text_start(pointer_pos, i, start) && fetch_text_at(start, t);
 }
 
 bool fetch_text_at(offset_t start, text_span &t)
@@ -187,17 +206,10 @@ bool fetch_text_at(offset_t start, text_span &t)
 	return true;
 }
 
-// The span decoded, sixteen characters at a time. The inverse runs move
-// between the two and back, so that their room is kept from call to call.
-bool fetch_text(int pointer_pos, int i, text_item &t)
-{
-	text_span span;
-	span.inverse = std::move(t.inverse);
-	bool whole = fetch_text_span(pointer_pos, i, span);
-	decode_text(span, whole, t);
-	return whole;
 }
 
+// The span decoded, sixteen characters at a time. The inverse runs move
+// between the two, so that their room is kept from call to call.
 void decode_text(text_span &span, bool whole, text_item &t)
 {
 	t.inverse.swap(span.inverse);
@@ -215,6 +227,15 @@ void decode_text(text_span &span, bool whole, text_item &t)
 		t.end = span.end;
 }
 
+void read_exits(const exit_span &list, std::vector<exit_item> &exits)
+{
+	exits.resize(list.count);
+	for (std::size_t k = 0; k < list.count; k++)
+		exits[k] = {list.pairs[2 * k], list.pairs[2 * k + 1]};
+}
+
+namespace {
+
 bool fetch_exits_start(int j, offset_t &r)
 {
 	int table, first;
@@ -229,26 +250,10 @@ bool fetch_movement_start(offset_t &r)
 	return fetch_exits_start(0, r);
 }
 
-bool fetch_exits(offset_t &r, std::vector<exit_item> &exits)
-{
-	exits.clear();
-	for (offset_t p = r;; p += 2) {
-		exit_item x;
-		if (!fetch_byte(p, x.word))
-			return false;
-		if (x.word == list_end) {
-			r = p + 1;
-			return true;
-		}
-		if (!fetch_byte(p + 1, x.to))
-			return false;
-		exits.push_back(x);
-	}
-}
-
 // The end mark is looked for sixteen bytes (eight exits) at a time, in
 // the lanes that hold words, then a pair at a time near the image's end.
-bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count)
+// A list that leaves the image keeps the pairs that lie inside it.
+bool fetch_exit_span(offset_t &r, exit_span &list)
 {
 	offset_t p = r, size = image_size();
 	const std::uint8_t *bytes = image_start();
@@ -261,43 +266,16 @@ bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count
 			}
 		}
 	}
-	for (;; p += 2) {
-		int word, to;
-		if (!fetch_byte(p, word))
-			return false;
-		if (word == list_end) {
-			pairs = bytes + r;
-			count = static_cast<std::size_t>((p - r) / 2);
-			r = p + 1;
-			return true;
-		}
-		if (!fetch_byte(p + 1, to))
-			return false;
-	}
+	int word = 0, to;
+	bool whole;
+	while ((whole = fetch_byte(p, word) && (word == list_end || fetch_byte(p + 1, to))) && word != list_end)
+		p += 2;
+	list.pairs = p > r ? bytes + r : bytes;
+	list.count = static_cast<std::size_t>((p - r) / 2);
+	if (whole)
+		r = p + 1;
+	return whole;
 }
-
-bool fetch_run(offset_t pos, offset_t count, const std::uint8_t *&run)
-{
-	if (pos < 0 || pos >= image_size() || count > image_size() - pos) {
-		fault_at = pos < 0 || pos >= image_size() ? pos : image_size();
-		return false;
-	}
-	run = image_start() + pos;
-	return true;
-}
-
-bool fetch_object_start(int j, offset_t table, int &start)
-{
-	return fetch_byte(table + j, start);
-}
-
-bool fetch_colors(int &text, int &screen, int &border)
-{
-	return fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
-	       fetch_byte(hdr_border_color, border);
-}
-
-namespace {
 
 // The codes a failed read of a list from start got through, each place
 // now known to lead to the fault.
@@ -345,28 +323,8 @@ bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list, st
 	return false;
 }
 
-}
-
-bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends)
-{
-	t = {};
-	ends = false;
-	if (!fetch_byte(address - image_address(), t.code))
-		return false;
-	if (t.code == list_end) {
-		ends = true;
-		address++;
-		return true;
-	}
-	t.row = token_row(t.code, list_bases[list]);
-	int count = t.row != nullptr ? t.row->parameters : 0;
-	for (int p = 0; p < count; p++)
-		if (!fetch_byte(address + 1 + p - image_address(), t.parameters[p]))
-			return false;
-	address += 1 + count;
-	return true;
-}
-
+// The entry at image offset e; done is set at the verb 0 that ends the
+// table. A fault in the entry itself leaves lists_read at -1.
 bool fetch_entry(offset_t e, entry_item &entry, bool &done, lost_places &lost)
 {
 	int conditions;
@@ -393,6 +351,186 @@ bool fetch_entry(offset_t e, entry_item &entry, bool &done, lost_places &lost)
 	if (entry.lists_read < 2)
 		fault_at = entry.lists_fault;
 	return entry.lists_read == 2;
+}
+
+}
+
+bool fetch_colors(int &text, int &screen, int &border)
+{
+	return fetch_byte(hdr_text_color, text) && fetch_byte(hdr_screen_color, screen) &&
+	       fetch_byte(hdr_border_color, border);
+}
+
+bool fetch_colour_values(int (&values)[3], int &k)
+{
+	for (k = 0; k < 3; k++)
+		if (!fetch_byte(colour_fields[k].position, values[k]))
+			return false;
+	return true;
+}
+
+bool open(text_cursor &c)
+{
+	c.opened = true;
+	if (c.count < 0 && !fetch_byte(c.table.count_pos, c.count)) {
+		c.n = 0;
+		c.stop = step::fault;
+	}
+	return c.stop == step::item;
+}
+
+// The table ends at its count, or after a text ended by a stored 0 with
+// n left at that text.
+step next_start(text_cursor &c)
+{
+	if (!c.opened)
+		open(c);
+	if (c.stop != step::item)
+		return c.stop;
+	int i = c.n + 1;
+	if (i >= c.count) {
+		c.n = std::max(c.count, 0);
+		return c.stop = step::end;
+	}
+	c.n = i;
+	if (!fetch_text_start(c.table.pointer_pos, i, c.start))
+		return c.stop = step::fault;
+	return step::item;
+}
+
+step read_text(text_cursor &c, text_span &t)
+{
+	if (!fetch_text_at(c.start, t))
+		return step::lost;
+	if (t.end == text_end::zero)
+		c.stop = step::end;
+	return step::item;
+}
+
+step next(text_cursor &c, text_span &t)
+{
+	step s = next_start(c);
+	return s == step::item ? read_text(c, t) : s;
+}
+
+bool open(exit_cursor &c)
+{
+	c.opened = true;
+	if (!fetch_movement_start(c.r) || (c.count < 0 && !fetch_byte(hdr_locations, c.count))) {
+		c.j = 0;
+		c.stop = step::fault;
+	}
+	return c.stop == step::item;
+}
+
+step next(exit_cursor &c, exit_span &list)
+{
+	if (!c.opened)
+		open(c);
+	if (c.stop != step::item)
+		return c.stop;
+	int j = c.j + 1;
+	if (j >= c.count) {
+		c.j = std::max(c.count, 0);
+		return c.stop = step::end;
+	}
+	c.j = j;
+	if (!c.in_step && !fetch_exits_start(j, c.r))
+		return c.stop = step::fault;
+	if (!fetch_exit_span(c.r, list)) {
+		c.in_step = false;
+		return step::lost;
+	}
+	return step::item;
+}
+
+bool open(start_cursor &c)
+{
+	int address = 0;
+	c.opened = true;
+	if (!fetch_word(hdr_object_starts, address) || (c.count < 0 && !fetch_byte(hdr_objects, c.count))) {
+		c.j = 0;
+		c.stop = step::fault;
+	}
+	c.table = address - image_address();
+	return c.stop == step::item;
+}
+
+step next(start_cursor &c, int &start)
+{
+	if (!c.opened)
+		open(c);
+	if (c.stop != step::item)
+		return c.stop;
+	int j = c.j + 1;
+	if (j >= c.count) {
+		c.j = std::max(c.count, 0);
+		return c.stop = step::end;
+	}
+	c.j = j;
+	if (!fetch_byte(c.table + j, start))
+		return c.stop = step::fault;
+	return step::item;
+}
+
+bool open(entry_cursor &c)
+{
+	int address = 0;
+	c.opened = true;
+	if (!fetch_word(c.table.pointer_pos, address)) {
+		c.n = 0;
+		c.stop = step::fault;
+	}
+	c.e = address - image_address() - 4;
+	return c.stop == step::item;
+}
+
+// n is left at the entry of verb 0 that ends the table.
+step next(entry_cursor &c)
+{
+	if (!c.opened)
+		open(c);
+	if (c.stop != step::item)
+		return c.stop;
+	c.n++;
+	c.e += 4;
+	entry_item &x = c.entry;
+	if (!c.lists) {
+		if (!fetch_byte(c.e, x.verb))
+			return c.stop = step::fault;
+		if (x.verb == 0)
+			return c.stop = step::end;
+		if (!fetch_byte(c.e + 1, x.noun) || !fetch_word(c.e + 2, x.lists))
+			return c.stop = step::fault;
+		return step::item;
+	}
+	bool done;
+	if (!fetch_entry(c.e, x, done, c.lost))
+		return x.lists_read < 0 ? c.stop = step::fault : step::lost;
+	if (done)
+		return c.stop = step::end;
+	return step::item;
+}
+
+step next(list_cursor &c, token_item &t)
+{
+	t = {};
+	if (c.list > 1)
+		return step::end;
+	if (!fetch_byte(c.address - image_address(), t.code))
+		return step::fault;
+	if (t.code == list_end) {
+		c.address++;
+		c.list++;
+		return step::end;
+	}
+	t.row = token_row(t.code, list_bases[c.list]);
+	int count = t.row != nullptr ? t.row->parameters : 0;
+	for (int p = 0; p < count; p++)
+		if (!fetch_byte(c.address + 1 + p - image_address(), t.parameters[p]))
+			return step::fault;
+	c.address += 1 + count;
+	return step::item;
 }
 
 int run_view(const char *path, void (*write)(const char *path))

@@ -1,6 +1,7 @@
-// The views' own reader. Each table is read on its own, item by item, and
-// a read outside the image ends only the table it belongs to: the caller
-// keeps the items completed before it and records the fault once.
+// The views' own reader. Each table is read on its own through a cursor,
+// item by item, and a read outside the image ends only the table it
+// belongs to: the caller keeps the items completed before it and records
+// the fault once. No view reads the image's bytes but through here.
 #pragma once
 
 #include <cstddef>
@@ -72,9 +73,18 @@ auto read_image(const image_bytes &image, Read read)
 	return result;
 }
 
-// Both return false, with fault_at set, for a read outside the image.
-bool fetch_byte(offset_t pos, int &value);
-bool fetch_word(offset_t pos, int &value);
+// The header's fields. Each read here returns false, with fault_at set,
+// for a read outside the image.
+
+// Where the header's address of table t leads, as an image offset; for
+// a table of items, not one whose values stand in the header itself.
+bool fetch_table_at(table_id t, offset_t &at);
+
+// A table's count of items, for a table that has one.
+bool fetch_count(table_id t, int &count);
+
+// The number of objects that can be carried, which stands in the header.
+bool fetch_portable(int &count);
 
 struct word_item {
 	std::uint8_t text[4];       // decoded, all eight bits
@@ -118,28 +128,17 @@ struct text_item {
 	text_end end;
 };
 
-// Text i of a table whose pointers stand at pointer_pos; a text that ends
-// with text_end::zero is the table's last.
-bool fetch_text(int pointer_pos, int i, text_item &t);
-
-// The same text where it stands, for a view that encodes it straight from
-// the image: its stored bytes, length of them up to the byte that ends
-// it, all inside the image. The caller decodes each with text_char.
+// A text where it stands, for a view that encodes it straight from the
+// image: its stored bytes, length of them up to the byte that ends it, all
+// inside the image. The caller decodes each with text_char.
 struct text_span {
 	const std::uint8_t *stored;
 	std::size_t length;
 	std::vector<std::pair<std::int64_t, std::int64_t>> inverse;  // as in text_item
 	text_end end;
 };
-bool fetch_text_span(int pointer_pos, int i, text_span &t);
 
-// The two reads of fetch_text_span: where text i's pointer leads, false
-// when the pointer itself lies outside the image; and the text from an
-// image offset on, false when it leaves the image, keeping what lies inside.
-bool fetch_text_start(int pointer_pos, int i, offset_t &start);
-bool fetch_text_at(offset_t start, text_span &t);
-
-// A text's characters and inverse runs as fetch_text gives them, and its
+// A text's characters and inverse runs as the listing gives them, and its
 // end for a span read whole. The span keeps t's old runs, for their room.
 void decode_text(text_span &span, bool whole, text_item &t);
 
@@ -147,55 +146,148 @@ struct exit_item {
 	int word, to;
 };
 
-// The movement lists follow one another from the first location's
-// pointer: first finds where they start, then each call reads one list
-// and moves r past its end mark. Each location has a pointer of its own
-// too, which the listing does not use: fetch_exits_start reads location
-// j's.
-bool fetch_movement_start(offset_t &r);
-bool fetch_exits_start(int j, offset_t &r);
-bool fetch_exits(offset_t &r, std::vector<exit_item> &exits);
-
-// The same list where it stands: count pairs of bytes, word then
+// A location's exits where they stand: count pairs of bytes, word then
 // destination, from pairs on, all inside the image.
-bool fetch_exit_span(offset_t &r, const std::uint8_t *&pairs, std::size_t &count);
+struct exit_span {
+	const std::uint8_t *pairs;
+	std::size_t count;
+};
 
-bool fetch_object_start(int j, offset_t table, int &start);
+// The same exits, read.
+void read_exits(const exit_span &list, std::vector<exit_item> &exits);
+
+struct token_item {
+	int code;
+	const token_entry *row;     // null for a code that names no row
+	int parameters[2];
+};
+
+struct entry_item {
+	int verb, noun;
+	int lists = -1;             // game address of the condition list; -1 before any is read
+	std::vector<token_item> conditions, actions;
+	int lists_read = 2;         // after a fault: 0, 1 when the conditions read to their end mark; -1 in the head
+	int lists_whole = 2;        // lists_read and the fault's offset for the lists at lists
+	offset_t lists_fault = 0;
+};
+
+// Entries at successive bytes of one long list without an end would each
+// read it to the image's end; the places in a list from which a read is
+// known to leave the image are kept, by list (0 conditions, 1 actions),
+// with the offset of the read that fails.
+struct lost_places {
+	std::unordered_map<offset_t, offset_t> at[2];
+};
+
+// The cursors: each reads one table, item by item, in stored order, so
+// that a view can step two tables side by side. next() says what it met:
+// an item; an item lost alone, whose bytes leave the image while the next
+// is read through its own pointer (fault_at set); the table's end; or the
+// fault that ends the table (fault_at set), after which it stays there.
+// The first next() opens the table, reading its address and, for a count
+// of -1, the header's count; open() does so beforehand, for a view that
+// needs to know. n (or j) is the item last met, counting from 0; a fault
+// in opening leaves it at 0.
+enum class step { item, lost, end, fault };
+
+// The texts up to the first ended by a stored 0; a lost text is given as
+// far as it lies inside the image.
+struct text_cursor {
+	text_table table;
+	int count = -1;
+	int n = -1;
+	offset_t start = 0;         // image offset of the text met last
+	bool opened = false;
+	step stop = step::item;     // what each later next() gives, once met
+};
+bool open(text_cursor &c);
+step next(text_cursor &c, text_span &t);
+
+// The two halves of next(), for a caller that keeps what it made of each
+// text by where it starts and reads a text only once: next_start() steps
+// to the next text and finds where it starts, read_text() reads it there.
+// A caller that leaves a text unread ends the table itself after one it
+// knows to be ended by a stored 0.
+step next_start(text_cursor &c);
+step read_text(text_cursor &c, text_span &t);
+
+// The movement lists are read one after another from the first location's
+// pointer, as the listing reads them; once one is lost, each later
+// location's list is read from its own pointer. A lost list is given as
+// far as its pairs lie inside the image.
+struct exit_cursor {
+	int count = -1;
+	int j = -1;
+	offset_t r = 0;             // where the next list is read, while in step
+	bool opened = false, in_step = true;
+	step stop = step::item;
+};
+bool open(exit_cursor &c);
+step next(exit_cursor &c, exit_span &list);
+
+// Each object's start, a byte of the table of starts.
+struct start_cursor {
+	int count = -1;
+	int j = -1;
+	offset_t table = 0;         // image offset of the table of starts
+	bool opened = false;
+	step stop = step::item;
+};
+bool open(start_cursor &c);
+step next(start_cursor &c, int &start);
+
+// An entry table is read from its first entry's image offset, 4 bytes an
+// entry, to the verb 0 that ends it. The entry met stands in entry; a
+// lost one has its verb and noun and, for lists_read 1, its conditions.
+// Lists at the address of the ones it holds already are not read again,
+// whole or cut short: they are the same bytes, and thousands of entries
+// can share one long list. Without lists, only each entry's verb, noun
+// and the game address of its lists are read.
+struct entry_cursor {
+	entry_table table;
+	bool lists = true;
+	int n = -1;
+	offset_t e = 0;             // image offset of the entry met last
+	bool opened = false;
+	step stop = step::item;
+	entry_item entry = {};
+	lost_places lost = {};
+};
+bool open(entry_cursor &c);
+step next(entry_cursor &c);
+
+// The codes of an entry's lists from a game address: the conditions, then
+// the actions. Each code comes with the parameters its row gives; a code
+// that names no row has none. An end mark is met as the end of list, which
+// then moves on to the next one (2 after the actions).
+struct list_cursor {
+	offset_t address;
+	int list = 0;               // 0 conditions, 1 actions
+};
+step next(list_cursor &c, token_item &t);
 
 // The walkers: each hands the items of one table to each(n, ...) in
 // stored order, n counting from 0, and returns false at a fault with n the
-// item where reading stopped. A count of -1 takes the header's, read after
-// the table's address.
+// item where reading stopped. A count of -1 takes the header's.
 //
-// The ones named _past can go on past a fault that loses one item: a text
-// whose bytes leave the image, a location's exits, an entry's lists. They
-// tell lost(n, ...) of it, with fault_at set, which returns whether to go
-// on; the next item is read through its own pointer. A fault in reading
-// the pointers themselves, or the count, still ends the table.
+// The ones named _past go on past an item lost alone, telling lost(n, ...)
+// of it with fault_at set, which returns whether to go on.
 
-// The texts where they stand, up to the first ended by a stored 0; lost(n,
-// t) has t as far as it lies inside the image.
 template <class Each, class Lost>
 bool walk_texts_past(const text_table &table, int &n, Each each, Lost lost, int count = -1)
 {
+	text_cursor c{table, count};
 	text_span t;
-	offset_t start;
-	n = 0;
-	if (count < 0 && !fetch_byte(table.count_pos, count))
-		return false;
-	for (; n < count; n++) {
-		if (!fetch_text_start(table.pointer_pos, n, start))
-			return false;
-		if (!fetch_text_at(start, t)) {
-			if (!lost(n, t))
-				return false;
-			continue;
-		}
-		each(n, t);
-		if (t.end == text_end::zero)
+	for (;;) {
+		step s = next(c, t);
+		n = c.n;
+		if (s == step::end)
 			return true;
+		if (s == step::fault || (s == step::lost && !lost(n, t)))
+			return false;
+		if (s == step::item)
+			each(n, t);
 	}
-	return true;
 }
 
 // With partial, the text a fault cuts short is handed too, as far as it
@@ -210,41 +302,22 @@ bool walk_texts(const text_table &table, int &n, Each each, int count = -1, bool
 	}, count);
 }
 
-// The lists are read one after another from the first location's pointer,
-// as the listing reads them; once one is lost, each later location's list
-// is read from its own pointer. read(r) reads one list and moves r past it.
-template <class Read, class Lost>
-bool walk_movement_past(int &j, int count, Read read, Lost lost)
-{
-	offset_t r;
-	bool in_step = true;
-	j = 0;
-	if (!fetch_movement_start(r) || (count < 0 && !fetch_byte(hdr_locations, count)))
-		return false;
-	for (; j < count; j++) {
-		if (!in_step && !fetch_exits_start(j, r))
-			return false;
-		if (!read(j, r)) {
-			if (!lost(j))
-				return false;
-			in_step = false;
-		}
-	}
-	return true;
-}
-
-// Each location's exits as pairs of bytes where they stand: each(j, pairs, count).
+// Each location's exits as pairs of bytes where they stand: each(j, list).
 template <class Each, class Lost>
 bool walk_exit_spans_past(int &j, Each each, Lost lost, int count = -1)
 {
-	const std::uint8_t *pairs;
-	std::size_t exits;
-	return walk_movement_past(j, count, [&](int n, offset_t &r) {
-		if (!fetch_exit_span(r, pairs, exits))
+	exit_cursor c{count};
+	exit_span list;
+	for (;;) {
+		step s = next(c, list);
+		j = c.j;
+		if (s == step::end)
+			return true;
+		if (s == step::fault || (s == step::lost && !lost(j)))
 			return false;
-		each(n, pairs, exits);
-		return true;
-	}, lost);
+		if (s == step::item)
+			each(j, list.pairs, list.count);
+	}
 }
 
 template <class Each>
@@ -258,13 +331,22 @@ bool walk_exit_spans(int &j, Each each, int count = -1)
 template <class Each, class Lost>
 bool walk_exits_past(int &j, Each each, Lost lost, int count = -1)
 {
+	exit_cursor c{count};
+	exit_span list;
 	std::vector<exit_item> exits;
-	return walk_movement_past(j, count, [&](int n, offset_t &r) {
-		if (!fetch_exits(r, exits))
+	for (;;) {
+		step s = next(c, list);
+		j = c.j;
+		if (s == step::end)
+			return true;
+		if (s == step::fault)
 			return false;
-		each(n, exits);
-		return true;
-	}, [&](int n) { return lost(n, exits); });
+		read_exits(list, exits);
+		if (s == step::lost && !lost(j, static_cast<const std::vector<exit_item> &>(exits)))
+			return false;
+		if (s == step::item)
+			each(j, static_cast<const std::vector<exit_item> &>(exits));
+	}
 }
 
 // With partial, the list a fault cuts short is handed too, as far as it
@@ -283,16 +365,56 @@ bool walk_exits(int &j, Each each, int count = -1, bool partial = false)
 template <class Each>
 bool walk_object_starts(int &j, Each each, int count = -1)
 {
-	int address, start;
-	j = 0;
-	if (!fetch_word(hdr_object_starts, address) || (count < 0 && !fetch_byte(hdr_objects, count)))
-		return false;
-	for (; j < count; j++) {
-		if (!fetch_object_start(j, address - image_address(), start))
-			return false;
+	start_cursor c{count};
+	int start;
+	for (;;) {
+		step s = next(c, start);
+		j = c.j;
+		if (s != step::item)
+			return s == step::end;
 		each(j, start);
 	}
-	return true;
+}
+
+// Every entry of a table: each(n, entry); an entry whose lists leave the
+// image goes to lost(n, entry).
+template <class Each, class Lost>
+bool walk_entries_past(const entry_table &table, int &n, Each each, Lost lost)
+{
+	entry_cursor c{table};
+	for (;;) {
+		step s = next(c);
+		n = c.n;
+		if (s == step::end)
+			return true;
+		if (s == step::fault || (s == step::lost && !lost(n, static_cast<const entry_item &>(c.entry))))
+			return false;
+		if (s == step::item)
+			each(n, static_cast<const entry_item &>(c.entry));
+	}
+}
+
+template <class Each>
+bool walk_entries(const entry_table &table, int &n, Each each)
+{
+	return walk_entries_past(table, n, each, [](int, const entry_item &) { return false; });
+}
+
+// Each entry's verb, noun and the game address of its lists, which are
+// left unread: each(n, verb, noun, lists) returns false to stop the walk
+// as at a fault.
+template <class Each>
+bool walk_entry_heads(const entry_table &table, int &n, Each each)
+{
+	entry_cursor c{table, false};
+	for (;;) {
+		step s = next(c);
+		n = c.n;
+		if (s != step::item)
+			return s == step::end;
+		if (!each(n, c.entry.verb, c.entry.noun, c.entry.lists))
+			return false;
+	}
 }
 
 // The three colours, read in the listing's order, text colour first.
@@ -307,107 +429,9 @@ constexpr colour_field colour_fields[] = {
 	{"text", hdr_text_color}, {"screen", hdr_screen_color}, {"border", hdr_border_color},
 };
 
-// Each colour in turn, in the same order: each(k, value).
-template <class Each>
-bool walk_colors(int &k, Each each)
-{
-	int value;
-	for (k = 0; k < 3; k++) {
-		if (!fetch_byte(colour_fields[k].position, value))
-			return false;
-		each(k, value);
-	}
-	return true;
-}
-
-// The count image bytes from pos on, for a caller that compares a run of
-// them at once; false, with fault_at set, unless all lie inside.
-bool fetch_run(offset_t pos, offset_t count, const std::uint8_t *&run);
-
-struct token_item {
-	int code;
-	const token_entry *row;     // null for a code that names no row
-	int parameters[2];
-};
-
-struct entry_item {
-	int verb, noun;
-	int lists = -1;             // game address of the condition list; -1 before any is read
-	std::vector<token_item> conditions, actions;
-	int lists_read = 2;         // after a fault: 0, 1 when the conditions read to their end mark; -1 in the head
-	int lists_whole = 2;        // lists_read and the fault's offset for the lists at lists
-	offset_t lists_fault = 0;
-};
-
-// An entry table is read from its first entry's image offset, 4 bytes an
-// entry; done is set at the verb 0 that ends it. Lists at the address of
-// the ones the item holds already are not read again, whole or cut short:
-// they are the same bytes, and thousands of entries can share one long list.
-// Nor are the places in a list from which a read is known to leave the
-// image, kept in lost by list (0 conditions, 1 actions) with the offset of
-// the read that fails: entries at successive bytes of one long list without
-// an end would otherwise each read it to the image's end.
-struct lost_places {
-	std::unordered_map<offset_t, offset_t> at[2];
-};
-bool fetch_entry(offset_t e, entry_item &entry, bool &done, lost_places &lost);
-
-// Hands every entry of a table to each(n, entry), n counting from 0; false
-// at a fault, with n the entry where reading stopped. An entry whose lists
-// leave the image goes to lost(n, entry), with its verb and noun and, for
-// lists_read 1, its conditions; a fault in the entry itself ends the table.
-template <class Each, class Lost>
-bool walk_entries_past(const entry_table &table, int &n, Each each, Lost lost)
-{
-	int address;
-	n = 0;
-	if (!fetch_word(table.pointer_pos, address))
-		return false;
-	entry_item entry;
-	lost_places lost_at;
-	bool done;
-	for (offset_t e = address - image_address();; e += 4, n++) {
-		if (!fetch_entry(e, entry, done, lost_at)) {
-			if (entry.lists_read < 0 || !lost(n, static_cast<const entry_item &>(entry)))
-				return false;
-			continue;
-		}
-		if (done)
-			return true;
-		each(n, static_cast<const entry_item &>(entry));
-	}
-}
-
-template <class Each>
-bool walk_entries(const entry_table &table, int &n, Each each)
-{
-	return walk_entries_past(table, n, each, [](int, const entry_item &) { return false; });
-}
-
-// One code of a list (0 conditions, 1 actions) at a game address, with
-// the parameters its row gives; ends is set at the end mark instead.
-// Moves address past what it read.
-bool fetch_list_code(offset_t &address, int list, token_item &t, bool &ends);
-
-// Each entry's verb, noun and the game address of its lists, which are
-// left unread: each(n, verb, noun, lists) returns false to stop the walk
-// as at a fault.
-template <class Each>
-bool walk_entry_heads(const entry_table &table, int &n, Each each)
-{
-	int address, verb, noun, lists;
-	n = 0;
-	if (!fetch_word(table.pointer_pos, address))
-		return false;
-	for (offset_t e = address - image_address();; e += 4, n++) {
-		if (!fetch_byte(e, verb))
-			return false;
-		if (verb == 0)
-			return true;
-		if (!fetch_byte(e + 1, noun) || !fetch_word(e + 2, lists) || !each(n, verb, noun, lists))
-			return false;
-	}
-}
+// Each colour in turn, in the same order, into values; false at a fault,
+// with k the colour that could not be read.
+bool fetch_colour_values(int (&values)[3], int &k);
 
 // What a caller keeps for each place in the condition and action lists,
 // by list (0 conditions, 1 actions) and image offset.
@@ -428,32 +452,30 @@ struct list_memo {
 template <class Summary, class Fold, class Cut>
 Summary walk_lists(list_memo<Summary> &memo, offset_t address, int list, const Summary &ended, Cut cut, Fold fold)
 {
-	struct step {
+	struct place {
 		offset_t address;
 		int list;
 		bool ends;
 		token_item token;
 	};
-	std::vector<step> pending;
+	std::vector<place> pending;
 	Summary rest = ended;
-	for (;;) {
-		auto found = memo.at[list].find(address);
-		if (found != memo.at[list].end()) {
+	for (list_cursor c{address, list};;) {
+		auto found = memo.at[c.list].find(c.address);
+		if (found != memo.at[c.list].end()) {
 			rest = found->second;
 			break;
 		}
-		step here{address, list, false, {}};
-		offset_t next = address;
-		if (!fetch_list_code(next, list, here.token, here.ends)) {
+		place here{c.address, c.list, false, {}};
+		step s = next(c, here.token);
+		if (s == step::fault) {
 			rest = cut();
 			break;
 		}
+		here.ends = s == step::end;
 		pending.push_back(here);
-		if (here.ends && list == 1)
+		if (c.list > 1)
 			break;
-		if (here.ends)
-			list = 1;
-		address = next;
 	}
 	for (auto p = pending.rbegin(); p != pending.rend(); ++p) {
 		rest = fold(p->list, p->ends ? nullptr : &p->token, rest);

@@ -32,7 +32,7 @@ Field keyword_of(const std::vector<T> &places, std::size_t i)
 Field exits_of(const SourcePlaces &s, std::size_t i)
 {
 	if (i < s.locations.size() && !s.locations[i].exits.empty())
-		return s.locations[i].exits[0].keyword;
+		return s.locations[i].first_exit;
 	return keyword_of(s.locations, i);
 }
 

@@ -1,6 +1,7 @@
 #include "builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -40,23 +41,25 @@ std::size_t store(Bytes &image, Stored &stored, const Bytes &item)
 }
 
 // A table of text pointers followed by the texts themselves; texts that
-// are counted but not stored get no pointer.
-void lay_texts(Bytes &image, const Variant &v, std::size_t pointer_at, const std::vector<Bytes> &texts, Stored &pool)
+// are counted but not stored get no pointer. The texts go by pointer: a
+// table's texts can be most of a long source.
+void lay_texts(Bytes &image, const Variant &v, std::size_t pointer_at, std::vector<const Bytes *> texts, Stored &pool)
 {
 	std::size_t stored = 0;
-	while (stored < texts.size() && !texts[stored].empty())
+	while (stored < texts.size() && !texts[stored]->empty())
 		stored++;
+	texts.resize(stored);
 	std::size_t table = image.size();
 	put_word(image, pointer_at, unchecked(v, table));
 	image.resize(table + 2 * stored);
 	if (pool.overlaps) {
-		std::vector<std::size_t> at = store_overlapping(image, pool, {texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(stored)});
+		std::vector<std::size_t> at = store_overlapping(image, pool, texts);
 		for (std::size_t i = 0; i < stored; i++)
 			put_word(image, table + 2 * i, unchecked(v, at[i]));
 		return;
 	}
 	for (std::size_t i = 0; i < stored; i++)
-		put_word(image, table + 2 * i, unchecked(v, store(image, pool, texts[i])));
+		put_word(image, table + 2 * i, unchecked(v, store(image, pool, *texts[i])));
 }
 
 // The lister follows the first pointer alone, but every location gets
@@ -69,8 +72,10 @@ void lay_movement(Bytes &image, const Variant &v, const std::vector<Location> &l
 	put_word(image, table, unchecked(v, image.size()));
 	for (std::size_t j = 0; j < locations.size(); j++) {
 		put_word(image, table + 2 * j, unchecked(v, image.size()));
-		for (const Exit &e : locations[j].exits)
-			append(image, Bytes{e.word, e.to});
+		for (const Exit &e : locations[j].exits) {
+			image.push_back(e.word);
+			image.push_back(e.to);
+		}
 		image.push_back(255);
 	}
 }
@@ -93,7 +98,10 @@ void lay_entries(Bytes &image, const Variant &v, std::size_t pointer_at, const s
 		order[i] = i;
 	}
 	if (pool.overlaps) {
-		std::vector<std::size_t> at = store_overlapping(image, pool, lists);
+		std::vector<const Bytes *> items;
+		for (const Bytes &list : lists)
+			items.push_back(&list);
+		std::vector<std::size_t> at = store_overlapping(image, pool, items);
 		for (std::size_t i = 0; i < entries.size(); i++)
 			put_word(image, table + 4 * i + 2, unchecked(v, at[i]));
 		return;
@@ -180,14 +188,49 @@ const std::size_t *tail_at(const Stored &stored, std::uint64_t key)
 
 std::size_t find_stored(const Bytes &image, const Stored &stored, const Bytes &item)
 {
-	std::uint64_t h = 0;
-	for (std::size_t k = item.size(); k-- > 0;)
-		h = h * step + item[k] + 1;
+	std::uint64_t h = bytes_hash(item, false);
 	const std::size_t *found = tail_at(stored, h * mix + item.size());
 	if (!item.empty() && found != nullptr && *found + item.size() <= image.size() &&
 	    std::memcmp(image.data() + *found, item.data(), item.size()) == 0)
 		return *found;
 	return not_stored;
+}
+
+// Eight bytes a step, whose products do not wait on each other: a text
+// can be most of a long source, and is hashed at every layout tried.
+std::uint64_t bytes_hash(const Bytes &bytes, bool from_last)
+{
+	constexpr std::size_t lanes = 8;
+	static const auto powers = [] {
+		std::array<std::uint64_t, lanes + 1> p{1};
+		for (std::size_t k = 1; k <= lanes; k++)
+			p[k] = p[k - 1] * step;
+		return p;
+	}();
+	const std::uint8_t *b = bytes.data();
+	std::size_t n = bytes.size(), blocks = n / lanes, k = 0;
+	std::uint64_t h = 0;
+	if (from_last) {
+		for (; k < blocks * lanes; k += lanes) {
+			std::uint64_t sum = 0;
+			for (std::size_t j = 0; j < lanes; j++)
+				sum += (b[k + j] + 1u) * powers[lanes - 1 - j];
+			h = h * powers[lanes] + sum;
+		}
+		for (; k < n; k++)
+			h = h * step + b[k] + 1;
+		return h;
+	}
+	// The power of byte k is step to the k: the last block's first.
+	for (k = n; k > blocks * lanes; k--)
+		h = h * step + b[k - 1] + 1;
+	for (; k > 0; k -= lanes) {
+		std::uint64_t sum = 0;
+		for (std::size_t j = 0; j < lanes; j++)
+			sum += (b[k - lanes + j] + 1u) * powers[j];
+		h = h * powers[lanes] + sum;
+	}
+	return h;
 }
 
 void keep_tails(Stored &stored, const Bytes &bytes, std::size_t at)
@@ -279,7 +322,7 @@ void lay_table(Bytes &image, const Variant &v, const Database &db, int table)
 
 void lay_table(Bytes &image, const Variant &v, const Database &db, int table, Stored &pool)
 {
-	std::vector<Bytes> texts;
+	std::vector<const Bytes *> texts;
 	switch (table) {
 	case vocabulary_table:
 		put_word(image, header::vocabulary, unchecked(v, image.size()));
@@ -290,20 +333,24 @@ void lay_table(Bytes &image, const Variant &v, const Database &db, int table, St
 		}
 		break;
 	case message_table:
-		lay_texts(image, v, header::message_texts, db.messages, pool);
+		for (const Bytes &t : db.messages)
+			texts.push_back(&t);
+		lay_texts(image, v, header::message_texts, texts, pool);
 		break;
 	case location_text_table:
 		for (const Location &l : db.locations)
-			texts.push_back(l.description);
+			texts.push_back(&l.description);
 		lay_texts(image, v, header::location_texts, texts, pool);
 		break;
 	case object_text_table:
 		for (const Object &o : db.objects)
-			texts.push_back(o.description);
+			texts.push_back(&o.description);
 		lay_texts(image, v, header::object_texts, texts, pool);
 		break;
 	case system_table:
-		lay_texts(image, v, header::system_texts, db.system_messages, pool);
+		for (const Bytes &t : db.system_messages)
+			texts.push_back(&t);
+		lay_texts(image, v, header::system_texts, texts, pool);
 		break;
 	case movement_table:
 		lay_movement(image, v, db.locations);

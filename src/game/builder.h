@@ -126,6 +126,10 @@ struct Stored {
 	// another size is never found, so it is not kept.
 	std::vector<bool> sizes;
 };
+// The hash of an item's bytes: each byte plus one, times 0x100000001b3 to
+// the power of its distance from the first byte, or with from_last from
+// the last; the sum of them.
+std::uint64_t bytes_hash(const Bytes &bytes, bool from_last);
 // The sizes of the texts and lists of db, which its layouts look for.
 void look_for(Stored &stored, const Database &db);
 void lay_table(Bytes &image, const Variant &v, const Database &db, int table, Stored &pool);
@@ -135,7 +139,7 @@ inline constexpr std::size_t not_stored = static_cast<std::size_t>(-1);
 std::size_t find_stored(const Bytes &image, const Stored &stored, const Bytes &item);
 void keep_tails(Stored &stored, const Bytes &bytes, std::size_t at);
 // The items appended as one string that holds them all; where each stands.
-std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std::vector<Bytes> &items);
+std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std::vector<const Bytes *> &items);
 void put_settings(Bytes &image, const Database &db);
 bool fits(const Bytes &image, const Variant &v);
 std::size_t address_limit(const Variant &v);    // image bytes that game addresses reach

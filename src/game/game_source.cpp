@@ -3,9 +3,11 @@
 // reported and skipped with the lines that belong to it, so that one run
 // names every problem of a source.
 #include "game_source.h"
+#include "grammar.h"
 #include "names.h"
 #include "source_chars.h"
 #include "token_names.h"
+#include "../format/codes.h"
 #include "../writer/message.h"
 
 #include <algorithm>
@@ -23,19 +25,50 @@ namespace builder {
 
 namespace {
 
-struct object_start {
-	const char *name;
-	std::uint8_t value;
-};
-
-constexpr object_start object_starts[] = {
-	{"not-created", 252},
-	{"worn",        253},
-	{"carried",     254},
-};
-
 // The four text tables, by the item kinds that hold their texts.
 enum text_kind { message_texts, location_texts, object_texts, system_texts, text_kinds };
+
+// Four characters to the first number given them, in open addressing:
+// every exit and entry line looks its words up.
+struct WordTable {
+	std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(64);   // key << 8 | number, and bit 40; 0 for none
+	std::size_t used = 0;
+};
+
+constexpr std::uint64_t word_taken = std::uint64_t{1} << 40;
+
+std::size_t word_slot(const WordTable &t, std::uint32_t key)
+{
+	std::size_t mask = t.slots.size() - 1;
+	std::size_t k = static_cast<std::size_t>((key * std::uint64_t{0x9e3779b97f4a7c15}) >> 40) & mask;
+	while (t.slots[k] != 0 && static_cast<std::uint32_t>(t.slots[k] >> 8) != key)
+		k = (k + 1) & mask;
+	return k;
+}
+
+// The number of a word, or -1 for a word never given one.
+int find_word(const WordTable &t, std::uint32_t key)
+{
+	std::uint64_t slot = t.slots[word_slot(t, key)];
+	return slot == 0 ? -1 : static_cast<int>(slot & 255);
+}
+
+// A word keeps the number it was first given.
+void add_word(WordTable &t, std::uint32_t key, std::uint8_t number)
+{
+	if (2 * (t.used + 1) > t.slots.size()) {
+		std::vector<std::uint64_t> old(2 * t.slots.size());
+		old.swap(t.slots);
+		for (std::uint64_t slot : old)
+			if (slot != 0)
+				t.slots[word_slot(t, static_cast<std::uint32_t>(slot >> 8))] = slot;
+	}
+	std::uint64_t &slot = t.slots[word_slot(t, key)];
+	if (slot == 0) {
+		slot = word_taken | std::uint64_t{key} << 8 | number;
+		t.used++;
+	}
+}
 
 // What the parse has built so far, and where its lines attach.
 struct Source {
@@ -47,7 +80,7 @@ struct Source {
 	SourcePlaces places;
 	std::vector<EntryPlace> *entry_places = nullptr;   // beside table
 	int *last_line = nullptr;              // of the item that attached lines belong to
-	std::unordered_map<std::uint32_t, std::uint8_t> words;   // four characters to the first number
+	WordTable words;
 	std::vector<Entry> *table = nullptr;   // of the latest action or status line
 	Bytes *text = nullptr;                 // the text that a "+" line continues
 	Bytes pending;                         // what it holds so far, until it is whole
@@ -146,15 +179,7 @@ bool blank(char c)
 // the line's end.
 std::string_view field(std::string_view &rest)
 {
-	std::size_t start = 0;
-	while (start < rest.size() && blank(rest[start]))
-		start++;
-	std::size_t end = start;
-	while (end < rest.size() && !blank(rest[end]))
-		end++;
-	std::string_view f = rest.substr(start, end - start);
-	rest.remove_prefix(end);
-	return f;
+	return next_field(rest);
 }
 
 std::string_view trimmed(std::string_view s)
@@ -281,10 +306,10 @@ std::uint8_t word(const Source &s, std::string_view &rest, std::string_view &f)
 			written = false;    // no word has a text that cannot be written
 		}
 	}
-	auto found = written ? s.words.find(key) : s.words.end();
-	if (found == s.words.end())
+	int found = written ? find_word(s.words, key) : -1;
+	if (found < 0)
 		fail(s, f, "unknown word '" + shown(f) + "'");
-	return found->second;
+	return static_cast<std::uint8_t>(found);
 }
 
 // The stored form of one character.
@@ -557,7 +582,7 @@ void parse_word(Source &s, std::string_view rest)
 	first_item(s, vocabulary_table);
 	s.db.vocabulary.push_back({text, n});
 	s.places.vocabulary.push_back({place(s, s.keyword), place(s, f), place(s, n_field)});
-	s.words.emplace(word_key(text), n);
+	add_word(s.words, word_key(text), n);
 }
 
 // A message or a system message.
@@ -596,7 +621,7 @@ void parse_location(Source &s, std::string_view rest)
 	name_item(s, name, item_kind::location, s.db.locations.size());
 	s.db.locations.emplace_back();
 	pad(s.places.locations, s.db.locations.size() - 1);
-	s.places.locations.push_back({place(s, s.keyword), n.empty() ? Field{} : place(s, n), text_place(s, rest), s.line, {}});
+	s.places.locations.push_back({place(s, s.keyword), n.empty() ? Field{} : place(s, n), text_place(s, rest), s.line, {}, {}});
 	s.last_line = &s.places.locations.back().last_line;
 	set_text(s, location_texts, rest, s.db.locations.back().description,
 	         "location " + std::to_string(s.db.locations.size() - 1));
@@ -620,7 +645,19 @@ void parse_exit(Source &s, std::string_view rest)
 		                                  s.db.locations.size() - 1, exits.size()));
 	exits.push_back({w, to});
 	pad(s.places.locations, s.db.locations.size());
-	s.places.locations.back().exits.push_back({place(s, s.keyword), place(s, word_field), place(s, to_field)});
+	LocationPlace &l = s.places.locations.back();
+	if (l.exits.empty())
+		l.first_exit = place(s, s.keyword);
+	l.exits.push_back({s.line});
+}
+
+// "carried, worn or not-created".
+std::string start_words()
+{
+	std::string all;
+	for (const start_row &o : start_states)
+		all += (all.empty() ? "" : &o == std::end(start_states) - 1 ? " or " : ", ") + std::string(o.word);
+	return all;
 }
 
 void parse_object(Source &s, std::string_view rest)
@@ -638,9 +675,9 @@ void parse_object(Source &s, std::string_view rest)
 	std::string_view f = field(rest);
 	std::uint8_t start = 0;
 	bool named = false;
-	for (const object_start &o : object_starts)
-		if (f == o.name) {
-			start = o.value;
+	for (const start_row &o : start_states)
+		if (f == o.word) {
+			start = static_cast<std::uint8_t>(o.value);
 			named = true;
 		}
 	if (!named && by_name(s, f, item_kind::location, {})) {
@@ -649,7 +686,7 @@ void parse_object(Source &s, std::string_view rest)
 	} else if (!named) {
 		start = number(s, f, "start location");
 		if (start >= 252 && start <= 254)
-			fail(s, f, "start location " + std::string(f) + " would read as a state: write carried, worn or not-created");
+			fail(s, f, "start location " + std::string(f) + " would read as a state: write " + start_words());
 	}
 	s.db.objects.back().start = start;
 	s.places.objects.back().start = place(s, f);
@@ -693,8 +730,10 @@ struct token_kind {
 	const char *kind, *a_kind, *keyword, *code;
 };
 
-constexpr token_kind condition_kind {condition_code, condition_parameters, condition_kinds, "condition", "a condition", "if", "condition code"};
-constexpr token_kind action_kind {action_code, action_parameters, action_kinds, "action", "an action", "do", "action code"};
+constexpr token_kind condition_kind {condition_code, condition_parameters, condition_kinds, "condition", "a condition",
+                                     line_kinds[line_if].keyword.data(), "condition code"};
+constexpr token_kind action_kind {action_code, action_parameters, action_kinds, "action", "an action",
+                                  line_kinds[line_do].keyword.data(), "action code"};
 
 // The code and its parameters go on the list only when the line is sound,
 // so that a faulty line leaves the list as it was.
@@ -717,7 +756,6 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 	}
 	int given = 0;
 	std::uint8_t codes[3] = {t->code};    // no code takes more than two parameters
-	TokenPlace p{place(s, s.keyword), place(s, name), {}};
 	std::string_view f = field(rest), extra;
 	std::string_view names[2];            // the parameters given by name
 	for (; !f.empty() && f[0] != '#'; f = field(rest), given++)
@@ -726,7 +764,6 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 				names[given] = f;
 			else
 				codes[given + 1] = number(s, f, "parameter");
-			p.parameters[given] = place(s, f);
 		} else if (extra.data() == nullptr) {
 			extra = f;
 		}
@@ -743,7 +780,7 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 			s.names.pending.push_back(use);
 		}
 	list.insert(list.end(), codes, codes + 1 + given);
-	places.push_back(p);
+	places.push_back({s.line});
 }
 
 Entry &current_entry(const Source &s, const char *a_line)
@@ -781,38 +818,49 @@ void parse_flag(Source &s, std::string_view rest)
 		fail(s, name, twice);
 }
 
-struct line_kind {
-	std::string_view keyword;
+// How each line kind is read, by its place among the line kinds.
+struct line_parser {
+	line_id line;
 	void (*parse)(Source &, std::string_view);
-	bool attached;              // belongs to the item above, and goes with it
 };
 
-constexpr line_kind line_kinds[] = {
-	{"word",     parse_word,     false},
-	{"message",  parse_message,  false},
-	{"location", parse_location, false},
-	{"exit",     parse_exit,     true},
-	{"object",   parse_object,   false},
-	{"action",   parse_action,   false},
-	{"status",   parse_status,   false},
-	{"if",       parse_if,       true},
-	{"do",       parse_do,       true},
-	{"system",   parse_system,   false},
-	{"flag",     parse_flag,     false},
+// A setting is said once; its number goes to the header's byte.
+template <std::uint8_t Database::*value, Field SourcePlaces::*at>
+void parse_setting(Source &s, std::string_view rest)
+{
+	if (int first = (s.places.*at).line; first != 0)
+		fail(s, s.keyword, "a second '" + std::string(s.keyword) + "' line: the first is line " + std::to_string(first));
+	std::string_view f = field(rest);
+	std::uint8_t n = number(s, f, s.keyword);
+	no_more(s, rest);
+	s.db.*value = n;
+	s.places.*at = place(s, f);
+}
+
+constexpr line_parser line_parsers[] = {
+	{line_word,         parse_word},
+	{line_message,      parse_message},
+	{line_location,     parse_location},
+	{line_exit,         parse_exit},
+	{line_object,       parse_object},
+	{line_action,       parse_action},
+	{line_status,       parse_status},
+	{line_if,           parse_if},
+	{line_do,           parse_do},
+	{line_system,       parse_system},
+	{line_flag,         parse_flag},
+	{line_portable,     parse_setting<&Database::portable,     &SourcePlaces::portable>},
+	{line_text_color,   parse_setting<&Database::text_color,   &SourcePlaces::text_color>},
+	{line_screen_color, parse_setting<&Database::screen_color, &SourcePlaces::screen_color>},
+	{line_border_color, parse_setting<&Database::border_color, &SourcePlaces::border_color>},
 };
 
-struct setting {
-	std::string_view keyword;
-	std::uint8_t Database::*value;
-	Field SourcePlaces::*place;
-};
-
-constexpr setting settings[] = {
-	{"portable",     &Database::portable,     &SourcePlaces::portable},
-	{"text-color",   &Database::text_color,   &SourcePlaces::text_color},
-	{"screen-color", &Database::screen_color, &SourcePlaces::screen_color},
-	{"border-color", &Database::border_color, &SourcePlaces::border_color},
-};
+static_assert(std::size(line_parsers) == line_ids && [] {
+	for (int k = 0; k < line_ids; k++)
+		if (line_parsers[k].line != k)
+			return false;
+	return true;
+}(), "one parser for each line kind, in the order of line_kinds");
 
 void continue_text(Source &s, std::string_view line, std::string_view keyword)
 {
@@ -849,60 +897,47 @@ void parse_line(Source &s, std::string_view line)
 		continue_text(s, line, keyword);
 		return;
 	}
-	for (const line_kind &k : line_kinds)
-		if (keyword[0] == k.keyword[0] && keyword == k.keyword) {
-			if (k.attached && s.skipping)
-				return;
-			if (!k.attached) {
-				end_text(s);
-				s.last_line = nullptr;
-				s.skipping = true;    // until the line is read whole
-			}
-			k.parse(s, rest);
-			s.skipping = false;
-			if (k.attached && s.last_line != nullptr)
-				*s.last_line = s.line;
-			return;
-		}
-	end_text(s);
-	s.last_line = nullptr;
-	s.skipping = true;
-	for (const setting &o : settings)
-		if (keyword == o.keyword) {
-			if (int first = (s.places.*o.place).line; first != 0)
-				fail(s, keyword, "a second '" + std::string(o.keyword) + "' line: the first is line " +
-				                 std::to_string(first));
-			std::string_view f = field(rest);
-			std::uint8_t n = number(s, f, o.keyword);
-			no_more(s, rest);
-			s.db.*o.value = n;
-			s.places.*o.place = place(s, f);
-			s.skipping = false;
-			return;
-		}
+	const line_kind *k = find_line_kind(keyword);
+	if (k != nullptr && k->attached && s.skipping)
+		return;
+	if (k == nullptr || !k->attached) {
+		end_text(s);
+		s.last_line = nullptr;
+		s.skipping = true;    // until the line is read whole
+	}
+	if (k != nullptr) {
+		line_parsers[k - line_kinds].parse(s, rest);
+		s.skipping = false;
+		if (k->attached && s.last_line != nullptr)
+			*s.last_line = s.line;
+		return;
+	}
 	fail(s, keyword, "unknown line kind '" + shown(keyword) + "'");
 }
 
 }
 
-ParsedSource parse_source(std::string_view text)
+ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view))
 {
+	constexpr std::size_t let_go_every = std::size_t{16} << 20;
+	std::size_t let_go_at = 0;
 	Source s;
 	s.db.vocabulary.clear();
+	SourceLines &lines = s.places.lines;
+	lines.text = text;
 	// The byte order mark some editors write first.
-	if (text.starts_with("\xef\xbb\xbf"))
-		text.remove_prefix(3);
+	std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
 	// A line ends in LF, CR LF or a lone CR, as the editors count lines.
-	while (!text.empty()) {
-		std::size_t end = text.find_first_of("\r\n");
-		std::string_view line = text.substr(0, end);
-		if (end == std::string_view::npos)
-			end = text.size();
-		else if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-			end += 2;
-		else
-			end++;
-		text.remove_prefix(end);
+	while (at < text.size()) {
+		if (let_go != nullptr && at - let_go_at >= let_go_every) {
+			let_go(text.substr(0, at));
+			let_go_at = at;
+		}
+		std::size_t end = line_end(text, at);
+		std::string_view line = text.substr(at, end - at);
+		if (s.line % lines_per_mark == 0)
+			lines.marks.push_back(at);
+		at = next_line(text, end);
 		s.line++;
 		s.text_line = line;
 		// A "+" line places no field: columns counted as characters serve its mistakes.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "builder.h"
+#include "source_lines.h"
 #include "token_names.h"
 
 namespace builder {
@@ -36,14 +37,18 @@ struct TextPlace {                 // a message or a system message
 	int last_line = 0;
 };
 
+// An exit's line, and a condition's or action's "if" or "do" line: their
+// number alone, the fields read off the line by exit_fields and
+// token_fields.
 struct ExitPlace {
-	Field keyword, word, to;         // word: the word's field ("NORT", "=40"); to: the destination
+	int line = 0;
 };
 
 struct LocationPlace {
 	Field keyword, number, text;
 	int last_line = 0;
 	std::vector<ExitPlace> exits;    // one for each exit of Location::exits, in order
+	Field first_exit;                // the keyword of the first, which needs no text to find
 };
 
 struct ObjectPlace {
@@ -51,9 +56,8 @@ struct ObjectPlace {
 	int last_line = 0;
 };
 
-struct TokenPlace {                // one condition or action: its "if" or "do" line
-	Field keyword, code;             // code: its name or number
-	Field parameters[2];             // as many as the code takes
+struct TokenPlace {                // one condition or action
+	int line = 0;
 };
 
 struct EntryPlace {
@@ -71,7 +75,23 @@ struct SourcePlaces {
 	std::vector<ObjectPlace> objects;
 	std::vector<EntryPlace> actions, statuses;
 	Field text_color, screen_color, border_color, portable;   // each setting's number
+	SourceLines lines;               // the text parsed, for the fields of exits and codes
 };
+
+struct ExitFields {
+	Field keyword, word, to;         // word: the word's field ("NORT", "=40"); to: the destination
+};
+
+struct TokenFields {
+	Field keyword, code;             // code: its name or number
+	Field parameters[2];             // as many as the code takes
+};
+
+// The fields of a line that the parse read whole, from the text it read,
+// which must be there still. A cursor on places.lines serves the lines of
+// one walk in order.
+ExitFields exit_fields(LineCursor &c, const ExitPlace &x);
+TokenFields token_fields(LineCursor &c, const TokenPlace &t);
 
 // A mistake of the source, at the character where it lies; text is the
 // message alone ("unknown word 'N'"), free of control characters.
@@ -111,7 +131,10 @@ struct ParsedSource {
 	std::vector<NameUse> uses;           // in line order
 };
 
-ParsedSource parse_source(std::string_view text);
+// With let_go, the parse hands it now and then the text before the line
+// it reads, which it needs no more but to quote a name or a line again:
+// a source mapped from a file need not be held whole beside its database.
+ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view) = nullptr);
 
 // The same for a build: malformed source throws std::runtime_error with
 // one line per problem, each "NAME:LINE:COLUMN: message".

@@ -172,7 +172,7 @@ void chain(Items &s)
 
 }
 
-std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std::vector<Bytes> &items)
+std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std::vector<const Bytes *> &items)
 {
 	// Identical items are one node; one that earlier tables stored stays there.
 	std::vector<std::size_t> where(items.size(), image.size()), node_of(items.size(), none);
@@ -180,13 +180,10 @@ std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std
 	Items s;
 	std::size_t longest = 0;
 	for (std::size_t i = 0; i < items.size(); i++) {
-		const Bytes &item = items[i];
+		const Bytes &item = *items[i];
 		if (item.empty())
 			continue;
-		std::uint64_t h = 0;
-		for (std::uint8_t c : item)
-			h = h * base + c + 1;
-		std::vector<std::size_t> &same = whole[h * mix + item.size()];
+		std::vector<std::size_t> &same = whole[bytes_hash(item, true) * mix + item.size()];
 		for (std::size_t n : same)
 			if (*s.nodes[n].bytes == item)
 				node_of[i] = n;

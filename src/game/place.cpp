@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,10 +29,10 @@ namespace builder {
 
 namespace {
 
-bool read_count(int pos, std::size_t &count)
+bool read_count(table_id t, std::size_t &count)
 {
 	int n = 0;
-	bool read = fetch_byte(pos, n);
+	bool read = fetch_count(t, n);
 	count = static_cast<std::size_t>(n);
 	return read;
 }
@@ -54,18 +55,14 @@ bool well_formed(const Bytes &t)
 template <typename T>
 bool texts_held(table_id text_table, const std::vector<T> &items, const Bytes &(*text_of)(const T &))
 {
-	int pointer_pos = tables[text_table].address_pos;
-	std::size_t count;
-	if (!read_count(tables[text_table].count_pos, count) || count != items.size())
+	text_cursor c{text_table_of(text_table)};
+	text_span span;
+	if (!open(c) || static_cast<std::size_t>(c.count) != items.size())
 		return false;
 	for (std::size_t i = 0; i < items.size(); i++) {
 		const Bytes &want = text_of(items[i]);
-		int table, address;
-		const std::uint8_t *run;
-		if (!well_formed(want) || !fetch_word(pointer_pos, table) ||
-		    !fetch_word(table - offset_data + 2 * static_cast<offset_t>(i), address) ||
-		    !fetch_run(address - offset_data, static_cast<offset_t>(want.size()), run) ||
-		    std::memcmp(run, want.data(), want.size()) != 0)
+		if (!well_formed(want) || next(c, span) != step::item || span.length + 1 != want.size() ||
+		    std::memcmp(span.stored, want.data(), want.size()) != 0)
 			return false;
 		if (want.back() == 0) {
 			for (std::size_t k = i + 1; k < items.size(); k++)
@@ -82,14 +79,19 @@ const Bytes &description_of(const Location &l) { return l.description; }
 const Bytes &description_of(const Object &o) { return o.description; }
 
 
-bool read_exits(std::vector<Location> &locations)
+// Compared as they are read, a long movement table is never held twice.
+bool exits_held(const std::vector<Location> &locations)
 {
 	int stopped;
-	return walk_exits(stopped, [&locations](int j, const std::vector<exit_item> &exits) {
-		for (const exit_item &x : exits)
-			locations[static_cast<std::size_t>(j)].exits.push_back(
-				{static_cast<std::uint8_t>(x.word), static_cast<std::uint8_t>(x.to)});
+	bool same = true;
+	bool read = walk_exits(stopped, [&locations, &same](int j, const std::vector<exit_item> &exits) {
+		const std::vector<Exit> &want = locations[static_cast<std::size_t>(j)].exits;
+		same = same && exits.size() == want.size() &&
+		       std::equal(exits.begin(), exits.end(), want.begin(), [](const exit_item &x, const Exit &e) {
+			       return static_cast<std::uint8_t>(x.word) == e.word && static_cast<std::uint8_t>(x.to) == e.to;
+		       });
 	}, static_cast<int>(locations.size()));
+	return read && same;
 }
 
 bool read_starts(std::vector<Object> &objects)
@@ -152,14 +154,9 @@ bool holds(const Database &db, int t)
 	case object_text_table:
 		return texts_held(table_objects, db.objects, description_of);
 	case movement_table:
-		if (!read_count(tables[table_movement].count_pos, count))
-			return false;
-		read.locations.resize(count);
-		if (!read_exits(read.locations))
-			return false;
-		break;
+		return read_count(table_movement, count) && count == db.locations.size() && exits_held(db.locations);
 	case object_start_table:
-		if (!read_count(tables[table_object_starts].count_pos, count))
+		if (!read_count(table_object_starts, count))
 			return false;
 		read.objects.resize(count, Object{{}, 0});
 		if (!read_starts(read.objects))
@@ -222,7 +219,8 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 	read_stream();
 	if (!has_signature() || member_wanted != nullptr)
 		open_member(host);
-	Bytes prefix(stream_bytes, stream_bytes + stream_size);
+	// What comes before the database, as far as either variant's header.
+	Bytes prefix(stream_bytes, stream_bytes + std::min<std::size_t>(stream_size, edt80.header_at));
 	if (!has_signature())
 		fatal((std::string(host) + " is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE").c_str());
 	identify_variant();
@@ -280,7 +278,9 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 		if (afresh)
 			break;
 	}
-	if (afresh && !lay_afresh(db, places, host_image[0], v, image, p))
+	std::uint8_t unused = host_image[0];
+	Bytes().swap(host_image);
+	if (afresh && !lay_afresh(db, places, unused, v, image, p))
 		return false;
 	// Read back before anything is written: OUT may be a pipe or device,
 	// which cannot be taken back.
@@ -320,8 +320,11 @@ bool read_source(const char *path, source_text &text)
 	bool whole = fstat(fd, &st) == 0;
 	if (whole && S_ISREG(st.st_mode) && st.st_size > 0) {
 		text.size = static_cast<std::size_t>(st.st_size);
-		text.mapped = mmap(nullptr, text.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+		text.mapped = mmap(nullptr, text.size, PROT_READ, MAP_PRIVATE, fd, 0);
 		whole = text.mapped != MAP_FAILED;
+		// Read ahead, but mapped only as the parse reaches it, which lets it go behind.
+		if (whole)
+			madvise(text.mapped, text.size, MADV_WILLNEED);
 		if (whole)
 			text.view = std::string_view(static_cast<const char *>(text.mapped), text.size);
 	} else if (whole) {
@@ -339,6 +342,14 @@ bool read_source(const char *path, source_text &text)
 	return whole;
 }
 
+// The pages of a mapped source that the parse has read are let go: read
+// again, they come back from the file.
+void let_go_of_pages(std::string_view read)
+{
+	std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+	madvise(const_cast<char *>(read.data()), read.size() / page * page, MADV_DONTNEED);
+}
+
 [[noreturn]] void refuse(const char *file, const std::string &why)
 {
 	fatal(("Cannot write " + std::string(std::strcmp(file, "-") == 0 ? "standard output" : file) + ": " + why).c_str());
@@ -354,13 +365,14 @@ int build_game(const char *source, const char *host, const char *out, bool compa
 		refuse(out, "it is the source file");
 	ParsedSource parsed;
 	{
-		// The source's bytes go before the layout, which needs only what was read of them.
+		// The source's bytes go before the layout, which needs only what was
+		// read of them: the places of items, not the lines of exits and codes.
 		source_text text;
 		if (!read_source(source, text))
 			fatal(("Cannot read " + std::string(source) + ": " + std::strerror(errno)).c_str());
 		if (signed_bytes(text.view))
 			fatal((std::string(source) + " is an editor file, not a game source: give it as --host").c_str());
-		parsed = source_for_build(text.view, source);
+		parsed = source_for_build(text.view, source, text.mapped != MAP_FAILED ? let_go_of_pages : nullptr);
 	}
 	placement p;
 	if (!place_database(parsed.db, host, p, &parsed.places, compact)) {

@@ -35,12 +35,17 @@ struct Marks {
 	}
 };
 
+constexpr table_id row_of(int t)
+{
+	return static_cast<table_id>(table_built(t));
+}
+
 // Where the header's field for table t points, as an image offset.
 offset_t start_of(int t)
 {
-	int address = 0;
-	fetch_word(static_cast<offset_t>(field_of(t)), address);
-	return address - offset_data;
+	offset_t at = -offset_data;
+	fetch_table_at(row_of(t), at);
+	return at;
 }
 
 std::vector<const Bytes *> texts_of(const Database &db, int t)
@@ -58,30 +63,31 @@ std::vector<const Bytes *> texts_of(const Database &db, int t)
 	return texts;
 }
 
+// A kept table is held as the views read it, so its texts are read whole.
 void mark_texts(const Database &db, int t, Marks &m)
 {
-	offset_t table = start_of(t);
+	std::vector<const Bytes *> texts = texts_of(db, t);
+	text_cursor c{text_table_of(row_of(t)), static_cast<int>(texts.size())};
+	text_span span;
 	std::size_t i = 0;
-	for (const Bytes *text : texts_of(db, t)) {
-		int address = 0;
-		if (text->empty() || !fetch_word(table + 2 * static_cast<offset_t>(i), address))
+	for (const Bytes *text : texts) {
+		if (step s = next(c, span); text->empty() || (s != step::item && s != step::lost))
 			break;
-		m.mark(address - offset_data, text->size());
+		m.mark(c.start, text->size());
 		i++;
 		if (text->back() == 0)
 			break;
 	}
-	m.mark(table, 2 * i);
+	m.mark(start_of(t), 2 * i);
 }
 
-void mark_entries(const std::vector<Entry> &entries, offset_t table, Marks &m)
+void mark_entries(const std::vector<Entry> &entries, int t, Marks &m)
 {
-	m.mark(table, 4 * entries.size() + 1);
-	for (std::size_t i = 0; i < entries.size(); i++) {
-		int lists = 0;
-		if (fetch_word(table + 4 * static_cast<offset_t>(i) + 2, lists))
-			m.mark(lists - offset_data, entries[i].conditions.size() + entries[i].actions.size() + 2);
-	}
+	m.mark(start_of(t), 4 * entries.size() + 1);
+	entry_cursor c{entry_tables[t == action_table ? 0 : 1], false};
+	for (const Entry &x : entries)
+		if (next(c) == step::item)
+			m.mark(c.entry.lists - offset_data, x.conditions.size() + x.actions.size() + 2);
 }
 
 void mark_table(const Database &db, int t, Marks &m)
@@ -94,12 +100,11 @@ void mark_table(const Database &db, int t, Marks &m)
 	case movement_table: {
 		// Every location's pointer, though the lists are read from the first.
 		m.mark(at, 2 * std::max<std::size_t>(1, db.locations.size()));
-		offset_t lists;
 		std::size_t bytes = 0;
 		for (const Location &l : db.locations)
 			bytes += 2 * l.exits.size() + 1;
-		if (fetch_movement_start(lists))
-			m.mark(lists, bytes);
+		if (exit_cursor c{static_cast<int>(db.locations.size())}; open(c))
+			m.mark(c.r, bytes);
 		break;
 	}
 	case object_start_table:
@@ -107,7 +112,7 @@ void mark_table(const Database &db, int t, Marks &m)
 		break;
 	case action_table:
 	case status_table:
-		mark_entries(t == action_table ? db.actions : db.statuses, at, m);
+		mark_entries(t == action_table ? db.actions : db.statuses, t, m);
 		break;
 	default:
 		mark_texts(db, t, m);

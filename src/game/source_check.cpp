@@ -17,19 +17,6 @@
 
 using namespace builder;
 
-namespace {
-
-// A word's text as word_field writes it.
-std::string text_field(const std::string &text)
-{
-	std::uint8_t bytes[4] = {' ', ' ', ' ', ' '};
-	for (std::size_t k = 0; k < 4 && k < text.size(); k++)
-		bytes[k] = static_cast<std::uint8_t>(text[k]);
-	return word_field(bytes);
-}
-
-}
-
 game_counts counts_of(const Database &db)
 {
 	game_counts counts;
@@ -39,7 +26,7 @@ game_counts counts_of(const Database &db)
 	for (const Word &w : db.vocabulary) {
 		std::size_t n = w.number;
 		if (!counts.words[n])
-			counts.word_texts[n] = text_field(w.text);
+			counts.word_texts[n] = word_field(w.text);
 		counts.words[n] = true;
 	}
 	return counts;
@@ -85,17 +72,35 @@ void add(std::vector<source_finding> &out, const Field &at, std::string text)
 		out.push_back({at.line, at.column, false, std::move(text)});
 }
 
-void add_list(std::vector<source_finding> &out, const char *list, int base, const Bytes &codes,
-              const std::vector<TokenPlace> &places, const game_counts &counts)
-{
+// The judgements of the latest list of one kind: entries that share a
+// list, as many do, are judged once.
+struct judged_list {
+	Bytes codes;
 	std::vector<judgement> found;
-	judge_list(list, base, tokens_of(codes, base), counts, found);
-	for (judgement &j : found) {
+	bool any = false;
+};
+
+// The fields of a line are found only for the lines that have a finding.
+void add_list(std::vector<source_finding> &out, const char *list, int base, const Bytes &codes,
+              const std::vector<TokenPlace> &places, const game_counts &counts, LineCursor &lines, judged_list &last)
+{
+	if (!last.any || last.codes != codes) {
+		last.found.clear();
+		judge_list(list, base, tokens_of(codes, base), counts, last.found);
+		last.codes = codes;
+		last.any = true;
+	}
+	std::size_t read = places.size();
+	TokenFields fields;
+	for (const judgement &j : last.found) {
 		std::size_t k = static_cast<std::size_t>(j.field / 3);
 		if (k >= places.size())
 			continue;
+		if (k != read)
+			fields = token_fields(lines, places[k]);
+		read = k;
 		int f = j.field % 3;
-		add(out, f == 0 ? places[k].code : places[k].parameters[f - 1], std::move(j.text));
+		add(out, f == 0 ? fields.code : fields.parameters[f - 1], j.text);
 	}
 }
 
@@ -124,6 +129,7 @@ namespace {
 struct finding_run {
 	std::vector<source_finding> batch;    // the findings of the latest item read
 	std::size_t at = 0, item = 0;
+	LineCursor lines{nullptr};            // where the run's lines were last read
 };
 
 enum : std::size_t {
@@ -136,6 +142,7 @@ struct finding_source {
 	game_counts counts;
 	std::array<bool, 256> reached;
 	std::vector<judgement> found;
+	judged_list conditions, actions;
 };
 
 const std::vector<Entry> &entries_of(const Database &db, std::size_t run)
@@ -172,8 +179,11 @@ bool refill(finding_source &s, std::size_t run, finding_run &r)
 				const Exit &x = db.locations[j].exits[k];
 				s.found.clear();
 				judge_exit(k, {x.word, x.to}, s.counts, true, s.found);
+				if (s.found.empty())
+					continue;
+				ExitFields fields = exit_fields(r.lines, exits[k]);
 				for (judgement &f : s.found)
-					add(r.batch, f.field == 0 ? exits[k].word : exits[k].to, std::move(f.text));
+					add(r.batch, f.field == 0 ? fields.word : fields.to, std::move(f.text));
 			}
 		} else if (run == run_starts) {
 			if (j >= db.objects.size())
@@ -193,8 +203,8 @@ bool refill(finding_source &s, std::size_t run, finding_run &r)
 			judge_entry_words(e.verb, e.noun, s.counts, true, s.found);
 			for (judgement &f : s.found)
 				add(r.batch, f.field == 0 ? p.verb : p.noun, std::move(f.text));
-			add_list(r.batch, "condition", condition_base, e.conditions, p.conditions, s.counts);
-			add_list(r.batch, "action", action_base, e.actions, p.actions, s.counts);
+			add_list(r.batch, "condition", condition_base, e.conditions, p.conditions, s.counts, r.lines, s.conditions);
+			add_list(r.batch, "action", action_base, e.actions, p.actions, s.counts, r.lines, s.actions);
 		} else {
 			return false;
 		}
@@ -203,7 +213,8 @@ bool refill(finding_source &s, std::size_t run, finding_run &r)
 }
 
 // Whether every field a run may report at comes in line order, by column
-// within a line: what the merge takes for granted.
+// within a line: what the merge takes for granted. An exit's or a code's
+// fields stand in column order on a line of their own.
 struct order_check {
 	int line = 0, column = 0;
 	bool ordered = true;
@@ -216,13 +227,19 @@ struct order_check {
 		line = f.line;
 		column = f.column;
 	}
+	void own_line(int l)
+	{
+		if (l == 0)
+			return;
+		if (l <= line)
+			ordered = false;
+		line = l;
+		column = 0;
+	}
 	void tokens(const std::vector<TokenPlace> &list)
 	{
-		for (const TokenPlace &t : list) {
-			at(t.code);
-			at(t.parameters[0]);
-			at(t.parameters[1]);
-		}
+		for (const TokenPlace &t : list)
+			own_line(t.line);
 	}
 };
 
@@ -233,10 +250,8 @@ bool runs_in_order(const ParsedSource &parsed)
 	for (std::size_t j = 0; j < places.locations.size(); j++) {
 		if (j > 0)
 			unreached.at(places.locations[j].keyword);
-		for (const ExitPlace &x : places.locations[j].exits) {
-			exits.at(x.word);
-			exits.at(x.to);
-		}
+		for (const ExitPlace &x : places.locations[j].exits)
+			exits.own_line(x.line);
 	}
 	for (const ObjectPlace &o : places.objects)
 		starts.at(o.start);
@@ -276,7 +291,7 @@ void sorted_findings(const ParsedSource &parsed, const game_counts &counts, bool
 		const Word &earlier = db.vocabulary[first->second];
 		if (!added && earlier.number != w.number)
 			add(words.batch, places.vocabulary[k].text,
-			    same_text_fault(text_field(w.text), w.number, earlier.number,
+			    same_text_fault(word_field(w.text), w.number, earlier.number,
 			                    "line " + std::to_string(places.vocabulary[first->second].keyword.line)));
 	}
 	std::stable_sort(words.batch.begin(), words.batch.end(), before);
@@ -311,8 +326,10 @@ void each_finding(const ParsedSource &parsed, bool sizes, Emit emit_any)
 		if (f.error || unfit.empty() || unfit.count({f.line, f.column}) == 0)
 			emit_any(f);
 	};
-	finding_source s{parsed.db, parsed.places, counts_of(parsed.db), reached_by(parsed.db), {}};
+	finding_source s{parsed.db, parsed.places, counts_of(parsed.db), reached_by(parsed.db), {}, {}, {}};
 	std::array<finding_run, runs> run;
+	for (finding_run &r : run)
+		r.lines.lines = &parsed.places.lines;
 	sorted_findings(parsed, s.counts, sizes, run[run_errors], run[run_words], run[run_settings], run[run_sizes]);
 	if (!runs_in_order(parsed)) {
 		// Lines out of their items' order: every finding gathered and sorted.
@@ -369,9 +386,9 @@ int check_source_text(std::string_view text, const char *name)
 	return any ? 1 : 0;
 }
 
-ParsedSource source_for_build(std::string_view text, const char *name)
+ParsedSource source_for_build(std::string_view text, const char *name, void (*let_go)(std::string_view))
 {
-	ParsedSource parsed = parse_source(text);
+	ParsedSource parsed = parse_source(text, let_go);
 	if (!parsed.errors.empty()) {
 		warn(error_lines(parsed.errors, name));
 		end_run(1);

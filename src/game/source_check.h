@@ -38,4 +38,6 @@ int check_source_text(std::string_view text, const char *name);
 // A source for a build: its mistakes, if it has any, end the run with
 // status 1, one "NAME:LINE:COLUMN: TEXT" line each on standard error;
 // otherwise its findings go there as "NAME:LINE:COLUMN: warning: TEXT".
-builder::ParsedSource source_for_build(std::string_view text, const char *name);
+// let_go as parse_source takes it.
+builder::ParsedSource source_for_build(std::string_view text, const char *name,
+                                       void (*let_go)(std::string_view) = nullptr);

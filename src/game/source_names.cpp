@@ -96,14 +96,18 @@ void name_items(const char *old, source_names &names)
 		const named_table &t = named_tables[k];
 		std::vector<std::string> &list = names.*t.names;
 		int count = 0;
-		if (!fetch_byte(tables[t.table].count_pos, count))
+		if (!fetch_count(t.table, count))
 			count = 0;
 		list.resize(static_cast<std::size_t>(count));
+		text_cursor texts{text_table_of(t.table), count};
+		text_span span;
 		bool readable = true;
 		for (std::size_t i = 0; i < list.size(); i++) {
 			text_item text{};
-			if (readable && !(readable = fetch_text(tables[t.table].address_pos, static_cast<int>(i), text)))
+			if (readable && !(readable = next(texts, span) == step::item))
 				text = {};
+			else if (readable)
+				decode_text(span, true, text);
 			if (i >= old_counts[k])
 				list[i] = unique(made_name(text, t, i), taken);
 			if (text.end == text_end::zero)

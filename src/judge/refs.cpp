@@ -26,10 +26,9 @@ game_counts count_items(const std::vector<word_item> &words)
 {
 	game_counts counts;
 	int *const fields[] = {&counts.locations, &counts.objects, &counts.messages};
-	const int positions[] = {tables[table_locations].count_pos, tables[table_objects].count_pos,
-	                         tables[table_messages].count_pos};
+	constexpr table_id counted[] = {table_locations, table_objects, table_messages};
 	for (std::size_t k = 0; k < std::size(fields); k++)
-		if (!fetch_byte(positions[k], *fields[k]))
+		if (!fetch_count(counted[k], *fields[k]))
 			*fields[k] = 0;
 	for (const word_item &w : words) {
 		std::size_t n = static_cast<std::size_t>(w.number);
@@ -85,15 +84,13 @@ bool is_goto(const token_item &action)
 	return action.row == goto_row;
 }
 
-std::string word_field(const std::uint8_t text[4])
+std::string word_field(std::string_view text)
 {
 	static constexpr char digits[] = "0123456789abcdef";
-	int length = 4;
-	while (length > 0 && text[length - 1] == ' ')
-		length--;
+	std::size_t length = text.find_last_not_of(' ') + 1;    // npos + 1: a word of blanks
 	std::string out = length == 0 ? "\\x20" : "";
-	for (int k = 0; k < length; k++) {
-		int c = text[k];
+	for (std::size_t k = 0; k < length; k++) {
+		unsigned char c = static_cast<unsigned char>(text[k]);
 		if (c == '\\') {
 			out += "\\\\";
 		} else if (c > ' ' && c < 127) {

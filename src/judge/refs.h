@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../format/decode.h"
@@ -32,10 +33,14 @@ std::string start_fault(int start, const game_counts &counts);
 // A code of a list read with this base (conditions or actions).
 std::string code_fault(int code, int base);
 
-// A word's four characters as the game language writes them: blanks at
-// the end left out, what is not printable ASCII as "\xHH", "\\" for a
+// A word's characters as the game language writes them: blanks at the
+// end left out, what is not printable ASCII as "\xHH", "\\" for a
 // backslash, "\x20" for a word of blanks; no byte of it can break a line.
-std::string word_field(const std::uint8_t text[4]);
+std::string word_field(std::string_view text);
+inline std::string word_field(const std::uint8_t text[4])
+{
+	return word_field(std::string_view(reinterpret_cast<const char *>(text), 4));
+}
 
 // The findings of one item, each at the field of the item it lies in:
 // the judgements both checks give, the database's and the source's.

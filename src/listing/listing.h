@@ -22,6 +22,7 @@ void print_vocabulary();
 void print_text(int pointer_pos, int count_pos, const char *label);
 void print_movement();
 void print_initial();
+void print_portable();
 void print_colors();
 void print_reponse(int pointer_pos);
 offset_t print_token(offset_t address, int base);

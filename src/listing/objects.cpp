@@ -3,6 +3,12 @@
 #include "listing.h"
 #include "../writer/output.h"
 
+void print_portable()
+{
+	out_num(read_byte(hdr_portable));
+	out_str("\n\n");
+}
+
 void print_initial()
 {
 	offset_t o = read_word(hdr_object_starts) - offset_data;

@@ -51,12 +51,14 @@ void add(game_index &g, const Field &at, name_kind kind, int number, bool declar
 		g.uses.push_back({at, kind, number, declaration});
 }
 
-void add_list(game_index &g, const builder::Bytes &list, const std::vector<builder::TokenPlace> &places, int base)
+void add_list(game_index &g, const builder::Bytes &list, const std::vector<builder::TokenPlace> &places, int base,
+              builder::LineCursor &lines)
 {
 	std::size_t k = 0;
-	for (const builder::TokenPlace &p : places) {
+	for (const builder::TokenPlace &t : places) {
 		if (k >= list.size())
 			break;
+		builder::TokenFields p = builder::token_fields(lines, t);
 		std::uint8_t code = list[k++];
 		const token_entry *row = token_row(code, base);
 		int count = base == condition_base ? builder::condition_parameters(code) : builder::action_parameters(code);
@@ -70,11 +72,12 @@ void add_list(game_index &g, const builder::Bytes &list, const std::vector<build
 
 void add_entries(game_index &g, const std::vector<builder::Entry> &entries, const std::vector<builder::EntryPlace> &places)
 {
+	builder::LineCursor lines{&g.parsed.places.lines};
 	for (std::size_t i = 0; i < entries.size() && i < places.size(); i++) {
 		add(g, places[i].verb, name_kind::word, entries[i].verb, false);
 		add(g, places[i].noun, name_kind::word, entries[i].noun, false);
-		add_list(g, entries[i].conditions, places[i].conditions, condition_base);
-		add_list(g, entries[i].actions, places[i].actions, action_base);
+		add_list(g, entries[i].conditions, places[i].conditions, condition_base, lines);
+		add_list(g, entries[i].actions, places[i].actions, action_base, lines);
 	}
 }
 
@@ -97,10 +100,12 @@ void index_uses(game_index &g)
 	add_numbers(g, p.system_messages, name_kind::system_message);
 	add_numbers(g, p.locations, name_kind::location);
 	add_numbers(g, p.objects, name_kind::object);
+	builder::LineCursor lines{&p.lines};
 	for (std::size_t i = 0; i < db.locations.size() && i < p.locations.size(); i++)
 		for (std::size_t j = 0; j < db.locations[i].exits.size() && j < p.locations[i].exits.size(); j++) {
-			add(g, p.locations[i].exits[j].word, name_kind::word, db.locations[i].exits[j].word, false);
-			add(g, p.locations[i].exits[j].to, name_kind::location, db.locations[i].exits[j].to, false);
+			builder::ExitFields x = builder::exit_fields(lines, p.locations[i].exits[j]);
+			add(g, x.word, name_kind::word, db.locations[i].exits[j].word, false);
+			add(g, x.to, name_kind::location, db.locations[i].exits[j].to, false);
 		}
 	for (std::size_t i = 0; i < db.objects.size() && i < p.objects.size(); i++)
 		if (start_state(db.objects[i].start) == nullptr)

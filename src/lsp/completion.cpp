@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../game/grammar.h"
 #include "../game/token_names.h"
 #include "../listing/listing.h"
 #include "analysis.h"
@@ -17,32 +18,18 @@ namespace {
 // The protocol's completion item kinds that the server uses.
 enum item_kind { item_plain = 1, item_function = 3, item_variable = 6, item_value = 12, item_keyword = 14, item_reference = 18, item_enum_member = 20 };
 
-constexpr std::string_view line_keywords[] = {
-	"word", "message", "location", "exit", "object", "action", "status", "if", "do", "system", "flag",
-	"portable", "text-color", "screen-color", "border-color",
-};
-
-constexpr std::string_view start_names[] = {"carried", "worn", "not-created"};
-
-// What a field of a line names, by the line's keyword and the field's
-// place after it.
-struct field_row {
-	std::string_view keyword;
-	int field;
+// What a field of a line offers, by what it holds; an object's start
+// offers the states' words after the locations.
+struct field_offer {
+	builder::field_kind field;
 	name_kind names;
 };
 
-constexpr field_row field_rows[] = {
-	{"exit",         1, name_kind::word},
-	{"exit",         2, name_kind::location},
-	{"action",       1, name_kind::word},
-	{"action",       2, name_kind::word},
-	{"status",       1, name_kind::word},
-	{"status",       2, name_kind::word},
-	{"object",       2, name_kind::location},
-	{"text-color",   1, name_kind::colour},
-	{"screen-color", 1, name_kind::colour},
-	{"border-color", 1, name_kind::colour},
+constexpr field_offer field_offers[] = {
+	{builder::field_word,     name_kind::word},
+	{builder::field_location, name_kind::location},
+	{builder::field_start,    name_kind::location},
+	{builder::field_colour,   name_kind::colour},
 };
 
 json item(const std::string &label, item_kind kind, const std::string &detail)
@@ -104,9 +91,8 @@ void add_names(json &list, const document &d, name_kind kind)
 }
 
 // The kind a parameter of a code names, the code as written on the line.
-bool parameter_names(std::string_view keyword, std::string_view code, int p, name_kind &names)
+bool parameter_names(bool condition, std::string_view code, int p, name_kind &names)
 {
-	bool condition = keyword == "if";
 	std::optional<builder::TokenCode> t = condition ? builder::condition_code(code) : builder::action_code(code);
 	if (!t)
 		return false;
@@ -156,30 +142,33 @@ json completion(const json &params)
 		if (fields[static_cast<std::size_t>(f)].starts_with("#"))
 			return list;
 	if (field == 0) {
-		for (std::string_view k : line_keywords)
-			list.push_back(item(std::string(k), item_keyword, ""));
+		for (const builder::line_kind &k : builder::line_kinds)
+			list.push_back(item(std::string(k.keyword), item_keyword, ""));
 		return list;
 	}
-	std::string_view keyword = fields[0];
-	if ((keyword == "if" || keyword == "do") && field == 1) {
-		if (keyword == "if")
-			add_codes(list, condition_base, action_base - condition_base);
-		else
-			add_codes(list, action_base, token_rows - action_base);
+	const builder::line_kind *kind = builder::find_line_kind(fields[0]);
+	if (kind == nullptr)
+		return list;
+	builder::field_kind first = kind->fields[0];
+	if (first == builder::field_condition || first == builder::field_action) {
+		bool condition = first == builder::field_condition;
+		name_kind names;
+		if (field == 1)
+			add_codes(list, condition ? condition_base : action_base,
+			          condition ? action_base - condition_base : token_rows - action_base);
+		else if (parameter_names(condition, fields[1], field - 2, names))
+			add_names(list, d, names);
 		return list;
 	}
-	name_kind names;
-	if ((keyword == "if" || keyword == "do") && parameter_names(keyword, fields[1], field - 2, names)) {
-		add_names(list, d, names);
+	if (field > static_cast<int>(std::size(kind->fields)))
 		return list;
-	}
-	for (const field_row &r : field_rows)
-		if (r.keyword == keyword && r.field == field) {
-			add_names(list, d, r.names);
-			if (keyword == "object")
-				for (std::string_view s : start_names)
-					list.push_back(item(std::string(s), item_keyword, ""));
-		}
+	builder::field_kind here = kind->fields[field - 1];
+	for (const field_offer &o : field_offers)
+		if (o.field == here)
+			add_names(list, d, o.names);
+	if (here == builder::field_start)
+		for (const start_row &s : start_states)
+			list.push_back(item(s.word, item_keyword, ""));
 	return list;
 }
 

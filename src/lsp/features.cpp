@@ -1,7 +1,6 @@
 // The requests about a game's names: hover, definition, references,
 // the outline and completion, all answered from the document's index.
 #include <algorithm>
-#include <cstdio>
 
 #include "../judge/refs.h"
 #include "../game/source_check.h"
@@ -18,32 +17,13 @@ using builder::Field;
 
 constexpr std::size_t hover_chars = 200;
 
-// A word's four characters as the source writes them: trailing blanks
-// dropped, a backslash and what is not printable escaped.
-std::string word_shown(const std::string &text)
-{
-	std::string out;
-	std::size_t end = text.find_last_not_of(' ');
-	for (std::size_t k = 0; end != std::string::npos && k <= end; k++) {
-		unsigned char c = static_cast<unsigned char>(text[k]);
-		if (c <= ' ' || c > '~' || c == '\\') {
-			char escape[8];
-			std::snprintf(escape, sizeof escape, c == '\\' ? "\\\\" : "\\x%02x", c);
-			out += escape;
-		} else {
-			out.push_back(static_cast<char>(c));
-		}
-	}
-	return out;
-}
-
 // The words that carry a number, as written.
 std::string synonyms(const game_index &g, int number)
 {
 	std::string all;
 	for (const builder::Word &w : g.parsed.db.vocabulary)
 		if (w.number == number)
-			all += (all.empty() ? "" : ", ") + word_shown(w.text);
+			all += (all.empty() ? "" : ", ") + word_field(w.text);
 	return all;
 }
 

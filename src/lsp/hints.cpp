@@ -40,17 +40,17 @@ void lines_of(const json &params, int &first, int &last)
 }
 
 // The kinds a missing item can be created for, as the checker names them,
-// and the fields a new line of the kind takes.
+// and the start a new line of the kind takes: a new object is not created.
 struct missing_kind {
 	const char *what;
 	name_kind kind;
-	const char *fields;
+	int start;    // -1: none
 };
 
 constexpr missing_kind missing_kinds[] = {
-	{"message",  name_kind::message,  ""},
-	{"location", name_kind::location, ""},
-	{"object",   name_kind::object,   " not-created"},
+	{"message",  name_kind::message,  -1},
+	{"location", name_kind::location, -1},
+	{"object",   name_kind::object,   252},
 };
 
 // The last line of the last item of a kind, 0 for none.
@@ -111,9 +111,9 @@ void create_missing(json &actions, const document &d, const std::string &uri, co
 		int after = last_line_of(*d.index, k.kind, count);
 		if (wanted < count || wanted > 254)
 			return;
-		std::string lines;
+		std::string lines, fields = k.start >= 0 ? std::string(" ") + start_word(k.start) : "";
 		for (std::size_t n = count; n <= wanted; n++)
-			lines += std::string("\n") + k.what + " " + std::to_string(n) + k.fields;
+			lines += std::string("\n") + k.what + " " + std::to_string(n) + fields;
 		std::size_t line = after > 0 ? static_cast<std::size_t>(after - 1) : d.line_starts.size() - 1;
 		json end = {{"line", line}, {"character", units(line_text(d, line))}};
 		if (after == 0)

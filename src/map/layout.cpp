@@ -1,6 +1,7 @@
-// The map's grid: each part of the game walked from its lowest node, the
-// destinations of compass exits put one step away, every other one in the
-// nearest free cell, and the parts then set side by side in shelves.
+// The map's grid: each level of the game walked from its lowest node, the
+// destinations of compass exits put one step away, those of moves and of
+// other words inside the level in the nearest free cell, and the levels
+// then set side by side in shelves.
 #include "layout.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ using taken_cells = std::set<std::pair<int, int>>;
 // Around any cell, the square this far out holds more cells than there
 // are nodes, so a free one is always found in it.
 constexpr int reach = 8;
-static_assert((2 * reach + 1) * (2 * reach + 1) > static_cast<int>(node_limit));
+static_assert((2 * reach + 1) * (2 * reach + 1) > static_cast<int>(byte_nodes));
 
 int square(int v)
 {
@@ -80,6 +81,7 @@ cell nearest_free(const taken_cells &taken, cell origin, cell step, cell lean)
 struct part {
 	std::vector<int> nodes;
 	int left, right, bottom, top;
+	int caption;                // its node, or -1 for none
 };
 
 // The nodes that trusted pairs join to start, each with its cell from
@@ -124,6 +126,7 @@ part place_part(int root, const std::array<std::vector<neighbour>, node_limit> &
                 std::array<bool, node_limit> &placed, std::array<cell, node_limit> &cells)
 {
 	part p{};
+	p.caption = -1;
 	taken_cells taken;
 	std::vector<std::pair<int, neighbour>> waiting;
 	int right = 0;
@@ -182,48 +185,139 @@ part place_part(int root, const std::array<std::vector<neighbour>, node_limit> &
 }
 
 // Parts from left to right, top-aligned, in shelves of at least 8 cells,
-// or the widest part, or twice the side of a square of the parts' area:
-// a few parts stand in one row, and a game of many lone locations comes
-// out a few times wider than high, as a box is.
+// or the widest part, or the side of a square of the parts' area: a few
+// parts stand in one row. A part that a full shelf has no room for at its
+// end goes under the parts already there, where it fits in the shelf's
+// height, before a new shelf is begun, so that the many small levels of a
+// large game fill the room beside its largest. A part's caption takes a
+// row above it, at its left.
 constexpr int least_shelf = 8;
 
 void set_side_by_side(const std::vector<part> &parts, std::array<cell, node_limit> &cells)
 {
 	int widest = 0, area = 0;
+	auto height_of = [](const part &p) { return p.top - p.bottom + 1 + (p.caption >= 0 ? 1 : 0); };
 	for (const part &p : parts) {
 		widest = std::max(widest, p.right - p.left + 1);
-		area += (p.right - p.left + 1) * (p.top - p.bottom + 1);
+		area += (p.right - p.left + 1) * height_of(p);
 	}
 	int side = 0;
 	while (side * side < area)
 		side++;
-	int limit = std::max({least_shelf, widest, 2 * side}), x = 0, top = 0, shelf = 0;
+	int limit = std::max({least_shelf, widest, side}), x = 0, top = 0, shelf = 0;
+	std::vector<int> depth(static_cast<std::size_t>(limit), 0);   // the rows taken in each column of the shelf
 	for (const part &p : parts) {
-		int width = p.right - p.left + 1, height = p.top - p.bottom + 1;
+		int width = p.right - p.left + 1, height = height_of(p);
+		cell at{x, top};
+		bool under = false;
 		if (x > 0 && x + width > limit) {
-			top -= shelf;
-			x = 0;
-			shelf = 0;
+			for (int c = 0; c + width <= x && !under; c++) {
+				int taken = *std::max_element(depth.begin() + c, depth.begin() + c + width);
+				if (taken + height <= shelf) {
+					at = {c, top - taken};
+					under = true;
+				}
+			}
+			if (!under) {
+				top -= shelf;
+				x = 0;
+				shelf = 0;
+				std::fill(depth.begin(), depth.end(), 0);
+				at = {0, top};
+			}
 		}
+		int below = p.caption >= 0 ? 1 : 0;
+		if (p.caption >= 0)
+			cells[static_cast<std::size_t>(p.caption)] = at;
 		for (int n : p.nodes) {
 			cell &c = cells[static_cast<std::size_t>(n)];
-			c = {c.x - p.left + x, c.y - p.top + top};
+			c = {c.x - p.left + at.x, c.y - p.top + at.y - below};
 		}
-		x += width;
-		shelf = std::max(shelf, height);
+		for (int c = at.x; c < at.x + width; c++)
+			depth[static_cast<std::size_t>(c)] = top - at.y + height;
+		if (!under) {
+			x += width;
+			shelf = std::max(shelf, height);
+		}
 	}
 }
 
 bool drawn_node(const std::array<bool, node_limit> &drawn, int n)
 {
-	return n >= 0 && static_cast<std::size_t>(n) < node_limit && drawn[static_cast<std::size_t>(n)];
+	return n >= 0 && static_cast<std::size_t>(n) < byte_nodes && drawn[static_cast<std::size_t>(n)];
 }
 
-}
-
-void place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
-                   std::array<cell, node_limit> &cells)
+bool joins_levels(const passage &l)
 {
+	return l.move || (l.way != nullptr && l.way->side != nullptr);
+}
+
+int level_root(std::array<int, node_limit> &up, int n)
+{
+	while (up[static_cast<std::size_t>(n)] != n)
+		n = up[static_cast<std::size_t>(n)] = up[static_cast<std::size_t>(up[static_cast<std::size_t>(n)])];
+	return n;
+}
+
+// The levels of each group that other words join, each with its caption,
+// in the order a walk from the group's lowest level reaches them.
+std::vector<std::pair<int, int>> order_levels(const std::array<bool, node_limit> &drawn,
+                                              const std::vector<passage> &passages,
+                                              const std::array<int, node_limit> &levels,
+                                              std::vector<level_caption> &captions)
+{
+	std::array<std::vector<std::size_t>, node_limit> links;
+	for (std::size_t k = 0; k < passages.size(); k++) {
+		const passage &l = passages[k];
+		if (!drawn_node(drawn, l.from) || !drawn_node(drawn, l.to))
+			continue;
+		int a = levels[static_cast<std::size_t>(l.from)], b = levels[static_cast<std::size_t>(l.to)];
+		if (a == b)
+			continue;
+		links[static_cast<std::size_t>(a)].push_back(k);
+		links[static_cast<std::size_t>(b)].push_back(k);
+	}
+	std::array<bool, node_limit> seen{};
+	std::vector<std::pair<int, int>> order;     // each level's first node, and its caption or -1
+	for (std::size_t n = 0; n < byte_nodes; n++) {
+		if (!drawn[n] || levels[n] != static_cast<int>(n) || seen[n])
+			continue;
+		seen[n] = true;
+		order.push_back({static_cast<int>(n), -1});
+		for (std::size_t q = order.size() - 1; q < order.size(); q++)
+			for (std::size_t k : links[static_cast<std::size_t>(order[q].first)]) {
+				const passage &l = passages[k];
+				int to = levels[static_cast<std::size_t>(l.to)];
+				bool onward = to != order[q].first;
+				int other = onward ? to : levels[static_cast<std::size_t>(l.from)];
+				if (seen[static_cast<std::size_t>(other)])
+					continue;
+				seen[static_cast<std::size_t>(other)] = true;
+				int node = static_cast<int>(byte_nodes + captions.size());
+				captions.push_back({node, k, onward});
+				order.push_back({other, node});
+			}
+	}
+	return order;
+}
+
+}
+
+std::vector<level_caption> place_on_grid(const std::array<bool, node_limit> &drawn,
+                                         const std::vector<passage> &passages, std::array<cell, node_limit> &cells,
+                                         std::array<int, node_limit> &levels)
+{
+	// The levels: each joined under its lowest node.
+	for (std::size_t n = 0; n < node_limit; n++)
+		levels[n] = static_cast<int>(n);
+	for (const passage &l : passages) {
+		if (!drawn_node(drawn, l.from) || !drawn_node(drawn, l.to) || !joins_levels(l))
+			continue;
+		int a = level_root(levels, l.from), b = level_root(levels, l.to);
+		levels[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+	}
+	for (std::size_t n = 0; n < node_limit; n++)
+		levels[n] = level_root(levels, static_cast<int>(n));
 	// The compass exits that another the opposite way answers: only such a
 	// pair places a box from another. A one-way exit, or one its way back
 	// contradicts, could pull a box out of a grid that all the others agree on.
@@ -233,7 +327,8 @@ void place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<
 			ways.insert({l.from, l.to, l.way->dx, l.way->dy});
 	std::array<std::vector<neighbour>, node_limit> around;
 	for (const passage &l : passages) {
-		if (l.from == l.to || !drawn_node(drawn, l.from) || !drawn_node(drawn, l.to))
+		if (l.from == l.to || !drawn_node(drawn, l.from) || !drawn_node(drawn, l.to) ||
+		    levels[static_cast<std::size_t>(l.from)] != levels[static_cast<std::size_t>(l.to)])
 			continue;
 		// Other words lean east, where a map is read on; an untrusted
 		// compass exit leans its way.
@@ -247,12 +342,15 @@ void place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<
 		around[static_cast<std::size_t>(l.from)].push_back({l.to, step, lean});
 		around[static_cast<std::size_t>(l.to)].push_back({l.from, {-step.x, -step.y}, {-lean.x, -lean.y}});
 	}
+	std::vector<level_caption> captions;
 	std::array<bool, node_limit> placed{};
 	std::vector<part> parts;
-	for (std::size_t n = 0; n < node_limit; n++)
-		if (drawn[n] && !placed[n])
-			parts.push_back(place_part(static_cast<int>(n), around, placed, cells));
+	for (auto [root, caption] : order_levels(drawn, passages, levels, captions)) {
+		parts.push_back(place_part(root, around, placed, cells));
+		parts.back().caption = caption;
+	}
 	set_side_by_side(parts, cells);
+	return captions;
 }
 
 // Helvetica's advance widths in thousandths of an em, from the blank to '~'.

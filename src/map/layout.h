@@ -44,8 +44,9 @@ inline constexpr direction directions[] = {
 // names no direction.
 const direction *find_direction(const std::string &word);
 
-// Node numbers are bytes: the locations and the stand-ins for missing ones.
-constexpr std::size_t node_limit = 256;
+// Node numbers: the bytes are the locations and the stand-ins for missing
+// ones; the captions of the levels come after them, one for each at most.
+constexpr std::size_t byte_nodes = 256, node_limit = 2 * byte_nodes;
 
 struct cell {
 	int x, y;
@@ -54,12 +55,28 @@ struct cell {
 struct passage {
 	int from, to;
 	const direction *way;       // null for a word that names none
+	bool move;                  // made by an action, not an exit
 };
 
-// Gives every drawn node a cell of its own; a game whose exits name no
-// compass point is laid out all the same, so that dot routes nothing.
-void place_on_grid(const std::array<bool, node_limit> &drawn, const std::vector<passage> &passages,
-                   std::array<cell, node_limit> &cells);
+// A level is the nodes that compass exits and moves join: each is laid out
+// as a block of its own, and every other exit leads from one level to
+// another. The levels that such an exit reaches from the first level of
+// their group have a caption, a node of its own in the row above the
+// block, that names the passage: onward when it leads into the level, else
+// it leads out of it.
+struct level_caption {
+	int node;                   // from byte_nodes up
+	std::size_t passage;
+	bool onward;
+};
+
+// Gives every drawn node a cell of its own, and each the first node of its
+// level; a game whose exits name no compass point is laid out all the
+// same, so that dot routes nothing. The levels stand in the order a walk
+// from location 0 reaches them, so its level comes first, at the top left.
+std::vector<level_caption> place_on_grid(const std::array<bool, node_limit> &drawn,
+                                         const std::vector<passage> &passages, std::array<cell, node_limit> &cells,
+                                         std::array<int, node_limit> &levels);
 
 // The width in points of a line of text in a map's font at a size in
 // points: Helvetica's widths, a fifth wider for the fonts that stand in

@@ -119,6 +119,12 @@ void add_rect(spatial_index &ix, const rect &r, int owner)
 // the same graph, in bounded time.
 constexpr std::int64_t look_budget = 2000000;
 
+// A straight piece of a line, and the edge it belongs to.
+struct piece {
+	point p, q;
+	int edge;
+};
+
 struct router {
 	const std::array<bool, node_limit> &drawn;
 	const std::array<cell, node_limit> &cells;
@@ -128,6 +134,12 @@ struct router {
 	std::array<int, node_limit> loops{};
 	std::int64_t looks = 0;
 	int laned = 0;              // lines put on the lanes so far
+	// The stretches of the lanes' tracks that lines run along, by the
+	// track's direction (0 along a row, 1 along a column) and place.
+	std::map<std::pair<int, long>, std::vector<std::pair<double, double>>> tracks;
+	// Every line's pieces, by the squares they touch, once all are drawn.
+	spatial_index lines;
+	std::vector<piece> pieces;
 };
 
 // Whether a line between two boxes runs through any box but theirs.
@@ -143,6 +155,38 @@ bool blocked(router &r, const std::vector<point> &line, int from, int to)
 			return true;
 	}
 	return false;
+}
+
+double distance(point c, point p, point q)
+{
+	double dx = q.x - p.x, dy = q.y - p.y, length = dx * dx + dy * dy;
+	double t = length == 0 ? 0 : std::clamp(((c.x - p.x) * dx + (c.y - p.y) * dy) / length, 0.0, 1.0);
+	return std::hypot(c.x - p.x - t * dx, c.y - p.y - t * dy);
+}
+
+// Whether a label's centre stands nearer its own line than any other, by
+// a point to spare, so that a reader takes it for the line's.
+bool owned(router &r, point c, int self, const std::vector<point> &line)
+{
+	double own = 1e18;
+	for (std::size_t k = 0; k + 1 < line.size(); k++)
+		own = std::min(own, distance(c, line[k], line[k + 1]));
+	rect near{c.x - own - 2, c.y - own - 2, c.x + own + 2, c.y + own + 2};
+	return !any_near(r.lines, near, [&](const rect &, int k) {
+		r.looks++;
+		const piece &other = r.pieces[static_cast<std::size_t>(k)];
+		return other.edge != self && distance(c, other.p, other.q) < own + 1;
+	});
+}
+
+void add_pieces(router &r, const std::vector<point> &line, int edge)
+{
+	for (std::size_t k = 0; k + 1 < line.size(); k++) {
+		point p = line[k], q = line[k + 1];
+		add_rect(r.lines, {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)},
+		         static_cast<int>(r.pieces.size()));
+		r.pieces.push_back({p, q, edge});
+	}
 }
 
 bool free_for_label(router &r, const rect &label)
@@ -163,7 +207,7 @@ rect label_at(point c, int width, int height)
 // out, beside the line, to its right first, where an edge's partner the
 // other way is not, or on it; failing those, in rings around the middle
 // of the longest piece.
-point place_label(router &r, const std::vector<point> &line, int width, int height,
+point place_label(router &r, int self, const std::vector<point> &line, int width, int height,
                   std::initializer_list<double> spots = {0.5, 0.35, 0.65, 0.2, 0.8})
 {
 	std::vector<std::size_t> order;
@@ -183,7 +227,7 @@ point place_label(router &r, const std::vector<point> &line, int width, int heig
 				point c = along(p, q, t);
 				c = {c.x + side * across.x * aside, c.y + side * across.y * aside};
 				rect box = label_at(c, width, height);
-				if (free_for_label(r, box)) {
+				if (free_for_label(r, box) && owned(r, c, self, line)) {
 					add_rect(r.labels, box, -1);
 					return c;
 				}
@@ -195,7 +239,7 @@ point place_label(router &r, const std::vector<point> &line, int width, int heig
 			double angle = k * 3.14159265358979 / 8;
 			point c{middle.x + ring * 6 * std::cos(angle), middle.y + ring * 6 * std::sin(angle)};
 			rect box = label_at(c, width, height);
-			if (free_for_label(r, box)) {
+			if (free_for_label(r, box) && owned(r, c, self, line)) {
 				add_rect(r.labels, box, -1);
 				return c;
 			}
@@ -227,13 +271,10 @@ int toward(int from, int to)
 // head unless told another, along the lanes to a corner of the head's
 // cell, and into the head: lanes hold no boxes, and the way to a corner
 // of a cell runs inside that cell.
-std::vector<point> by_lanes(const router &r, int from, int to, cell out, cell in)
+std::vector<point> by_lanes(const router &r, int from, int to, cell out, cell in, double track)
 {
 	cell a = r.cells[static_cast<std::size_t>(from)], b = r.cells[static_cast<std::size_t>(to)];
 	const node_box &ta = r.boxes[static_cast<std::size_t>(from)], &tb = r.boxes[static_cast<std::size_t>(to)];
-	// Each line on the lanes keeps to a track of its own, a few points off
-	// the middle, so that two seldom run along one.
-	double track = (r.laned % 7 - 3) * 3.0;
 	point first{lane_x(r.frame, a.x, out.x) + track, lane_y(r.frame, a.y, out.y) + track};
 	point last{lane_x(r.frame, b.x, in.x) + track, lane_y(r.frame, b.y, in.y) + track};
 	std::vector<point> line{{static_cast<double>(ta.x), static_cast<double>(ta.y)}, first};
@@ -249,16 +290,70 @@ std::vector<point> by_lanes(const router &r, int from, int to, cell out, cell in
 	return line;
 }
 
-// The corners that face the other end first; then, should the stubs hung
-// under a box stand in the way, the others.
+// The pieces of a line on the lanes, between its first corner and its
+// last, each with the track it runs along and its stretch of it.
+template <class Visit>
+bool any_lane_piece(const std::vector<point> &line, Visit visit)
+{
+	for (std::size_t k = 1; k + 2 < line.size(); k++) {
+		point p = line[k], q = line[k + 1];
+		int along = std::abs(p.y - q.y) < 0.5 ? 0 : 1;
+		long place = std::lround(along == 0 ? p.y : p.x);
+		double from = along == 0 ? p.x : p.y, to = along == 0 ? q.x : q.y;
+		if (visit(std::pair<int, long>{along, place}, std::min(from, to), std::max(from, to)))
+			return true;
+	}
+	return false;
+}
+
+bool tracks_free(const router &r, const std::vector<point> &line)
+{
+	return !any_lane_piece(line, [&](std::pair<int, long> track, double low, double high) {
+		for (long near = track.second - 1; near <= track.second + 1; near++) {
+			auto found = r.tracks.find({track.first, near});
+			if (found != r.tracks.end())
+				for (auto [l, h] : found->second)
+					if (std::min(h, high) - std::max(l, low) > 0.5)
+						return true;
+		}
+		return false;
+	});
+}
+
+// Each line on the lanes keeps to a track of its own, 3 points apart from
+// the next, the middle of the lane first: the corners that face the other
+// end first; then, should the stubs hung under a box stand in the way, the
+// others. Failing a free track, tracks are taken in turn.
+constexpr int track_order[] = {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6};
+
 std::vector<point> by_free_lanes(router &r, int from, int to)
 {
 	cell a = r.cells[static_cast<std::size_t>(from)], b = r.cells[static_cast<std::size_t>(to)];
-	cell out{toward(a.x, b.x), toward(a.y, b.y)}, in{toward(b.x, a.x), toward(b.y, a.y)};
-	std::vector<point> line = by_lanes(r, from, to, out, in);
 	constexpr cell corners[] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-	for (std::size_t k = 0; k < 16 && blocked(r, line, from, to); k++)
-		line = by_lanes(r, from, to, corners[k / 4], corners[k % 4]);
+	std::vector<std::pair<cell, cell>> ways{{{toward(a.x, b.x), toward(a.y, b.y)}, {toward(b.x, a.x), toward(b.y, a.y)}}};
+	for (cell out : corners)
+		for (cell in : corners)
+			ways.push_back({out, in});
+	std::vector<point> line;
+	bool found = false;
+	for (std::size_t k = 0; k < ways.size() && !found; k++)
+		for (int t : track_order) {
+			line = by_lanes(r, from, to, ways[k].first, ways[k].second, t * 3.0);
+			if (tracks_free(r, line) && !blocked(r, line, from, to)) {
+				found = true;
+				break;
+			}
+		}
+	if (!found) {
+		double track = (r.laned % 7 - 3) * 3.0;
+		line = by_lanes(r, from, to, ways[0].first, ways[0].second, track);
+		for (std::size_t k = 1; k < ways.size() && blocked(r, line, from, to); k++)
+			line = by_lanes(r, from, to, ways[k].first, ways[k].second, track);
+	}
+	any_lane_piece(line, [&](std::pair<int, long> track, double low, double high) {
+		r.tracks[track].push_back({low, high});
+		return false;
+	});
 	r.laned++;
 	return line;
 }
@@ -346,39 +441,83 @@ std::string spline(std::vector<point> line, bool both = false)
 	return pos;
 }
 
+// The ways of hanging in the order tried, each with the sides whose lines
+// it would cross: across under the box it crosses the middle of the side.
+struct hang_way {
+	int hang;
+	const char *crossed[2];
+};
+
+constexpr hang_way hang_ways[] = {
+	{0,                                  {"s", "se"}},
+	{hang_right,                         {"s", "sw"}},
+	{hang_above,                         {"n", "ne"}},
+	{hang_above | hang_right,            {"n", "nw"}},
+	{hang_out,                           {"sw", nullptr}},
+	{hang_out | hang_right,              {"se", nullptr}},
+	{hang_out | hang_above,              {"nw", nullptr}},
+	{hang_out | hang_above | hang_right, {"ne", nullptr}},
+};
+
 }
 
-box_size with_stubs(box_size box, int stubs, int widest_label, int widest_stub)
+int choose_hang(const std::vector<const char *> &sides)
+{
+	for (const hang_way &w : hang_ways) {
+		bool clear = std::none_of(sides.begin(), sides.end(), [&](const char *side) {
+			return std::any_of(std::begin(w.crossed), std::end(w.crossed),
+			                   [&](const char *c) { return c != nullptr && std::string(c) == side; });
+		});
+		if (clear)
+			return w.hang;
+	}
+	return 0;
+}
+
+box_size with_stubs(box_size box, int stubs, int widest_label, int widest_stub, int hang)
 {
 	if (stubs == 0)
 		return box;
 	// The box stays in the middle of its room, in line with its row and
 	// column, so the room grows on both sides by what the stubs take.
-	int wide = std::max(0, 6 + 5 * stubs + widest_label + 4 + widest_stub - box.width);
+	int across = 6 + 5 * stubs + widest_label + 4 + widest_stub;
+	int wide = (hang & hang_out) != 0 ? widest_label + 4 + widest_stub : std::max(0, across - box.width);
 	return {box.width + 2 * wide, box.height + 2 * (6 + stubs * stub_step)};
 }
 
 namespace {
 
 // Lays out the stubs of one box, in their order, and marks their nodes
-// and labels taken.
-void hang_stubs(router &r, int n, const std::vector<edge_path *> &stubs)
+// and labels taken: worked out as they hang under the box from its left
+// side, then turned over the box's middle to hang as they are to.
+void hang_stubs(router &r, int n, const std::vector<edge_path *> &stubs, const edge_path *first)
 {
 	const node_box &b = r.boxes[static_cast<std::size_t>(n)];
-	int count = static_cast<int>(stubs.size()), widest = 0;
+	int count = static_cast<int>(stubs.size()), widest = 0, hang = stubs[0]->hang;
 	for (const edge_path *e : stubs)
 		widest = std::max(widest, e->label_width);
+	bool out = (hang & hang_out) != 0;
+	auto turned = [&](point p) {
+		return point{(hang & hang_right) != 0 ? 2.0 * b.x - p.x : p.x, (hang & hang_above) != 0 ? 2.0 * b.y - p.y : p.y};
+	};
 	double left = b.x - b.width / 2.0, bottom = b.y - b.height / 2.0;
 	double across = left + 6 + 5 * count + widest + 4;
 	for (int k = 0; k < count; k++) {
 		edge_path &e = *stubs[static_cast<std::size_t>(k)];
-		double x = left + 6 + 5 * (count - 1 - k), y = bottom - 8 - stub_height / 2.0 - k * stub_step;
-		e.stub_at = {static_cast<int>(std::lround(across + e.stub_width / 2.0)), static_cast<int>(std::lround(y))};
+		// Out past the side, the later ones start further right, so that
+		// the earlier lines, which run left, cross none.
+		double x = left + 6 + 5 * (out ? k : count - 1 - k), y = bottom - 8 - stub_height / 2.0 - k * stub_step;
+		double node_x = out ? left + 6 - 3 - widest - 4 - e.stub_width / 2.0 : across + e.stub_width / 2.0;
+		point centre = turned({node_x, y});
+		e.stub_at = {static_cast<int>(std::lround(centre.x)), static_cast<int>(std::lround(centre.y))};
 		node_box stub{e.stub_at.x, e.stub_at.y, e.stub_width, stub_height};
 		add_rect(r.nodes, around(stub, 2), -1);
-		point label{x + 3 + e.label_width / 2.0, y + 7};
+		point label = turned({out ? x - 3 - e.label_width / 2.0 : x + 3 + e.label_width / 2.0, y + 7});
 		add_rect(r.labels, label_at(label, e.label_width, e.label_height), -1);
-		e.pos = spline({{x, bottom}, {x, y}, {stub.x - stub.width / 2.0, y}});
+		double end = out ? node_x + e.stub_width / 2.0 : node_x - e.stub_width / 2.0;
+		std::vector<point> line{turned({x, bottom}), turned({x, y}), turned({end, y})};
+		e.pos = spline(line);
+		add_pieces(r, line, static_cast<int>(&e - first));
 		e.lp.clear();
 		append_point(e.lp, label);
 		e.facing = false;
@@ -391,7 +530,7 @@ void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cel
                  const std::array<node_box, node_limit> &boxes, const grid_frame &frame,
                  std::vector<edge_path> &edges)
 {
-	router r{drawn, cells, boxes, frame, {}, {}, {}, 0, 0};
+	router r{drawn, cells, boxes, frame, {}, {}, {}, 0, 0, {}, {}, {}};
 	for (std::size_t n = 0; n < node_limit; n++)
 		if (drawn[n])
 			add_rect(r.nodes, around(boxes[n], 2), static_cast<int>(n));
@@ -401,20 +540,22 @@ void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cel
 			stubs[static_cast<std::size_t>(e.from)].push_back(&e);
 	for (std::size_t n = 0; n < node_limit; n++)
 		if (!stubs[n].empty())
-			hang_stubs(r, static_cast<int>(n), stubs[n]);
+			hang_stubs(r, static_cast<int>(n), stubs[n], edges.data());
 	// The edges from one box to another, each with its place among them:
 	// with edges the other way too, each keeps to its right; else they
 	// stand about the middle.
 	std::map<std::pair<int, int>, int> ways, placed;
 	for (const edge_path &e : edges)
 		ways[{e.from, e.to}]++;
-	for (edge_path &e : edges) {
+	std::vector<std::vector<point>> lines(edges.size());
+	for (std::size_t i = 0; i < edges.size(); i++) {
+		edge_path &e = edges[i];
 		if (e.stub_width > 0)
 			continue;
 		int k = placed[{e.from, e.to}]++, n = ways[{e.from, e.to}];
 		bool both = ways.count({e.to, e.from}) != 0;
 		double shift = both ? 4 + 8 * k : (k - (n - 1) / 2.0) * 8;
-		std::vector<point> line;
+		std::vector<point> &line = lines[i];
 		e.facing = false;
 		if (e.from == e.to) {
 			line = loop(r, e.from);
@@ -427,16 +568,27 @@ void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cel
 				e.facing = false;
 			}
 		}
+		e.pos = spline(line, e.head_width > 0);
+	}
+	// The labels once every line is drawn, so that each stands nearer its
+	// own line than any other.
+	for (std::size_t i = 0; i < edges.size(); i++)
+		add_pieces(r, lines[i], static_cast<int>(i));
+	for (std::size_t i = 0; i < edges.size(); i++) {
+		edge_path &e = edges[i];
+		if (e.stub_width > 0)
+			continue;
+		const std::vector<point> &line = lines[i];
+		int self = static_cast<int>(i);
 		bool two_way = e.head_width > 0;
 		// A two-way line's words stand at its ends, the tail's first.
-		point at = two_way ? place_label(r, line, e.label_width, e.label_height, {0.25, 0.15, 0.35})
-		                : place_label(r, line, e.label_width, e.label_height);
-		e.pos = spline(line, two_way);
+		point at = two_way ? place_label(r, self, line, e.label_width, e.label_height, {0.25, 0.15, 0.35})
+		                : place_label(r, self, line, e.label_width, e.label_height);
 		e.lp.clear();
 		append_point(e.lp, at);
 		if (two_way) {
 			e.head_lp.clear();
-			append_point(e.head_lp, place_label(r, line, e.head_width, e.head_height, {0.75, 0.85, 0.65}));
+			append_point(e.head_lp, place_label(r, self, line, e.head_width, e.head_height, {0.75, 0.85, 0.65}));
 		}
 	}
 }

@@ -22,6 +22,8 @@ struct edge_path {
 	// line to the head. Its centre is filled in by route_edges.
 	int stub_width;
 	cell stub_at;
+	int hang;                   // how the stubs of its tail hang
+
 	// A two-way line's label at its head, the one above at its tail; 0 wide
 	// for a line one way. Filled in: where it stands.
 	int head_width, head_height;
@@ -34,14 +36,22 @@ struct edge_path {
 
 // A stub is a short line from a box to a small node that names where the
 // exit leads, for an exit whose line would run far: the stubs of a box
-// hang under it in a column, each line down from the box's bottom and
-// across to its node, the later ones further down and further left, so
-// that none crosses another, each label above its line.
+// hang under it in a column, each line down from near the box's left side
+// and across under the box to its node, the later ones further down and
+// further left, so that none crosses another, each label above its line.
+// Should a line leave the box where they would hang, they hang in the
+// first of the other ways that is clear: from near its right side, out
+// past the side instead of across, or above the box.
 constexpr int stub_height = 14, stub_step = 18;
+constexpr int hang_above = 1, hang_right = 2, hang_out = 4;
+
+// The way of hanging clear of lines that leave the box by the sides
+// named, Graphviz's compass points; under and across when none is.
+int choose_hang(const std::vector<const char *> &sides);
 
 // The room a box and its stubs take: widest_label and widest_stub of all
 // its stubs' labels and nodes.
-box_size with_stubs(box_size box, int stubs, int widest_label, int widest_stub);
+box_size with_stubs(box_size box, int stubs, int widest_label, int widest_stub, int hang);
 
 // Routes the edges between drawn nodes, in their order, the stubs first;
 // the earlier ones have the first pick of places for their labels.

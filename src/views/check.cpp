@@ -180,9 +180,9 @@ void check_portable(check_run &r)
 {
 	const char *key = tables[table_portable].key;
 	int portable, objects;
-	if (!fetch_byte(tables[table_portable].address_pos, portable))
+	if (!fetch_portable(portable))
 		fault(r, key, 0);
-	else if (!fetch_byte(tables[table_objects].count_pos, objects))
+	else if (!fetch_count(table_objects, objects))
 		return;    // the objects' own fault
 	else if (std::string what = portable_fault(portable, r.counts); !what.empty())
 		finding(r, key, 0, what);
@@ -196,7 +196,7 @@ void check_colors(check_run &r)
 {
 	const char *key = tables[table_colors].key;
 	int values[3], stopped;
-	if (!walk_colors(stopped, [&values](int k, int value) { values[k] = value; })) {
+	if (!fetch_colour_values(values, stopped)) {
 		fault(r, key, colour_fields[stopped].key);
 		return;
 	}

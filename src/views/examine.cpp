@@ -11,10 +11,9 @@ namespace {
 void count_tables(examined &e)
 {
 	int *const counts[] = {&e.messages, &e.locations, &e.objects};
-	const int positions[] = {tables[table_messages].count_pos, tables[table_locations].count_pos,
-	                         tables[table_objects].count_pos};
+	constexpr table_id counted[] = {table_messages, table_locations, table_objects};
 	for (std::size_t k = 0; k < std::size(counts); k++)
-		if (!fetch_byte(positions[k], *counts[k]))
+		if (!fetch_count(counted[k], *counts[k]))
 			*counts[k] = 0;
 	std::vector<word_item> words;
 	bool whole = fetch_vocabulary(words);

@@ -23,6 +23,7 @@
 #include "markup.h"
 #include "../format/reader.h"
 #include "../judge/refs.h"
+#include "overview.h"
 #include "svg.h"
 #include "../judge/uses.h"
 #include "views.h"
@@ -30,7 +31,8 @@
 // Texts flow, as prose: the browser wraps them at the words, at most 80
 // characters a line, and only their own line breaks stay. The map keeps
 // its size, every label as large as dot sets it, in a frame of its own
-// that scrolls and takes the window's width.
+// that scrolls, takes the window's width and opens on the start's mark,
+// with no script; the whole map, scaled, stands above it.
 const char style[] =
 	"body{margin:0;font:16px/1.45 system-ui,sans-serif;color:#1d1d1b;background:#fcfcf7}\n"
 	"header,main,nav{max-width:62rem;margin:0 auto;padding:0 1rem}\n"
@@ -46,9 +48,14 @@ const char style[] =
 	".bad{color:#b00020;font-weight:bold;text-decoration:underline wavy}\n"
 	".uses,.finds,.fault,.none{font-size:.85rem;margin:.2rem 0}.finds{color:#b00020;padding-left:1.2rem}\n"
 	".fault{color:#fff;background:#b00020;padding:.3rem .5rem}\n"
-	".map{overflow:auto;max-height:85vh;border:1px solid #c9c6b8;background:#fff;"
+	".map{overflow:auto;max-height:85vh;border:1px solid #c9c6b8;background:#fff;position:relative;"
 	"width:calc(100vw - 2rem);margin-left:calc(50% - 50vw + 1rem);box-sizing:border-box}"
 	".map svg{display:block;max-width:none}#vocabulary pre{columns:9rem}\n"
+	".map .start{position:absolute;width:1px;height:1px;scroll-initial-target:nearest;scroll-snap-align:center}\n"
+	".overview{display:block;width:100%;max-height:16rem;margin:.3rem 0;border:1px solid #c9c6b8;background:#fff}"
+	".overview rect{fill:#f4f1e4;stroke:#1d1d1b;vector-effect:non-scaling-stroke}"
+	".overview .start{fill:#fff1a8;stroke-width:3}.overview .missing{stroke-dasharray:2}"
+	".overview a:hover rect{fill:#0b4f9c}\n"
 	"#messages pre,#locations pre,#objects pre,#system-messages pre{max-width:80ch}\n"
 	".back{font-size:.85rem;margin:.6rem 0 0}\n"
 	"@media (min-width:90rem){nav{position:fixed;top:0;left:0;width:15rem;max-height:100vh;overflow:auto}"
@@ -550,21 +557,28 @@ void heading(const char *label, param_kind kind, int n, findings &found)
 }
 
 // Each location's short name, as the map names it, for the exits that lead
-// there; read a second time, quietly, since a fault in the descriptions is
-// the locations' section's, and leaves the later ones unnamed.
+// there: at most five lines of it, since a damaged title can run for
+// kilobytes and thousands of exits name it. Read a second time, quietly,
+// since a fault in the descriptions is the locations' section's, and
+// leaves the later ones unnamed.
 std::array<std::string, 256> location_names()
 {
 	std::array<std::string, 256> names;
 	int count = 0, stopped;
-	if (!fetch_byte(hdr_locations, count))
+	if (!fetch_count(table_locations, count))
 		return names;
 	std::size_t noted = faults.size();
 	quiet_faults = true;
 	walk_texts(text_table_of(table_locations), stopped, [&names](int i, text_span &span) {
 		text_item t{};
 		decode_text(span, false, t);
-		for (unsigned char c : short_name(t))
-			names[static_cast<std::size_t>(i)] += word_char_html(c);
+		std::vector<std::string> lines = wrap_name(short_name(t));
+		for (std::size_t k = 0; k < lines.size(); k++) {
+			if (k > 0)
+				names[static_cast<std::size_t>(i)] += ' ';
+			for (unsigned char c : lines[k])
+				names[static_cast<std::size_t>(i)] += word_char_html(c);
+		}
 	}, count, true);
 	quiet_faults = false;
 	faults.resize(noted);
@@ -753,7 +767,7 @@ void put_portable()
 {
 	open_section(section_of(table_portable));
 	int portable;
-	if (fetch_byte(tables[table_portable].address_pos, portable))
+	if (fetch_portable(portable))
 		put("<pre class=\"l\">" + num3(portable) + "\n\n</pre>\n");
 	else
 		fault_here(tables[table_portable].key);
@@ -815,13 +829,16 @@ void put_map(std::int64_t exit_count, int locations_shown)
 		std::size_t noted = faults.size();
 		quiet_faults = true;
 		std::string graph, svg, note;
-		draw_map(&graph, locations_shown, &note);
+		std::vector<map_box> boxes;
+		draw_map(&graph, locations_shown, &note, &boxes);
 		quiet_faults = false;
 		faults.resize(noted);
 		drawing d = draw_svg(graph, svg);
 		if (d == drawing::drawn)
-			put("<p class=\"none\">The map, at its own size: scroll inside the frame.</p>\n"
-			    "<div class=\"map\">" + svg + "</div>\n");
+			put("<p class=\"none\">The whole map, each box a link to its location; below, the map at its own size, "
+			    "in a frame that scrolls and opens on location 0, where the game starts, drawn with a thicker "
+			    "line.</p>\n" + overview_svg(boxes, locations_shown) + "<div class=\"map\">" +
+			    start_mark(svg) + svg + "</div>\n");
 		else
 			put(std::string("<p class=\"none\">") + map_missing[static_cast<int>(d)] + "</p>\n");
 		if (!note.empty()) {

@@ -538,7 +538,7 @@ void export_portable(json_run &r)
 	const table_row &table = tables[table_portable];
 	key(r, table.key);
 	int portable;
-	if (fetch_byte(table.address_pos, portable)) {
+	if (fetch_portable(portable)) {
 		put_json(r, portable);
 		return;
 	}

@@ -107,7 +107,7 @@ void read_objects(std::vector<place> &places)
 {
 	// The count is read before the address, as the other views read them.
 	int count, stopped;
-	if (!fetch_byte(hdr_objects, count)) {
+	if (!fetch_count(table_objects, count)) {
 		note_fault(tables[table_object_starts].key);
 		return;
 	}
@@ -273,6 +273,9 @@ void emit_location(int n, const place &p, const std::string &pin)
 		}
 		line += "</FONT>>";
 	}
+	// The game starts at location 0, drawn with a thicker line.
+	if (n == 0)
+		line += ", penwidth=2";
 	line += pin;
 	if (n < linked) {
 		line += ", URL=\"#l";
@@ -366,7 +369,7 @@ std::vector<edge> gather_edges(const std::vector<place> &places, const std::vect
 void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
 {
 	std::string line = node_start(e.from);
-	line += e.stub.empty() ? " -> L" : " -> S";
+	line += e.stub.empty() ? " -> L" : e.dotted ? " -> M" : " -> S";
 	if (!e.stub.empty()) {
 		line += std::to_string(e.from);
 		line += '_';
@@ -416,11 +419,11 @@ std::string inches(int points)
 	return s;
 }
 
-// A stub's node, named S<from>_<to>, small and grey, linked as the
-// location it names is on a page.
+// A stub's node, named S<from>_<to>, or M<from>_<to> for a move's, small
+// and grey, linked as the location it names is on a page.
 void emit_stub(const edge &e, const edge_path &where)
 {
-	std::string line = "\tS";
+	std::string line = e.dotted ? "\tM" : "\tS";
 	line += std::to_string(e.from);
 	line += '_';
 	line += std::to_string(e.to);
@@ -456,8 +459,9 @@ void emit_missing(int n, const std::string &pin)
 }
 
 
-// An exit between boxes that are not neighbours is a stub: its line would
-// run along the lanes, past other lines, where a stub crosses none.
+// An exit or a move between boxes that are not neighbours is a stub: its
+// line would run along the lanes, across other lines, where a stub
+// crosses none. A move's stub is dotted, as its line would be.
 constexpr int longest_line = 1;
 
 // The stub's node names the exit's words and where it leads, as in
@@ -517,26 +521,61 @@ void join_two_way(std::vector<edge> &edges, const std::array<cell, node_limit> &
 	edges.resize(kept);
 }
 
-// Lays the nodes out by the compass words of the exits and gives each its
-// pinned position and size, the exits that would run far turned to stubs
-// under their boxes. A move that an action makes names no direction, but
-// keeps a place that only it reaches near where it starts.
-void pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
-               const std::array<bool, 256> &missing, const std::array<const direction *, 256> &ways,
-               std::vector<edge> &edges, std::vector<edge_path> &paths, std::array<cell, node_limit> &cells,
-               std::array<std::string, node_limit> &pins, std::array<node_box, node_limit> &placed,
-               grid_frame &frame)
+// A level's caption names the exit that leads into it, or out of it, as
+// in "UP from 3 Lighthouse"; its node is named after the level's first.
+struct caption {
+	int node, level;
+	std::string text;           // raw, escaped where it is written
+};
+
+std::string caption_text(const level_caption &c, const passage &l, const std::string &word,
+                         const std::vector<place> &places)
 {
-	std::array<bool, node_limit> drawn = missing;
+	int other = c.onward ? l.from : l.to;
+	std::string text = word;
+	text += c.onward ? " from " : " to ";
+	if (other < static_cast<int>(places.size())) {
+		text += head_lines(other, places[static_cast<std::size_t>(other)])[0];
+	} else {
+		text += std::to_string(other);
+		text += " missing";
+	}
+	return text;
+}
+
+// Lays the nodes out by the compass words of the exits and gives each its
+// pinned position and size, the exits that would run far, or lead to
+// another level, turned to stubs under their boxes. A move that an action
+// makes names no direction, but keeps a place that only it reaches near
+// where it starts.
+std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
+                               const std::array<std::string, 256> &words, const std::array<const direction *, 256> &ways,
+                               std::array<bool, node_limit> &drawn, std::vector<edge> &edges,
+                               std::vector<edge_path> &paths, std::array<cell, node_limit> &cells,
+                               std::array<std::string, node_limit> &pins, std::array<node_box, node_limit> &placed,
+                               grid_frame &frame)
+{
 	std::vector<passage> passages;
+	std::vector<std::string> passage_words;
 	for (std::size_t n = 0; n < places.size(); n++) {
 		drawn[n] = true;
-		for (const exit_item &x : places[n].exits)
-			passages.push_back({static_cast<int>(n), x.to, ways[static_cast<std::size_t>(x.word)]});
+		for (const exit_item &x : places[n].exits) {
+			passages.push_back({static_cast<int>(n), x.to, ways[static_cast<std::size_t>(x.word)], false});
+			passage_words.push_back(words[static_cast<std::size_t>(x.word)]);
+			if (passage_words.back().empty())
+				passage_words.back() = "#" + std::to_string(x.word);
+		}
 	}
 	for (const move &m : moves)
-		passages.push_back({m.from, m.to, nullptr});
-	place_on_grid(drawn, passages, cells);
+		passages.push_back({m.from, m.to, nullptr, true});
+	std::array<int, node_limit> levels{};
+	std::vector<caption> captions;
+	for (const level_caption &c : place_on_grid(drawn, passages, cells, levels)) {
+		const passage &l = passages[c.passage];
+		drawn[static_cast<std::size_t>(c.node)] = true;
+		captions.push_back({c.node, levels[static_cast<std::size_t>(c.onward ? l.to : l.from)],
+		                    caption_text(c, l, passage_words[c.passage], places)});
+	}
 	join_two_way(edges, cells);
 	struct hung {
 		int count, label, node;
@@ -546,7 +585,8 @@ void pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
 		cell a = cells[static_cast<std::size_t>(e.from)], b = cells[static_cast<std::size_t>(e.to)];
 		int reach = std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
 		int width = 0, stub_width = 0;
-		if (!e.dotted && reach > longest_line) {
+		bool apart = levels[static_cast<std::size_t>(e.from)] != levels[static_cast<std::size_t>(e.to)];
+		if (reach > longest_line || (apart && !e.dotted)) {
 			e.stub = stub_label(e, places);
 			width = text_width(label_of(e), 8);
 			stub_width = text_width(e.stub, 8) + 10;
@@ -555,17 +595,34 @@ void pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
 		}
 		int lines = e.stub.empty() ? static_cast<int>(e.words.size()) : 1;
 		int back = e.back.empty() ? 0 : e.back_width + 4, back_lines = static_cast<int>(e.back.size());
-		paths.push_back({e.from, e.to, (e.stub.empty() ? e.width : width) + 4, 10 * lines + 2, stub_width, {},
+		paths.push_back({e.from, e.to, (e.stub.empty() ? e.width : width) + 4, 10 * lines + 2, stub_width, {}, 0,
 		                 back, 10 * back_lines + 2, {}, {}, {}, false});
 	}
+	// The stubs of a box hang clear of the lines to its neighbours.
+	std::array<std::vector<const char *>, node_limit> sides;
+	for (const edge &e : edges) {
+		cell a = cells[static_cast<std::size_t>(e.from)], b = cells[static_cast<std::size_t>(e.to)];
+		if (!e.stub.empty() || facing_side(a, b) == nullptr)
+			continue;
+		sides[static_cast<std::size_t>(e.from)].push_back(facing_side(a, b));
+		sides[static_cast<std::size_t>(e.to)].push_back(facing_side(b, a));
+	}
+	std::array<int, node_limit> hangs{};
+	for (std::size_t n = 0; n < node_limit; n++)
+		if (stubs[n].count > 0)
+			hangs[n] = choose_hang(sides[n]);
+	for (edge_path &p : paths)
+		p.hang = hangs[static_cast<std::size_t>(p.from)];
 	std::array<box_size, node_limit> boxes{}, blocks{};
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (n < places.size())
 			boxes[n] = estimate_box(head_lines(static_cast<int>(n), places[n]), object_lines(places[n]));
-		else if (drawn[n])
+		else if (n < byte_nodes && drawn[n])
 			boxes[n] = estimate_box({std::to_string(n) + " missing"}, {});
-		blocks[n] = with_stubs(boxes[n], stubs[n].count, stubs[n].label, stubs[n].node);
+		blocks[n] = with_stubs(boxes[n], stubs[n].count, stubs[n].label, stubs[n].node, hangs[n]);
 	}
+	for (const caption &c : captions)
+		boxes[static_cast<std::size_t>(c.node)] = blocks[static_cast<std::size_t>(c.node)] = estimate_box({c.text}, {});
 	std::array<cell, node_limit> centres{};
 	cell_centres(drawn, cells, blocks, centres, frame);
 	for (std::size_t n = 0; n < node_limit; n++) {
@@ -583,6 +640,20 @@ void pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
 		pin += ", height=";
 		pin += inches(boxes[n].height);
 	}
+	return captions;
+}
+
+// A level's caption, in italics, without a box.
+void emit_caption(const caption &c, const std::string &pin)
+{
+	std::string line = "\tC";
+	line += std::to_string(c.level);
+	line += " [label=<<I>";
+	append_html_label(line, c.text);
+	line += "</I>>, shape=plaintext, fontcolor=gray25";
+	line += pin;
+	line += "];\n";
+	emit(line);
 }
 
 // An exit or move between neighbouring cells leaves and enters its boxes
@@ -649,7 +720,7 @@ std::string compass_note(const std::vector<place> &places, const std::array<std:
 
 }
 
-void draw_map(std::string *into, int linked_locations, std::string *note)
+void draw_map(std::string *into, int linked_locations, std::string *note, std::vector<map_box> *laid)
 {
 	document = into;
 	linked = linked_locations;
@@ -657,7 +728,7 @@ void draw_map(std::string *into, int linked_locations, std::string *note)
 	std::array<const direction *, 256> ways;
 	read_words(words, ways);
 	int count = 0;
-	if (!fetch_byte(hdr_locations, count))
+	if (!fetch_count(table_locations, count))
 		note_fault(tables[table_locations].key);
 	std::vector<place> places(static_cast<std::size_t>(count));
 	std::vector<std::string> names = read_names(table_locations, count);
@@ -683,11 +754,20 @@ void draw_map(std::string *into, int linked_locations, std::string *note)
 	grid_frame frame{};
 	std::vector<edge> edges = gather_edges(places, moves, words, ways);
 	std::vector<edge_path> paths;
-	pin_nodes(places, moves, missing, ways, edges, paths, cells, pins, boxes, frame);
-	std::array<bool, node_limit> drawn = missing;
-	for (int n = 0; n < count; n++)
-		drawn[static_cast<std::size_t>(n)] = true;
+	std::array<bool, node_limit> drawn{};
+	std::copy(missing.begin(), missing.end(), drawn.begin());
+	std::vector<caption> captions = pin_nodes(places, moves, words, ways, drawn, edges, paths, cells, pins, boxes, frame);
 	route_edges(drawn, cells, boxes, frame, paths);
+	if (laid != nullptr) {
+		laid->clear();
+		for (std::size_t n = 0; n < byte_nodes; n++)
+			if (drawn[n]) {
+				const node_box &b = boxes[n];
+				std::string head = n < places.size() ? head_lines(static_cast<int>(n), places[n])[0]
+				                                     : std::to_string(n) + " missing";
+				laid->push_back({static_cast<int>(n), b.x, b.y, b.width, b.height, head});
+			}
+	}
 
 	emit(gridded);
 	std::string said = compass_note(places, words, ways);
@@ -706,6 +786,8 @@ void draw_map(std::string *into, int linked_locations, std::string *note)
 	for (int n = count; n < 256; n++)
 		if (missing[static_cast<std::size_t>(n)])
 			emit_missing(n, pins[static_cast<std::size_t>(n)]);
+	for (const caption &c : captions)
+		emit_caption(c, pins[static_cast<std::size_t>(c.node)]);
 	for (std::size_t k = 0; k < edges.size(); k++)
 		if (!edges[k].stub.empty())
 			emit_stub(edges[k], paths[k]);

@@ -115,7 +115,7 @@ void write_settings()
 	} else {
 		stopped(tables[table_colors].key, "The colours");
 	}
-	if (fetch_byte(tables[table_portable].address_pos, portable))
+	if (fetch_portable(portable))
 		put("portable " + std::to_string(portable) + "\n");
 	else
 		stopped(tables[table_portable].key, "The number of portable objects");
@@ -261,58 +261,64 @@ constexpr text_section system_table = text_section_of(table_system_messages, "Th
 // same count; after a text ended by a stored 0 the rest are counted only.
 struct text_reader {
 	const text_section *table;
+	text_cursor cursor;
 	bool whole = true, ended = false;
+	text_span span = {};
 	rendered_text fresh = {};
-
-	// Text i after a head of this width, or null when it has none to write.
-	const rendered_text *next(int i, std::size_t head)
-	{
-		if (!whole || ended)
-			return nullptr;
-		offset_t start;
-		if (!fetch_text_start(table->pointer_pos, i, start)) {
-			whole = false;
-			stopped(table->table, table->what);
-			return nullptr;
-		}
-		auto found = rendered.find({start, head});
-		if (found != rendered.end()) {
-			ended = found->second.end == text_end::zero;
-			return &found->second;
-		}
-		text_span span;
-		if (!fetch_text_at(start, span)) {
-			lost(table->table, "The text of " + std::string(table->keyword) + " " + std::to_string(i));
-			return nullptr;
-		}
-		text_item t;
-		decode_text(span, true, t);
-		ended = t.end == text_end::zero;
-		fresh = {render_text(head, t), t.end};
-		if (rendered_bytes + fresh.lines.size() > rendered_limit)
-			return &fresh;
-		rendered_bytes += fresh.lines.size();
-		return &(rendered[{start, head}] = fresh);
-	}
 };
+
+text_reader reader_of(const text_section &table, int count = -1)
+{
+	return {&table, {{table.table, table.pointer_pos, table.count_pos}, count}};
+}
+
+// Text i after a head of this width, or null when it has none to write.
+const rendered_text *next_text(text_reader &r, int i, std::size_t head)
+{
+	if (!r.whole || r.ended)
+		return nullptr;
+	step s = next_start(r.cursor);
+	if (s == step::end)
+		return nullptr;
+	if (s == step::fault) {
+		r.whole = false;
+		stopped(r.table->table, r.table->what);
+		return nullptr;
+	}
+	auto found = rendered.find({r.cursor.start, head});
+	if (found != rendered.end()) {
+		r.ended = found->second.end == text_end::zero;
+		return &found->second;
+	}
+	if (read_text(r.cursor, r.span) == step::lost) {
+		lost(r.table->table, "The text of " + std::string(r.table->keyword) + " " + std::to_string(i));
+		return nullptr;
+	}
+	text_item t;
+	decode_text(r.span, true, t);
+	r.fresh = {render_text(head, t), t.end};
+	if (rendered_bytes + r.fresh.lines.size() > rendered_limit)
+		return &r.fresh;
+	rendered_bytes += r.fresh.lines.size();
+	return &(rendered[{r.cursor.start, head}] = r.fresh);
+}
 
 void write_item(const std::string &head, text_reader &texts, int i)
 {
-	const rendered_text *t = texts.next(i, head.size());   // a comment first, if it cannot be read
+	const rendered_text *t = next_text(texts, i, head.size());   // a comment first, if it cannot be read
 	put(head);
 	put(t != nullptr ? std::string_view(t->lines) : "\n");
 }
 
 void write_texts(const text_section &table)
 {
-	int count;
 	put("\n");
-	if (!fetch_byte(table.count_pos, count)) {
+	text_reader texts = reader_of(table);
+	if (!open(texts.cursor)) {
 		stopped(table.table, table.what);
 		return;
 	}
-	text_reader texts{&table};
-	for (int i = 0; i < count; i++)
+	for (int i = 0; i < texts.cursor.count; i++)
 		write_item(item_head(table.keyword, names.*table.names, i), texts, i);
 }
 
@@ -320,50 +326,40 @@ constexpr text_section location_table = text_section_of(table_locations, "The lo
                                                         &source_names::locations);
 constexpr text_section object_table = text_section_of(table_objects, "The object descriptions", &source_names::objects);
 
-// The exits are found first, where they stand, each list that a fault
-// loses noted where its location comes.
-struct exit_span {
-	const std::uint8_t *pairs;
-	std::size_t count;
-};
-
+// Each location's exits are read in step with its description, each list
+// that a fault loses noted where its location comes.
 void write_locations()
 {
 	const char *movement = tables[table_movement].key;
-	std::vector<exit_span> exits;
-	std::map<int, offset_t> lost_at;
-	int end, count;
-	bool whole = walk_exit_spans_past(end, [&exits](int j, const std::uint8_t *pairs, std::size_t n) {
-		exits.resize(static_cast<std::size_t>(j) + 1);
-		exits.back() = {pairs, n};
-	}, [&lost_at](int j) {
-		lost_at[j] = fault_at;
-		return true;
-	});
+	exit_cursor exits;
+	int count;
+	bool opened = open(exits);
 	offset_t fault = fault_at;
-	if (!fetch_byte(location_table.count_pos, count)) {
+	if (!fetch_count(table_locations, count)) {
 		put("\n");
 		stopped(location_table.table, "The locations");
 		stopped_at(fault, movement, "The movement table");
 		return;
 	}
-	if (!whole && end == 0)
+	if (!opened)
 		stopped_at(fault, movement, "The movement table");
-	text_reader texts{&location_table};
+	text_reader texts = reader_of(location_table, count);
+	exit_span list{};
 	for (int j = 0; j < count; j++) {
+		step s = next(exits, list);
+		fault = fault_at;
 		put("\n");
 		write_item(item_head("location", names.locations, j), texts, j);
-		if (auto l = lost_at.find(j); l != lost_at.end()) {
-			fault_at = l->second;
+		if (s == step::lost) {
+			fault_at = fault;
 			put("  ");
 			lost(movement, "The exits of location " + std::to_string(j));
-		} else if (!whole && j == end && j > 0) {
+		} else if (s == step::fault && opened && exits.j == j) {
 			put("  ");
 			stopped_at(fault, movement, "The movement table");
 		}
-		if (static_cast<std::size_t>(j) >= exits.size())
+		if (s != step::item)
 			continue;
-		const exit_span &list = exits[static_cast<std::size_t>(j)];
 		for (std::size_t k = 0; k < list.count; k++) {
 			put(exit_openings[list.pairs[2 * k]]);
 			put_reference(names.locations, list.pairs[2 * k + 1]);
@@ -372,30 +368,31 @@ void write_locations()
 	}
 }
 
-// The starts that are states, from 252 on.
-constexpr const char *start_names[] = {"not-created", "worn", "carried"};
-
 void write_objects()
 {
-	int count, address = 0, start;
-	bool starts = fetch_word(tables[table_object_starts].address_pos, address);
+	const char *starts_key = tables[table_object_starts].key;
+	start_cursor starts;
+	int count, start;
+	bool readable = open(starts);   // the address, then the count the objects share
 	offset_t fault = fault_at;
 	put("\n");
-	if (!fetch_byte(object_table.count_pos, count)) {
+	if (!fetch_count(table_objects, count)) {
 		stopped(object_table.table, "The objects");
-		stopped_at(starts ? fault_at : fault, tables[table_object_starts].key, "The object starts");
+		stopped_at(fault, starts_key, "The object starts");
 		return;
 	}
-	if (!starts)
-		stopped_at(fault, tables[table_object_starts].key, "The object starts");
-	text_reader texts{&object_table};
+	if (!readable)
+		stopped_at(fault, starts_key, "The object starts");
+	text_reader texts = reader_of(object_table, count);
 	for (int j = 0; j < count; j++) {
 		start = 252;   // the placeholder of a start that cannot be read: not created
-		if (starts && !(starts = fetch_object_start(j, address - offset_data, start))) {
-			stopped(tables[table_object_starts].key, "The object starts");
+		if (readable && next(starts, start) != step::item) {
+			stopped(starts_key, "The object starts");
+			readable = false;
 			start = 252;
 		}
-		std::string where = start >= 252 && start <= 254 ? start_names[start - 252] : std::to_string(start);
+		const char *state = start_word(start);
+		std::string where = state != nullptr ? state : std::to_string(start);
 		std::size_t at = static_cast<std::size_t>(start);
 		if (naming && start < 252 && at < names.locations.size() && !names.locations[at].empty())
 			where = names.locations[at];

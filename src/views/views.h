@@ -26,9 +26,19 @@ void check_image(const image_bytes &image, const finding_sink &found);
 int export_source(const char *path, bool salvage = false, bool make_names = false, const char *old = nullptr);
 int export_html(const char *path);
 
+// A box of the map as it is laid out, in points, y to the north, and the
+// text of its first line as stored.
+struct map_box {
+	int node;
+	int x, y, width, height;
+	std::string head;
+};
+
 // The map of the open database as DOT, to standard output when into is
 // null; locations below linked_locations link to "#l<n>" of a page. When
 // the built-in compass words name fewer than half of the exits, and no
 // --compass was given, the map says so in a comment, and note is set to
-// that sentence, its words as stored (else emptied).
-void draw_map(std::string *into, int linked_locations, std::string *note = nullptr);
+// that sentence, its words as stored (else emptied). Boxes, if given, is
+// set to the boxes of the locations and of the missing ones.
+void draw_map(std::string *into, int linked_locations, std::string *note = nullptr,
+              std::vector<map_box> *boxes = nullptr);

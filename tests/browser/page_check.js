@@ -14,6 +14,10 @@
 //                the contents
 //   selfLinks    the links that point at the section they stand in
 //   proseChars   the most characters a line of the location texts holds
+//   start        whether location 0's box in the map stands inside the
+//                frame, seen as the page opens
+//   overview     the links of the scaled view of the whole map, and its
+//                size
 //
 // With SHOTS, a picture of the window at each width, scrolled to the map,
 // goes to SHOTS-WIDTH.png.
@@ -68,7 +72,18 @@ async function main() {
 					probe.remove();
 					proseChars = Math.max(proseChars, Math.floor(pre.getBoundingClientRect().width / each));
 				}
+				let start = false;
+				const zero = frame && frame.querySelector('svg a[*|href="#l0"]');
+				if (zero) {
+					const z = zero.getBoundingClientRect(), f = frame.getBoundingClientRect();
+					start = z.left >= f.left && z.right <= f.right && z.top >= f.top && z.bottom <= f.bottom;
+				}
+				const view = document.querySelector('svg.overview');
+				const shown = view ? view.getBoundingClientRect() : { width: 0, height: 0 };
 				return {
+					start,
+					overview: { links: view ? [...view.querySelectorAll('a')].map(a => a.getAttribute('href')) : [],
+					            width: shown.width, height: shown.height },
 					frame: { left: box.left, right: box.right },
 					sections: { count: sections.length,
 					            back: sections.filter(e => e.querySelector('a[href="#contents"]')).length },

@@ -1,7 +1,8 @@
 " Checks editors/vim in vim itself: the file type that *.game gets, the
-" syntax group at each place of places.json, and that every code name of
-" codes.game is coloured under its own keyword and marked under the other.
-"   MORVEL_SOURCE=... MORVEL_CODES=... vim -Nu NONE -es -S syntax_test.vim
+" syntax group at each place of places.json, that every code name of
+" codes.game is coloured under its own keyword and marked under the other,
+" and that every field of every line of lines.game is in its kind's group.
+"   MORVEL_SOURCE=... MORVEL_CODES=... MORVEL_LINES=... vim -Nu NONE -es -S syntax_test.vim
 let s:source = $MORVEL_SOURCE
 let s:here = s:source . '/tests/editors'
 let s:files = {'sample': s:source . '/sample/gullrock.game', 'forms': s:here . '/forms.game', 'names': s:here . '/names.game'}
@@ -83,9 +84,51 @@ function s:Codes()
   endfor
 endfunction
 
+" Every field of every line kind in its group, by the kind that the
+" comment "#: keyword KIND..." before the line names; a text takes the rest.
+let s:field_groups = {'keyword': 'morvel\%(Item\|Exit\|If\|Do\|Setting\)', 'spelling': 'morvelWordName',
+      \ 'number': 'morvelValue', 'item': 'morvel\%(Item\|Object\)Number', 'text': 'morvelText',
+      \ 'word': 'morvel\%(ExitWord\|Verb\|Noun\)', 'location': 'morvelValue', 'start': 'morvelStart',
+      \ 'condition': 'morvelCondition', 'action': 'morvelAction', 'parameter': 'morvelParam',
+      \ 'flag_name': 'morvelFlagName', 'colour': 'morvelValue'}
+
+function s:Lines()
+  let kinds = []
+  let lines = []
+  let all = readfile($MORVEL_LINES)
+  for n in range(1, len(all) - 1)
+    if all[n - 1] =~# '^#: '
+      call add(kinds, split(all[n - 1])[1:])
+      call add(lines, all[n])
+    endif
+  endfor
+  if len(lines) < 15
+    call s:Fault($MORVEL_LINES . ': only ' . len(lines) . ' lines')
+  endif
+  enew!
+  setfiletype morvel
+  call setline(1, lines)
+  for n in range(len(lines))
+    let fields = split(lines[n], ' ')
+    let c = 1
+    for k in range(len(kinds[n]))
+      let kind = kinds[n][k]
+      let f = kind ==# 'text' ? join(fields[k:], ' ') : get(fields, k, '')
+      let got = s:Group(n + 1, c, len(f))
+      if !has_key(s:field_groups, kind)
+        call s:Fault($MORVEL_LINES . ': no group for a field of kind ' . kind)
+      elseif got !~# '^' . s:field_groups[kind] . '$'
+        call s:Fault(printf('%s: %s (%s) is %s', string(lines[n]), string(f), kind, got ==# '' ? 'not coloured' : got))
+      endif
+      let c += len(f) + 1
+    endfor
+  endfor
+endfunction
+
 try
   call s:Places()
   call s:Codes()
+  call s:Lines()
 catch
   call s:Fault(v:exception . ' at ' . v:throwpoint)
 endtry

@@ -1,7 +1,8 @@
 // Checks editors/morvel.tmLanguage.json with the TextMate engine of VS Code:
-// the scope at each place of places.json, and that every code name of
-// codes.game is scoped under its own keyword and marked under the other.
-//   MORVEL_SOURCE=... MORVEL_CODES=... node grammar_test.mjs
+// the scope at each place of places.json, that every code name of
+// codes.game is scoped under its own keyword and marked under the other,
+// and that every field of every line of lines.game is in its kind's scope.
+//   MORVEL_SOURCE=... MORVEL_CODES=... MORVEL_LINES=... node grammar_test.mjs
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import oniguruma from 'vscode-oniguruma';
@@ -82,6 +83,39 @@ tokenise(lines).forEach((scopes, n) => {
 	const got = scope(scopes, 5, expect[n][0].length);
 	if (got !== expect[n][1] + suffix)
 		faults.push(`${JSON.stringify(lines[n])} is ${got}, not ${expect[n][1]}${suffix}`);
+});
+
+// Every field of every line kind in its scope, by the kind that the
+// comment "#: keyword KIND..." before the line names; a text takes the rest.
+const fieldScopes = {
+	keyword: /^keyword\./, spelling: /^entity\.name\.word$/, number: /^constant\.numeric\.decimal$/,
+	item: /^constant\.numeric\.decimal$/, text: /^string\.unquoted\.text$/, word: /^variable\.other\.word$/,
+	location: /^constant\.numeric\.decimal$/, start: /^constant\.language\.start$/,
+	condition: /^support\.function\.condition$/, action: /^support\.function\.action$/,
+	parameter: /^constant\.numeric\.decimal$/, flag_name: /^entity\.name\.item$/, colour: /^constant\.numeric\.decimal$/,
+};
+const all = readFileSync(process.env.MORVEL_LINES, 'utf8').split('\n');
+const kinds = [], kindLines = [];
+all.forEach((line, n) => {
+	if (n > 0 && all[n - 1].startsWith('#: ')) {
+		kinds.push(all[n - 1].split(' ').slice(1));
+		kindLines.push(line);
+	}
+});
+if (kindLines.length < 15)
+	faults.push(`${process.env.MORVEL_LINES}: only ${kindLines.length} lines`);
+tokenise(kindLines).forEach((scopes, n) => {
+	const fields = kindLines[n].split(' ');
+	let c = 0;
+	kinds[n].forEach((kind, k) => {
+		const field = kind === 'text' ? fields.slice(k).join(' ') : fields[k] ?? '';
+		const got = scope(scopes, c, field.length);
+		if (!(kind in fieldScopes))
+			faults.push(`${process.env.MORVEL_LINES}: no scope for a field of kind ${kind}`);
+		else if (!got.endsWith(suffix) || !fieldScopes[kind].test(got.slice(0, -suffix.length)))
+			faults.push(`${JSON.stringify(kindLines[n])}: ${JSON.stringify(field)} (${kind}) is ${got}`);
+		c += field.length + 1;
+	});
 });
 
 for (const fault of faults)

@@ -1,0 +1,78 @@
+#include "source_lines.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace builder {
+
+namespace {
+
+bool blank(char c)
+{
+	return c == ' ' || c == '\t';
+}
+
+}
+
+// Sixteen bytes at a time while no line end is among them: a text's line
+// can be most of a long source.
+std::size_t line_end(std::string_view text, std::size_t from)
+{
+	typedef std::uint8_t sixteen_bytes __attribute__((vector_size(16)));
+	std::size_t k = from;
+	for (; k + 16 <= text.size(); k += 16) {
+		sixteen_bytes v;
+		std::memcpy(&v, text.data() + k, 16);
+		auto ends = (v == '\n') | (v == '\r');
+		std::uint64_t halves[2];
+		std::memcpy(halves, &ends, 16);
+		if ((halves[0] | halves[1]) != 0)
+			break;
+	}
+	while (k < text.size() && text[k] != '\n' && text[k] != '\r')
+		k++;
+	return k;
+}
+
+std::size_t next_line(std::string_view text, std::size_t end)
+{
+	if (end >= text.size())
+		return text.size();
+	if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+		return end + 2;
+	return end + 1;
+}
+
+std::string_view next_field(std::string_view &rest)
+{
+	std::size_t start = 0;
+	while (start < rest.size() && blank(rest[start]))
+		start++;
+	std::size_t end = start;
+	while (end < rest.size() && !blank(rest[end]))
+		end++;
+	std::string_view f = rest.substr(start, end - start);
+	rest.remove_prefix(end);
+	return f;
+}
+
+std::string_view line_text(LineCursor &c, int line)
+{
+	const SourceLines &l = *c.lines;
+	std::size_t mark = line > 0 ? static_cast<std::size_t>(line - 1) / lines_per_mark : 0;
+	if (line <= 0 || mark >= l.marks.size())
+		return {};
+	// From the line's mark unless the cursor stands between it and the line.
+	int marked = static_cast<int>(mark) * lines_per_mark + 1;
+	if (c.line < marked || c.line > line) {
+		c.line = marked;
+		c.at = l.marks[mark];
+	}
+	for (; c.line < line && c.at < l.text.size(); c.line++)
+		c.at = next_line(l.text, line_end(l.text, c.at));
+	if (c.line < line || c.at >= l.text.size())
+		return {};
+	return l.text.substr(c.at, line_end(l.text, c.at) - c.at);
+}
+
+}

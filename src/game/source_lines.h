@@ -1,0 +1,42 @@
+// The lines of a source, found again after the parse: an exit's or a
+// code's line keeps only its number, as a long source holds millions of
+// them and few are ever shown; their fields are read off the line when
+// a message or the editor asks for them.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace builder {
+
+// Where the line that starts at from ends: at its CR or LF, or at the
+// text's end. A line ends in LF, CR LF or a lone CR.
+std::size_t line_end(std::string_view text, std::size_t from);
+// Where the next line starts after a line that ends at end.
+std::size_t next_line(std::string_view text, std::size_t end);
+
+// Takes the next blank-separated field off rest; an empty field at its end.
+std::string_view next_field(std::string_view &rest);
+
+// Where every so many lines start, from line 1: a line is found from the
+// mark before it, never from the text's start.
+inline constexpr int lines_per_mark = 256;
+
+struct SourceLines {
+	std::string_view text;              // the source as parsed, which must outlive the lines asked of it
+	std::vector<std::size_t> marks;     // the offset of line 1, 1 + lines_per_mark, ...
+};
+
+// A walk through the lines: lines asked for in order cost the lines
+// between them.
+struct LineCursor {
+	const SourceLines *lines;
+	int line = 0;                       // the line at at, 0 before the first
+	std::size_t at = 0;
+};
+
+// The bytes of a line without its end; empty past the text's end.
+std::string_view line_text(LineCursor &c, int line);
+
+}
