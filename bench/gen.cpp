@@ -66,8 +66,8 @@ Database small_game()
 // Words of ordinary prose, one in every so many in inverse video.
 Bytes long_text(std::size_t length, std::size_t every)
 {
-	static const char *const words[] = {"the", "lamp", "flickers", "in", "a", "cold", "draught",
-	                                    "from", "the", "north", "passage,", "and", "water", "drips."};
+	static const char *const words[] = {"the",  "lamp", "flickers", "in",       "a",   "cold",  "draught",
+	                                    "from", "the",  "north",    "passage,", "and", "water", "drips."};
 	Bytes t;
 	for (std::size_t k = 0; t.size() < length; k++) {
 		std::string w = std::string(words[k % 14]) + " ";
@@ -88,8 +88,8 @@ Bytes text_heavy(std::size_t bytes, std::size_t every)
 	Bytes image = lay_out(db, v);
 	std::size_t length = bytes / 1020 * 80 / 81;
 	std::uint16_t at = address(v, append(image, long_text(length, every)));
-	for (std::size_t table : {header::message_texts, header::location_texts, header::object_texts,
-	                          header::system_texts})
+	for (std::size_t table :
+	     {header::message_texts, header::location_texts, header::object_texts, header::system_texts})
 		for (std::size_t i = 0; i < 255; i++)
 			put_word(image, get_word(image, table) - v.data_address + 2 * i, at);
 	return image;
@@ -115,7 +115,8 @@ Bytes table_heavy(std::size_t bytes)
 	std::uint16_t at = address(v, image.size());
 	for (int j = 0; j < 255; j++) {
 		for (std::size_t k = 0; k < exits; k++)
-			append(image, Bytes{static_cast<std::uint8_t>(1 + k % 5), static_cast<std::uint8_t>(k * 13 % 256)});
+			append(image,
+			       Bytes{static_cast<std::uint8_t>(1 + k % 5), static_cast<std::uint8_t>(k * 13 % 256)});
 		image.push_back(255);
 	}
 	std::uint16_t movement = get_word(image, header::movement);
@@ -133,7 +134,8 @@ Bytes shared_list(std::size_t bytes, const Entry &entry, std::size_t per_entry)
 	std::size_t entries = bytes / per_entry / 2 + 1;
 	for (std::size_t table : {header::action_table, header::status_table}) {
 		std::size_t first = get_word(image, table) - v.data_address;
-		Bytes one(image.begin() + static_cast<std::ptrdiff_t>(first), image.begin() + static_cast<std::ptrdiff_t>(first) + 4);
+		Bytes one(image.begin() + static_cast<std::ptrdiff_t>(first),
+		          image.begin() + static_cast<std::ptrdiff_t>(first) + 4);
 		std::size_t moved = image.size();
 		for (std::size_t e = 0; e < entries; e++)
 			append(image, one);
@@ -184,13 +186,15 @@ int main(int argc, char **argv)
 	try {
 		std::size_t bytes = std::strtoull(argv[2], nullptr, 10);
 		std::string kind = argv[1];
-		Bytes image = kind == "text"       ? text_heavy(bytes, 29)
-		              : kind == "brackets" ? text_heavy(bytes, 7)
-		              : kind == "table"    ? table_heavy(bytes)
-		              : kind == "shared"   ? shared_list(bytes, mixed_codes(), per_shared_entry)
-		              : kind == "unnamed"  ? shared_list(bytes, unnamed_codes(), per_unnamed_entry)
-		              : kind == "map"      ? lay_out(map_game::game(static_cast<int>(std::min<std::size_t>(bytes, 255)), 16), v)
-		                                   : throw std::invalid_argument("no kind " + kind);
+		Bytes image =
+			kind == "text"       ? text_heavy(bytes, 29)
+			: kind == "brackets" ? text_heavy(bytes, 7)
+			: kind == "table"    ? table_heavy(bytes)
+			: kind == "shared"   ? shared_list(bytes, mixed_codes(), per_shared_entry)
+			: kind == "unnamed"  ? shared_list(bytes, unnamed_codes(), per_unnamed_entry)
+			: kind == "map"
+				? lay_out(map_game::game(static_cast<int>(std::min<std::size_t>(bytes, 255)), 16), v)
+				: throw std::invalid_argument("no kind " + kind);
 		write_file(argv[3], edt_file(image, v));
 	} catch (const std::exception &e) {
 		std::fprintf(stderr, "bench_gen: %s\n", e.what());

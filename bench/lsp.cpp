@@ -64,9 +64,11 @@ std::string source()
 		s += "word W" + std::to_string(w) + " " + std::to_string(w) + "\n";
 	s += "word * 255\n";
 	for (int m = 0; m < 250; m++)
-		s += "message " + std::to_string(m) + " The wind cuts straight {through} you, message " + std::to_string(m) + ".\n";
+		s += "message " + std::to_string(m) + " The wind cuts straight {through} you, message " +
+		     std::to_string(m) + ".\n";
 	for (int l = 0; l < 250; l++) {
-		s += "location " + std::to_string(l) + " A windswept place on the cliff, number " + std::to_string(l) + ".\n";
+		s += "location " + std::to_string(l) + " A windswept place on the cliff, number " + std::to_string(l) +
+		     ".\n";
 		for (int e = 1; e <= 3; e++)
 			s += "  exit W" + std::to_string(e) + " " + std::to_string((l + e) % 250) + "\n";
 	}
@@ -110,7 +112,8 @@ int main(int argc, char **argv)
 	receive();
 	send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
 	const std::string uri = "file:///bench.game";
-	send({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+	send({{"jsonrpc", "2.0"},
+	      {"method", "textDocument/didOpen"},
 	      {"params", {{"textDocument", {{"uri", uri}, {"version", 0}, {"text", text}}}}}});
 	receive();
 	int runs = std::atoi(argv[2]);
@@ -118,18 +121,26 @@ int main(int argc, char **argv)
 	for (int k = 1; k <= runs; k++) {
 		// A message's number typed over, wrong every other time.
 		int line = 201 + k % 250;
-		json range = {{"start", {{"line", line}, {"character", 8}}}, {"end", {{"line", line}, {"character", 9}}}};
+		json range = {{"start", {{"line", line}, {"character", 8}}},
+		              {"end", {{"line", line}, {"character", 9}}}};
 		auto start = std::chrono::steady_clock::now();
-		send({{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
-		      {"params", {{"textDocument", {{"uri", uri}, {"version", k}}}, {"contentChanges", {{{"range", range}, {"text", k % 2 ? "x" : std::to_string((line - 201) % 10)}}}}}}});
+		send({{"jsonrpc", "2.0"},
+		      {"method", "textDocument/didChange"},
+		      {"params",
+		       {{"textDocument", {{"uri", uri}, {"version", k}}},
+		        {"contentChanges",
+		         {{{"range", range}, {"text", k % 2 ? "x" : std::to_string((line - 201) % 10)}}}}}}});
 		json d = receive();
-		ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+		ms.push_back(
+			std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 		if (d.value("method", "") != "textDocument/publishDiagnostics")
 			return 1;
 	}
 	std::sort(ms.begin(), ms.end());
-	std::printf("lsp diagnostics after a change, %ld lines (%zu KiB): median %.2f ms, slowest %.2f ms of %d (goal 50 ms: %s)\n",
-	            lines, text.size() / 1024, ms[ms.size() / 2], ms.back(), runs, ms[ms.size() / 2] <= 50 ? "met" : "missed");
+	std::printf("lsp diagnostics after a change, %ld lines (%zu KiB): median %.2f ms, slowest %.2f ms of %d (goal "
+	            "50 ms: %s)\n",
+	            lines, text.size() / 1024, ms[ms.size() / 2], ms.back(), runs,
+	            ms[ms.size() / 2] <= 50 ? "met" : "missed");
 	send({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}});
 	receive();
 	send({{"jsonrpc", "2.0"}, {"method", "exit"}});

@@ -17,23 +17,46 @@ namespace map_game {
 using namespace builder;
 
 enum : std::uint8_t {
-	nort = 1, sout, east, west, ne, nw, se, sw, up, down,
-	pull = 20, touc, open, look,
-	rope = 30, rail, door, lamp,
+	nort = 1,
+	sout,
+	east,
+	west,
+	ne,
+	nw,
+	se,
+	sw,
+	up,
+	down,
+	pull = 20,
+	touc,
+	open,
+	look,
+	rope = 30,
+	rail,
+	door,
+	lamp,
 };
 
 inline const char *const places[] = {
-	"Jetty", "Cliff path", "Secret Crypt beneath the Old Chapel", "Harbour master's office", "Fish market",
-	"Lighthouse", "Narrow stair", "Long gallery hung with faded portraits", "Kitchen", "Scullery",
+	"Jetty",
+	"Cliff path",
+	"Secret Crypt beneath the Old Chapel",
+	"Harbour master's office",
+	"Fish market",
+	"Lighthouse",
+	"Narrow stair",
+	"Long gallery hung with faded portraits",
+	"Kitchen",
+	"Scullery",
 };
 
 inline Database game(int count, int row = 8)
 {
 	Database db;
 	db.vocabulary = {{"NORT", nort}, {"N   ", nort}, {"SOUT", sout}, {"EAST", east}, {"WEST", west},
-	                 {"NE  ", ne}, {"NW  ", nw}, {"SE  ", se}, {"SW  ", sw}, {"UP  ", up}, {"DOWN", down},
-	                 {"PULL", pull}, {"TOUC", touc}, {"OPEN", open}, {"LOOK", look}, {"ROPE", rope},
-	                 {"RAIL", rail}, {"DOOR", door}, {"LAMP", lamp}, {"*END", 255}};
+	                 {"NE  ", ne},   {"NW  ", nw},   {"SE  ", se},   {"SW  ", sw},   {"UP  ", up},
+	                 {"DOWN", down}, {"PULL", pull}, {"TOUC", touc}, {"OPEN", open}, {"LOOK", look},
+	                 {"ROPE", rope}, {"RAIL", rail}, {"DOOR", door}, {"LAMP", lamp}, {"*END", 255}};
 	db.messages = {text("Nothing happens."), text("You hear the sea.")};
 	// Every ninth room has a room above or below it, out of the rows; every
 	// thirteenth is reached only by a move.
@@ -44,7 +67,7 @@ inline Database game(int count, int row = 8)
 	for (int n = 0; n < count; n++) {
 		std::string name = std::string(places[n % 10]) + " " + std::to_string(n);
 		Bytes description = n % 3 == 0 ? inverse(name) + text(". The wind blows in from the grey sea.")
-		                                : text("You are in the " + name + ", where the floor creaks.");
+		                               : text("You are in the " + name + ", where the floor creaks.");
 		db.locations[static_cast<std::size_t>(n)].description = description;
 	}
 	auto join = [&](int a, std::uint8_t there, int b, std::uint8_t back) {
@@ -72,7 +95,8 @@ inline Database game(int count, int row = 8)
 		if (k % 10 == 5) {
 			int far = at((k * 37 + 11) % rows_size);
 			if (far >= 0 && far != a)
-				db.locations[static_cast<std::size_t>(a)].exits.push_back({sout, static_cast<std::uint8_t>(far)});
+				db.locations[static_cast<std::size_t>(a)].exits.push_back(
+					{sout, static_cast<std::uint8_t>(far)});
 		}
 	}
 	for (std::size_t k = 0; k < aside.size(); k++) {
@@ -81,14 +105,16 @@ inline Database game(int count, int row = 8)
 	}
 	// Moves: PULL ROPE two rooms along a row, and into each room alone.
 	for (std::size_t k = 0; k + 2 < in_rows.size(); k += 11)
-		db.actions.push_back({pull, rope, {0, static_cast<std::uint8_t>(in_rows[k])},
+		db.actions.push_back({pull,
+		                      rope,
+		                      {0, static_cast<std::uint8_t>(in_rows[k])},
 		                      {17, static_cast<std::uint8_t>(in_rows[k + 2])}});
 	for (std::size_t k = 0; k < alone.size(); k++) {
 		int from = in_rows[(k * 7 + 3) % in_rows.size()];
-		db.actions.push_back({touc, rail, {0, static_cast<std::uint8_t>(from)},
-		                      {17, static_cast<std::uint8_t>(alone[k])}});
-		db.actions.push_back({open, door, {0, static_cast<std::uint8_t>(alone[k])},
-		                      {17, static_cast<std::uint8_t>(from)}});
+		db.actions.push_back(
+			{touc, rail, {0, static_cast<std::uint8_t>(from)}, {17, static_cast<std::uint8_t>(alone[k])}});
+		db.actions.push_back(
+			{open, door, {0, static_cast<std::uint8_t>(alone[k])}, {17, static_cast<std::uint8_t>(from)}});
 	}
 	for (int k = 0; k < 30 && k < count; k++)
 		db.objects.push_back({text(k % 4 == 0 ? "A coil of rope, stiff with salt" : "A lamp"),

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 #include <set>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,7 +28,11 @@ bool utf8(const std::string &s)
 {
 	for (std::size_t i = 0; i < s.size();) {
 		unsigned char c = static_cast<unsigned char>(s[i]);
-		std::size_t more = c < 0x80 ? 0 : (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : 9;
+		std::size_t more = c < 0x80             ? 0
+		                   : (c & 0xe0) == 0xc0 ? 1
+		                   : (c & 0xf0) == 0xe0 ? 2
+		                   : (c & 0xf8) == 0xf0 ? 3
+		                                        : 9;
 		if (more == 9 || (more == 1 && c < 0xc2) || more >= s.size() - i)
 			return false;
 		for (std::size_t k = 1; k <= more; k++)
@@ -287,7 +291,8 @@ struct side {
 };
 
 constexpr side sides[] = {
-	{"n", 0, 1}, {"ne", 1, 1}, {"e", 1, 0}, {"se", 1, -1}, {"s", 0, -1}, {"sw", -1, -1}, {"w", -1, 0}, {"nw", -1, 1},
+	{"n", 0, 1},  {"ne", 1, 1},   {"e", 1, 0},  {"se", 1, -1},
+	{"s", 0, -1}, {"sw", -1, -1}, {"w", -1, 0}, {"nw", -1, 1},
 };
 
 const side *find_side(const attribute_list &a, const char *key)
@@ -325,7 +330,8 @@ bool placed(const reader &r)
 		auto has = [&e](const char *key) { return find(e.attributes, key) != nullptr; };
 		const std::string *dir = find(e.attributes, "dir");
 		bool two_way = dir != nullptr && *dir == "both";
-		bool labelled = two_way ? has("taillabel") && has("headlabel") && has("tail_lp") && has("head_lp") && !has("label")
+		bool labelled = two_way ? has("taillabel") && has("headlabel") && has("tail_lp") && has("head_lp") &&
+		                                  !has("label")
 		                        : has("label") && has("lp");
 		if (!has("pos") || !labelled)
 			return false;

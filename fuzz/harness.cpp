@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,14 +24,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../src/format/reader.h"
+#include "../src/format/titles.h"
 #include "../src/game/game_source.h"
 #include "../src/game/place.h"
-#include "../src/format/reader.h"
 #include "../src/image/archive.h"
 #include "../src/image/digest.h"
 #include "../src/image/image.h"
 #include "../src/listing/listing.h"
-#include "../src/format/titles.h"
 #include "../src/lsp/lsp.h"
 #include "../src/writer/output.h"
 #include "dot_reader.h"
@@ -50,8 +50,8 @@ constexpr std::size_t output_bound = std::size_t{1} << 20;
 
 // Where the run's standard output and standard error go instead.
 struct sink {
-	std::size_t limit;        // 0: takes everything
-	bool keep;                // keeps the text, not only its length
+	std::size_t limit; // 0: takes everything
+	bool keep;         // keeps the text, not only its length
 	std::size_t written = 0;
 	bool refused = false;
 	std::string text;
@@ -89,7 +89,7 @@ std::FILE *open_sink(sink &s)
 int input_fd = -1;
 char input_path[64];
 
-builder::Bytes input_file;     // what the input path holds
+builder::Bytes input_file; // what the input path holds
 
 void write_input(const builder::Bytes &file)
 {
@@ -158,8 +158,8 @@ void release_run()
 }
 
 constexpr const char *early_failures[] = {
-	"No input file", "Unable to load file", "Cannot read block in file",
-	"Invalid ADVENTUREWRITER file", "Out of memory",
+	"No input file", "Unable to load file", "Cannot read block in file", "Invalid ADVENTUREWRITER file",
+	"Out of memory",
 };
 
 // An early failure, or one of an archive's, which come before the banner too.
@@ -168,7 +168,8 @@ bool early_failure(const std::string &err)
 	for (const char *message : early_failures)
 		if (err == std::string(message) + "\n")
 			return true;
-	constexpr const char *archive_failures[] = {"Damaged archive: ", "Member ", "Archive holds ", "Archive expands past "};
+	constexpr const char *archive_failures[] = {"Damaged archive: ", "Member ", "Archive holds ",
+	                                            "Archive expands past "};
 	for (const char *start : archive_failures)
 		if (err.starts_with(start) && err.ends_with("\n"))
 			return true;
@@ -222,7 +223,8 @@ bool view_ended_as_promised(int status, const sink &out, bool refused, const std
 	std::size_t at = 0;
 	while (at < err.size()) {
 		std::size_t end = err.find('\n', at);
-		if (end == std::string::npos || !err.substr(at, end - at).starts_with("Out-of-range pointer offset in "))
+		if (end == std::string::npos ||
+		    !err.substr(at, end - at).starts_with("Out-of-range pointer offset in "))
 			return false;
 		at = end + 1;
 	}
@@ -315,8 +317,11 @@ bool shows_safely(std::string_view text)
 {
 	for (std::size_t k = 0; k < text.size();) {
 		unsigned c = static_cast<unsigned char>(text[k]);
-		std::size_t length = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3
-		                   : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+		std::size_t length = c < 0x80                 ? 1
+		                     : c >= 0xc2 && c <= 0xdf ? 2
+		                     : c >= 0xe0 && c <= 0xef ? 3
+		                     : c >= 0xf0 && c <= 0xf4 ? 4
+		                                              : 0;
 		if (length == 0 || k + length > text.size() || c < 0x20 || c == 0x7f)
 			return false;
 		for (std::size_t j = 1; j < length; j++)
@@ -339,7 +344,8 @@ bool source_finding_line(const std::string &line)
 	for (int k = 0; k < 2; k++) {
 		std::size_t end = line.find(':', at);
 		if (end == std::string::npos || end == at || end - at > 10 || line[at] == '0' ||
-		    !std::all_of(line.begin() + static_cast<std::ptrdiff_t>(at), line.begin() + static_cast<std::ptrdiff_t>(end),
+		    !std::all_of(line.begin() + static_cast<std::ptrdiff_t>(at),
+		                 line.begin() + static_cast<std::ptrdiff_t>(end),
 		                 [](char c) { return c >= '0' && c <= '9'; }))
 			return false;
 		at = end + 1;
@@ -375,11 +381,12 @@ bool check_promised(int status, const sink &out, bool refused, const std::string
 	if (!view_ended_as_promised(status, out, refused, err, findings_parse) || (status == 0 && found))
 		return false;
 	return refused || count_of(out.text, ": Out-of-range pointer offset at image offset ") ==
-	                  count_of(err, "Out-of-range pointer offset in ");
+	                          count_of(err, "Out-of-range pointer offset in ");
 }
 
 bool source_promised(int status, const sink &out, bool refused, const std::string &err);
 
+// clang-format off
 constexpr view_row view_rows[seed::view_count] = {
 	{nullptr,    nullptr},         // listing
 	{"--json",   json_promised},
@@ -390,6 +397,7 @@ constexpr view_row view_rows[seed::view_count] = {
 	{"--html",   html_promised},   // without the map: dot is far too slow for a fuzzer
 	{nullptr,    nullptr},         // the parser on its own: no run of the program
 };
+// clang-format on
 
 // The source with every item named, for the parser's round through it.
 constexpr view_row named_source = {"--source", source_promised};
@@ -502,8 +510,9 @@ builder::Bytes file_read(const builder::Bytes &input)
 		return input;
 	builder::Bytes member;
 	std::string why;
-	read_members({input.data(), input.size(), -1}, nullptr,
-	             [&member](const std::string &, std::vector<std::uint8_t> &bytes) { member = bytes; }, why);
+	read_members(
+		{input.data(), input.size(), -1}, nullptr,
+		[&member](const std::string &, std::vector<std::uint8_t> &bytes) { member = bytes; }, why);
 	return member;
 }
 
@@ -572,8 +581,9 @@ bool salvage_promised(int status, const sink &out, bool refused, const std::stri
 	if (refused || out.written == 0)
 		return source_promised(status, out, refused, err);
 	std::string_view bytes(reinterpret_cast<const char *>(input_file.data()), input_file.size());
-	std::string other = std::string("# ") + last_component(input_path) + " is not an editor file: " +
-	                    std::to_string(input_file.size()) + " bytes, SHA-256 " + sha256_hex(bytes) + "\n";
+	std::string other = std::string("# ") + last_component(input_path) +
+	                    " is not an editor file: " + std::to_string(input_file.size()) + " bytes, SHA-256 " +
+	                    sha256_hex(bytes) + "\n";
 	if (out.text == other)
 		return status == 0 && err.empty();
 	return status == 0 && source_promised(err.empty() ? 0 : 1, out, refused, err);
@@ -587,16 +597,18 @@ bool parser_promised(const builder::Bytes &text, const builder::Variant &v)
 		write_input(text);
 		outcome checked = run_caught(view_rows[5], false, true);
 		if (!source_check_promised(checked.status, checked.out, checked.out.refused, checked.err.text)) {
-			std::fprintf(stderr, "morvel_fuzz: the check of a source ended with status %d, its output:\n%s\n"
-			             "its standard error:\n%s\n", checked.status, checked.out.text.c_str(),
-			             checked.err.text.c_str());
+			std::fprintf(stderr,
+			             "morvel_fuzz: the check of a source ended with status %d, its output:\n%s\n"
+			             "its standard error:\n%s\n",
+			             checked.status, checked.out.text.c_str(), checked.err.text.c_str());
 			return false;
 		}
 	}
 	builder::Database db, again;
 	builder::Bytes image;
 	try {
-		db = builder::parse_game(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()), "s");
+		db = builder::parse_game(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()),
+		                         "s");
 		image = builder::lay_out(db, v);
 	} catch (const std::exception &) {
 		return true;
@@ -663,14 +675,22 @@ struct rpc_check {
 		depth++;
 		return true;
 	}
-	bool end_object() { depth--; return true; }
+	bool end_object()
+	{
+		depth--;
+		return true;
+	}
 	bool start_array(std::size_t)
 	{
 		at_version = false;
 		depth++;
 		return true;
 	}
-	bool end_array() { depth--; return true; }
+	bool end_array()
+	{
+		depth--;
+		return true;
+	}
 	bool key(json::string_t &k)
 	{
 		at_version = depth == 1 && k == "jsonrpc";
@@ -735,7 +755,8 @@ std::string document_session(const builder::Bytes &whole)
 	// Thirty-odd questions about a document of every line a fuzzer makes can
 	// answer megabytes (every use of a word named thousands of times); the
 	// first 16 KiB reach every path of the handling within the time a run has.
-	const builder::Bytes text(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(whole.size(), 16384)));
+	const builder::Bytes text(
+		whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(whole.size(), 16384)));
 	std::string session;
 	int id = 1;
 	auto add = [&](const char *method, nlohmann::json params) {
@@ -747,10 +768,12 @@ std::string document_session(const builder::Bytes &whole)
 	};
 	const nlohmann::json doc = {{"uri", "file:///f.game"}};
 	add("initialize", {{"capabilities", nlohmann::json::object()}});
-	add("textDocument/didOpen", {{"textDocument", {{"uri", "file:///f.game"}, {"version", 1},
-	                                               {"text", std::string(text.begin(), text.end())}}}});
+	add("textDocument/didOpen",
+	    {{"textDocument",
+	      {{"uri", "file:///f.game"}, {"version", 1}, {"text", std::string(text.begin(), text.end())}}}});
 	std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-	const char *asks[] = {"textDocument/hover", "textDocument/definition", "textDocument/references", "textDocument/completion"};
+	const char *asks[] = {"textDocument/hover", "textDocument/definition", "textDocument/references",
+	                      "textDocument/completion"};
 	for (int round = 0; round < 2; round++) {
 		for (std::size_t k = 0; k < 16; k++) {
 			nlohmann::json at = {{"textDocument", doc},
@@ -759,9 +782,11 @@ std::string document_session(const builder::Bytes &whole)
 			add(asks[k % 4], at);
 		}
 		add("textDocument/documentSymbol", {{"textDocument", doc}});
-		nlohmann::json from = {{"line", lines / 3}, {"character", 1}}, to = {{"line", lines / 2}, {"character", 3}};
-		add("textDocument/didChange", {{"textDocument", {{"uri", "file:///f.game"}, {"version", 2}}},
-		                               {"contentChanges", {{{"range", {{"start", from}, {"end", to}}}, {"text", "do x\n"}}}}});
+		nlohmann::json from = {{"line", lines / 3}, {"character", 1}},
+			       to = {{"line", lines / 2}, {"character", 3}};
+		add("textDocument/didChange",
+		    {{"textDocument", {{"uri", "file:///f.game"}, {"version", 2}}},
+		     {"contentChanges", {{{"range", {{"start", from}, {"end", to}}}, {"text", "do x\n"}}}}});
 	}
 	add("textDocument/didClose", {{"textDocument", doc}});
 	add("shutdown", nullptr);
@@ -796,7 +821,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	const builder::Variant &v = options & seed::edt40_bit ? builder::edt40 : builder::edt80;
 	bool raw = options & seed::raw_bit;
 	if (options == seed::lsp_bit || options == seed::lsp_document) {
-		if (!lsp_promised(options == seed::lsp_bit ? std::string(rest.begin(), rest.end()) : document_session(rest)))
+		if (!lsp_promised(options == seed::lsp_bit ? std::string(rest.begin(), rest.end())
+		                                           : document_session(rest)))
 			std::abort();
 		return 0;
 	}
@@ -817,16 +843,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	bool promised = listing ? ended_as_promised(o.status, o.out, o.out.refused, o.err.text, raw ? 0 : v.width)
 	                        : promise(o.status, o.out, o.out.refused, o.err.text);
 	if (!promised) {
-		std::fprintf(stderr, "morvel_fuzz: the run ended with status %d after %zu bytes of listing%s;"
-		             " its standard error:\n%s\n", o.status, o.out.written, o.out.refused ? " (bound reached)" : "",
-		             o.err.text.c_str());
+		std::fprintf(stderr,
+		             "morvel_fuzz: the run ended with status %d after %zu bytes of listing%s;"
+		             " its standard error:\n%s\n",
+		             o.status, o.out.written, o.out.refused ? " (bound reached)" : "", o.err.text.c_str());
 		std::abort();
 	}
 	if (piped && pipe_input(file)) {
 		outcome p = run_caught(how, with_inverse, true);
 		unpipe_input();
 		if (p.status != o.status || p.out.text != o.out.text || p.err.text != o.err.text) {
-			std::fprintf(stderr, "morvel_fuzz: through a pipe the run ended with status %d after %zu bytes"
+			std::fprintf(stderr,
+			             "morvel_fuzz: through a pipe the run ended with status %d after %zu bytes"
 			             " of listing, from the file with status %d after %zu; its standard error:\n%s\n",
 			             p.status, p.out.written, o.status, o.out.written, p.err.text.c_str());
 			std::abort();

@@ -16,9 +16,10 @@ namespace seed {
 
 using builder::operator+;
 
-inline constexpr std::uint8_t edt40_bit = 1;    // the 40-column variant, else the 80-column one
-inline constexpr std::uint8_t inverse_bit = 2;  // listed with "-i"; a map drawn with a compass of its own; a source with "--salvage"
-inline constexpr std::uint8_t raw_bit = 4;      // the rest is the whole file
+inline constexpr std::uint8_t edt40_bit = 1; // the 40-column variant, else the 80-column one
+inline constexpr std::uint8_t inverse_bit =
+	2; // listed with "-i"; a map drawn with a compass of its own; a source with "--salvage"
+inline constexpr std::uint8_t raw_bit = 4; // the rest is the whole file
 // Bits 3 to 5 choose the view, one of eight: 0 the listing, then the
 // views by option (fuzz/harness.cpp has their table).
 inline constexpr int view_shift = 3;

@@ -13,17 +13,17 @@ struct archive *open_writer(const std::string &file, const std::string &kind)
 	struct archive *a = archive_write_new();
 	std::string format = kind.substr(0, kind.find('.'));
 	std::string filter = kind.find('.') == std::string::npos ? "" : kind.substr(kind.find('.') + 1);
-	int set = format == "zip"   ? archive_write_set_format_zip(a)
-	        : format == "tar"   ? archive_write_set_format_pax_restricted(a)
-	        : format == "7z"    ? archive_write_set_format_7zip(a)
-	        : format == "iso"   ? archive_write_set_format_iso9660(a)
-	        : format == "cpio"  ? archive_write_set_format_cpio_newc(a)
-	                            : ARCHIVE_FATAL;
+	int set = format == "zip"    ? archive_write_set_format_zip(a)
+	          : format == "tar"  ? archive_write_set_format_pax_restricted(a)
+	          : format == "7z"   ? archive_write_set_format_7zip(a)
+	          : format == "iso"  ? archive_write_set_format_iso9660(a)
+	          : format == "cpio" ? archive_write_set_format_cpio_newc(a)
+	                             : ARCHIVE_FATAL;
 	int added = filter.empty()    ? ARCHIVE_OK
-	          : filter == "gz"    ? archive_write_add_filter_gzip(a)
-	          : filter == "bz2"   ? archive_write_add_filter_bzip2(a)
-	          : filter == "xz"    ? archive_write_add_filter_xz(a)
-	          : filter == "zst"   ? archive_write_add_filter_zstd(a)
+	            : filter == "gz"  ? archive_write_add_filter_gzip(a)
+	            : filter == "bz2" ? archive_write_add_filter_bzip2(a)
+	            : filter == "xz"  ? archive_write_add_filter_xz(a)
+	            : filter == "zst" ? archive_write_add_filter_zstd(a)
 	                              : ARCHIVE_FATAL;
 	if (set != ARCHIVE_OK || added != ARCHIVE_OK || archive_write_open_filename(a, file.c_str()) != ARCHIVE_OK)
 		throw std::runtime_error("cannot write a " + kind + ": " + archive_error_string(a));
@@ -64,8 +64,7 @@ void write_archive(const std::string &file, const std::string &kind, const std::
 	close_writer(a);
 }
 
-void write_zeros_archive(const std::string &file, const std::string &kind, const std::string &path,
-                         std::size_t size)
+void write_zeros_archive(const std::string &file, const std::string &kind, const std::string &path, std::size_t size)
 {
 	struct archive *a = open_writer(file, kind);
 	add_member(a, path, size, [size](struct archive *w) {

@@ -15,5 +15,4 @@ struct Member {
 void write_archive(const std::string &file, const std::string &kind, const std::vector<Member> &members);
 
 // A member of size zero bytes, written block by block without holding it.
-void write_zeros_archive(const std::string &file, const std::string &kind, const std::string &path,
-                         std::size_t size);
+void write_zeros_archive(const std::string &file, const std::string &kind, const std::string &path, std::size_t size);

@@ -39,8 +39,10 @@ TEST(Archive, EveryViewOfTheOneMemberIsThatOfTheFile)
 		// A zip and a tar seed the fuzzer, read as the listing and each view does.
 		if (std::string(kind) == "zip" || std::string(kind) == "tar") {
 			std::string packed = read_file(s.path("disk.bin"));
-			for (std::uint8_t view : {0, int{seed::json_bit}, int{seed::check_view}, int{seed::source_view}})
-				seed::keep_bytes(Bytes{static_cast<std::uint8_t>(seed::raw_bit | view)} + Bytes(packed.begin(), packed.end()));
+			for (std::uint8_t view :
+			     {0, int{seed::json_bit}, int{seed::check_view}, int{seed::source_view}})
+				seed::keep_bytes(Bytes{static_cast<std::uint8_t>(seed::raw_bit | view)} +
+				                 Bytes(packed.begin(), packed.end()));
 		}
 		for (std::vector<std::string> view : views) {
 			std::vector<std::string> plain = view, packed = view;
@@ -62,7 +64,10 @@ TEST(Archive, StreamsAndHosts)
 	write_file(s.path("EDT80.EXE"), game80);
 	write_archive(s.path("disk.zip"), "zip", {{"GAME/EDT80.EXE", game80}});
 	Result file = run_morvel(s, {"EDT80.EXE"});
-	Launch l{{"/dev/stdin"}, s.dir, open(s.path("disk.zip").c_str(), O_RDONLY), open_output(s.path("out")),
+	Launch l{{"/dev/stdin"},
+	         s.dir,
+	         open(s.path("disk.zip").c_str(), O_RDONLY),
+	         open_output(s.path("out")),
 	         open_output(s.path("err"))};
 	int pid = spawn_morvel(l);
 	close(l.in);
@@ -88,8 +93,10 @@ TEST(Archive, SeveralNoneAndTheChosenMember)
 	Result file40 = run_morvel(s, {"EDT40.EXE"});
 
 	EXPECT_EQ(run_morvel(s, {"two.tgz"}),
-	          (Result{"", "Archive holds 2 ADVENTUREWRITER files; --member PATH chooses one:\n"
-	                      "  GAME/EDT80.EXE\n  OTHER/EDT40.EXE\n", 1}));
+	          (Result{"",
+	                  "Archive holds 2 ADVENTUREWRITER files; --member PATH chooses one:\n"
+	                  "  GAME/EDT80.EXE\n  OTHER/EDT40.EXE\n",
+	                  1}));
 	EXPECT_EQ(run_morvel(s, {"--member", "OTHER/EDT40.EXE", "two.tgz"}),
 	          (Result{file40.out, done_banner("two.tgz:OTHER/EDT40.EXE", 40), 0}));
 	EXPECT_EQ(run_morvel(s, {"--json", "two.tgz", "--member", "OTHER/EDT40.EXE"}).out,
@@ -121,7 +128,8 @@ TEST(Archive, DamagedAndHostileArchivesEndInOneMessage)
 	EXPECT_EQ(cut.out, "");
 	EXPECT_EQ(cut.err.rfind("Damaged archive: ", 0), 0u) << cut.err;
 	EXPECT_EQ(std::count(cut.err.begin(), cut.err.end(), '\n'), 1);
-	EXPECT_EQ(run_morvel(s, {"up.tar"}), (Result{"", "Member ../EDT80.EXE has a path that leaves the archive\n", 1}));
+	EXPECT_EQ(run_morvel(s, {"up.tar"}),
+	          (Result{"", "Member ../EDT80.EXE has a path that leaves the archive\n", 1}));
 	EXPECT_EQ(run_morvel(s, {"big.tar.xz"}), (Result{"", "Member EDT80.EXE is larger than 8 MiB\n", 1}));
 	EXPECT_EQ(run_morvel(s, {"bomb.tar.zst"}), (Result{"", "Archive expands past 256 MiB\n", 1}));
 }
@@ -138,8 +146,13 @@ TEST(Archive, FloppyImageThroughMtools)
 	write_file(s.path("EDT80.EXE"), game80);
 	Result file = run_morvel(s, {"EDT80.EXE"});
 	std::string in = "cd '" + s.dir + "' && ";
-	ASSERT_EQ(std::system((in + "mformat -C -f 1440 -i disk.img :: && mcopy -i disk.img EDT80.EXE ::EDT80.EXE").c_str()), 0);
-	ASSERT_EQ(std::system((in + "mcopy -i disk.img ::EDT80.EXE - | '" MORVEL_BINARY "' /dev/stdin >out 2>err").c_str()), 0);
+	ASSERT_EQ(
+		std::system(
+			(in + "mformat -C -f 1440 -i disk.img :: && mcopy -i disk.img EDT80.EXE ::EDT80.EXE").c_str()),
+		0);
+	ASSERT_EQ(std::system(
+			  (in + "mcopy -i disk.img ::EDT80.EXE - | '" MORVEL_BINARY "' /dev/stdin >out 2>err").c_str()),
+	          0);
 	std::string listed = file.out;
 	listed.replace(listed.find("EDT80.EXE"), 9, "stdin");
 	EXPECT_EQ(read_file(s.path("out")), listed);

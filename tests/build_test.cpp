@@ -9,9 +9,9 @@
 #include <set>
 #include <utility>
 
-#include "support.h"
-#include "../src/game/game_source.h"
 #include "../fuzz/seed.h"
+#include "../src/game/game_source.h"
+#include "support.h"
 
 namespace {
 
@@ -63,36 +63,59 @@ Views views_of(const Bytes &file, const std::string &name = "EDT80.EXE")
 
 struct Edit {
 	const char *name;
-	std::vector<std::pair<std::string, std::string>> replace;   // in the source, in order
+	std::vector<std::pair<std::string, std::string>> replace; // in the source, in order
 	std::function<void(Database &)> change;
 };
 
 const Edit edits[] = {
-	{"word changed", {{"word LAMP 37", "word LANT 37"}, {"action GET LAMP", "action GET LANT"}},
-	 [](Database &db) { db.vocabulary[4].text = "LANT"; }},
-	{"word added", {{"word GET 7\n", "word GET 7\nword TAKE 7\n"}},
-	 [](Database &db) { db.vocabulary.insert(db.vocabulary.begin() + 4, {"TAKE", 7}); }},
+	{"word changed",
+         {{"word LAMP 37", "word LANT 37"}, {"action GET LAMP", "action GET LANT"}},
+         [](Database &db) { db.vocabulary[4].text = "LANT"; }},
+	{"word added",
+         {{"word GET 7\n", "word GET 7\nword TAKE 7\n"}},
+         [](Database &db) {
+		 db.vocabulary.insert(db.vocabulary.begin() + 4, {"TAKE", 7});
+	 }},
 	{"word removed", {{"word N 1\n", ""}}, [](Database &db) { db.vocabulary.erase(db.vocabulary.begin() + 1); }},
-	{"text changed", {{"You take it.", "You take the {lamp}."}},
-	 [](Database &db) { db.messages[1] = chars("You take the ") + inverse("lamp") + text("."); }},
-	{"text added", {{"message 1 You take it.\n", "message 1 You take it.\nmessage 2 It is dark.\\i\n"}},
-	 [](Database &db) { db.messages.push_back(chars("It is dark.") + Bytes{inverse_end_mark}); }},
+	{"text changed",
+         {{"You take it.", "You take the {lamp}."}},
+         [](Database &db) { db.messages[1] = chars("You take the ") + inverse("lamp") + text("."); }},
+	{"text added",
+         {{"message 1 You take it.\n", "message 1 You take it.\nmessage 2 It is dark.\\i\n"}},
+         [](Database &db) { db.messages.push_back(chars("It is dark.") + Bytes{inverse_end_mark}); }},
 	{"text removed", {{"message 1 You take it.\n", ""}}, [](Database &db) { db.messages.pop_back(); }},
 	{"exit changed", {{"exit SOUT 0", "exit NORT 0"}}, [](Database &db) { db.locations[1].exits[0].word = 1; }},
-	{"exit added", {{"  exit NORT 1\n", "  exit NORT 1\n  exit SOUT 1\n"}},
-	 [](Database &db) { db.locations[0].exits.push_back({2, 1}); }},
+	{"exit added",
+         {{"  exit NORT 1\n", "  exit NORT 1\n  exit SOUT 1\n"}},
+         [](Database &db) {
+		 db.locations[0].exits.push_back({2, 1});
+	 }},
 	{"exit removed", {{"  exit SOUT 0\n", ""}}, [](Database &db) { db.locations[1].exits.clear(); }},
-	{"location added", {{"  exit SOUT 0\n", "  exit SOUT 0\n\nlocation 2 A cave.\n  exit =9 1\n"}},
-	 [](Database &db) { db.locations.push_back({text("A cave."), {{9, 1}}}); }},
-	{"object start changed", {{"object 0 1 A lamp", "object 0 worn A lamp"}},
-	 [](Database &db) { db.objects[0].start = 253; }},
-	{"object added", {{"object 1 carried A coin\n", "object 1 carried A coin\nobject 2 255 A map\n"}},
-	 [](Database &db) { db.objects.push_back({text("A map"), 255}); }},
+	{"location added",
+         {{"  exit SOUT 0\n", "  exit SOUT 0\n\nlocation 2 A cave.\n  exit =9 1\n"}},
+         [](Database &db) {
+		 db.locations.push_back({text("A cave."), {{9, 1}}});
+	 }},
+	{"object start changed",
+         {{"object 0 1 A lamp", "object 0 worn A lamp"}},
+         [](Database &db) { db.objects[0].start = 253; }},
+	{"object added",
+         {{"object 1 carried A coin\n", "object 1 carried A coin\nobject 2 255 A map\n"}},
+         [](Database &db) {
+		 db.objects.push_back({text("A map"), 255});
+	 }},
 	{"object removed", {{"object 1 carried A coin\n", ""}}, [](Database &db) { db.objects.pop_back(); }},
-	{"entry changed", {{"  do MESSAGE 1\n", "  do MESSAGE 0\n"}}, [](Database &db) { db.actions[0].actions[3] = 0; }},
-	{"entry added", {{"\nstatus * *", "\naction NORT *\n  do 40\n  do DESC\n\nstatus * *"}},
-	 [](Database &db) { db.actions.push_back({1, 255, {}, {40, 1}}); }},
-	{"entry removed", {{"status * *\n  if AT 1\n  do MESSAGE 0\n\n", ""}}, [](Database &db) { db.statuses.clear(); }},
+	{"entry changed",
+         {{"  do MESSAGE 1\n", "  do MESSAGE 0\n"}},
+         [](Database &db) { db.actions[0].actions[3] = 0; }},
+	{"entry added",
+         {{"\nstatus * *", "\naction NORT *\n  do 40\n  do DESC\n\nstatus * *"}},
+         [](Database &db) {
+		 db.actions.push_back({1, 255, {}, {40, 1}});
+	 }},
+	{"entry removed",
+         {{"status * *\n  if AT 1\n  do MESSAGE 0\n\n", ""}},
+         [](Database &db) { db.statuses.clear(); }},
 	{"colour changed", {{"border-color 4", "border-color 20"}}, [](Database &db) { db.border_color = 20; }},
 	{"portable count changed", {{"portable 1", "portable 2"}}, [](Database &db) { db.portable = 2; }},
 };
@@ -111,8 +134,9 @@ std::size_t table_size(const Database &db, int t)
 void expect_host_kept(const Bytes &host, const Bytes &rebuilt, const Database &before, const Database &after)
 {
 	constexpr std::size_t fields[table_count] = {
-		header::vocabulary, header::message_texts, header::location_texts, header::object_texts,
-		header::system_texts, header::movement, header::object_starts, header::action_table, header::status_table,
+		header::vocabulary,    header::message_texts, header::location_texts,
+		header::object_texts,  header::system_texts,  header::movement,
+		header::object_starts, header::action_table,  header::status_table,
 	};
 	ASSERT_GE(rebuilt.size(), edt80.header_at + header::size);
 	for (std::size_t p = 0; p <= edt80.header_at; p++)
@@ -179,7 +203,8 @@ TEST(Build, SampleRoundTripsAndPorts)
 		sample.doc.erase(key);
 	}
 	EXPECT_EQ(ported.doc, sample.doc);
-	std::string listing = run_morvel(s, {"ported.exe"}).out, golden = read_file(std::string(GOLDEN_DIR) + "/sample40.txt");
+	std::string listing = run_morvel(s, {"ported.exe"}).out,
+		    golden = read_file(std::string(GOLDEN_DIR) + "/sample40.txt");
 	EXPECT_EQ(listing.substr(listing.find("AdventureWriter")), golden.substr(golden.find("AdventureWriter")));
 }
 
@@ -198,16 +223,24 @@ std::size_t pointer_of(const Bytes &image, std::size_t field)
 constexpr std::uint16_t far_away = 0xfff0;
 
 const Damage damages[] = {
-	{"message pointer out of range", [](Bytes &i) { put_word(i, pointer_of(i, header::message_texts) + 2, far_away); }},
+	{"message pointer out of range",
+         [](Bytes &i) { put_word(i, pointer_of(i, header::message_texts) + 2, far_away); }},
 	{"location texts out of range", [](Bytes &i) { put_word(i, header::location_texts, far_away); }},
 	{"object text out of range", [](Bytes &i) { put_word(i, pointer_of(i, header::object_texts) + 2, far_away); }},
 	{"system text runs off the image",
-	 [](Bytes &i) { i.push_back(200); put_word(i, pointer_of(i, header::system_texts), address(edt80, i.size() - 1)); }},
+         [](Bytes &i) {
+		 i.push_back(200);
+		 put_word(i, pointer_of(i, header::system_texts), address(edt80, i.size() - 1));
+	 }},
 	{"movement out of range", [](Bytes &i) { put_word(i, header::movement, far_away); }},
 	{"movement runs off the image",
-	 [](Bytes &i) { put_word(i, pointer_of(i, header::movement), address(edt80, i.size() - 1)); i.back() = 1; }},
+         [](Bytes &i) {
+		 put_word(i, pointer_of(i, header::movement), address(edt80, i.size() - 1));
+		 i.back() = 1;
+	 }},
 	{"object starts out of range", [](Bytes &i) { put_word(i, header::object_starts, far_away); }},
-	{"vocabulary runs off the image", [](Bytes &i) { put_word(i, header::vocabulary, address(edt80, i.size() - 3)); }},
+	{"vocabulary runs off the image",
+         [](Bytes &i) { put_word(i, header::vocabulary, address(edt80, i.size() - 3)); }},
 	{"conditions out of range", [](Bytes &i) { put_word(i, pointer_of(i, header::action_table) + 2, far_away); }},
 	{"status table out of range", [](Bytes &i) { put_word(i, header::status_table, far_away); }},
 	{"image ends inside the header", [](Bytes &i) { i.resize(5); }},
@@ -228,8 +261,9 @@ std::multiset<std::string> lines_of(const std::string &text)
 nlohmann::json placeholder_of(const std::string &table, nlohmann::json item)
 {
 	if (item.is_null())
-		return table == "movement" ? nlohmann::json::array()
-		                           : nlohmann::json{{"text", ""}, {"inverse", nlohmann::json::array()}, {"end", "mark"}};
+		return table == "movement"
+		               ? nlohmann::json::array()
+		               : nlohmann::json{{"text", ""}, {"inverse", nlohmann::json::array()}, {"end", "mark"}};
 	for (const char *list : {"conditions", "actions"})
 		if (item.is_object() && item.contains(list) && item[list].is_null())
 			item[list] = nlohmann::json::array();
@@ -295,7 +329,8 @@ TEST(Build, PlaceholdersKeepNumbers)
 	EXPECT_NE(source.find("message 0 {Welcome} to the hut.\n"
 	                      "# The text of message 1 could not be read: out-of-range pointer at image offset " +
 	                      std::to_string(far_away - edt80.data_address) + "\nmessage 1\nmessage 2 Third.\n"),
-	          std::string::npos) << source;
+	          std::string::npos)
+		<< source;
 }
 
 // A table that no free room holds and the appended layout would put past
@@ -305,7 +340,7 @@ TEST(Build, LaysOutAfreshWhenAppendingPassesTheAddresses)
 	Scratch s;
 	Database db = base_game();
 	std::size_t room = address_limit(edt80) - 40 - lay_out(db, edt80).size();
-	db.system_messages.push_back(text(std::string(room - 3, 'x')));   // its pointer, its end byte
+	db.system_messages.push_back(text(std::string(room - 3, 'x'))); // its pointer, its end byte
 	Bytes image = lay_out(db, edt80);
 	ASSERT_EQ(image.size(), address_limit(edt80) - 40);
 	write_file(s.path("EDT80.EXE"), edt_file(image, edt80));
@@ -340,9 +375,9 @@ TEST(Build, TableInTheHeaderMovesWithIt)
 struct BuildError {
 	const char *name;
 	const char *source;
-	std::vector<std::string> args;   // after the source
+	std::vector<std::string> args; // after the source
 	std::string err;
-	const char *as = "game.txt";     // the source's name on the command line
+	const char *as = "game.txt"; // the source's name on the command line
 };
 
 // Sources that fail, a host that is no EDT file, an output that would
@@ -367,30 +402,59 @@ TEST(Build, FailsWithoutTouchingOut)
 	while (header::size + 5 + 2 * 250 + 251 * (first_out + 1) <= address_limit(edt80))
 		first_out++;
 	const BuildError cases[] = {
-		{"source errors", "word * 255\nmessage 1 a\nlocation 0 b\n  exit GO 0\n", {"--host", "EDT80.EXE"},
-		 "game.txt:2:9: expected message 0, not 1\ngame.txt:4:8: unknown word 'GO'\n"},
-		{"too large", too_big.c_str(), {"--host", "EDT80.EXE"},
-		 "game.txt:" + std::to_string(first_out + 2) + ":1: message " + std::to_string(first_out) +
-		 " does not fit: the database is " + over + " bytes too large for the 16-bit game addresses of EDT80.EXE\n"},
-		{"host not an EDT file", "word * 255\n", {"--host", "zeros.bin"},
-		 "zeros.bin is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE\n"},
-		{"host cut before the signature", "word * 255\n", {"--host", "short.exe"},
-		 "short.exe is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE\n"},
-		{"host cut before its database", "word * 255\n", {"--host", "cut.exe"},
-		 "cut.exe ends before its database, at byte 11000\n"},
-		{"host missing", "word * 255\n", {"--host", "none.exe"}, "Cannot read none.exe: No such file or directory\n"},
+		{"source errors",
+	         "word * 255\nmessage 1 a\nlocation 0 b\n  exit GO 0\n",
+	         {"--host", "EDT80.EXE"},
+	         "game.txt:2:9: expected message 0, not 1\ngame.txt:4:8: unknown word 'GO'\n"},
+		{"too large",
+	         too_big.c_str(),
+	         {"--host", "EDT80.EXE"},
+	         "game.txt:" + std::to_string(first_out + 2) + ":1: message " + std::to_string(first_out) +
+	                 " does not fit: the database is " + over +
+	                 " bytes too large for the 16-bit game addresses of EDT80.EXE\n"},
+		{"host not an EDT file",
+	         "word * 255\n",
+	         {"--host", "zeros.bin"},
+	         "zeros.bin is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE\n"},
+		{"host cut before the signature",
+	         "word * 255\n",
+	         {"--host", "short.exe"},
+	         "short.exe is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE\n"},
+		{"host cut before its database",
+	         "word * 255\n",
+	         {"--host", "cut.exe"},
+	         "cut.exe ends before its database, at byte 11000\n"},
+		{"host missing",
+	         "word * 255\n",
+	         {"--host", "none.exe"},
+	         "Cannot read none.exe: No such file or directory\n"},
 		{"host a folder", "word * 255\n", {"--host", "."}, "Cannot read .: Is a directory\n"},
-		{"source missing", nullptr, {"--host", "EDT80.EXE"}, "Cannot read none.txt: No such file or directory\n"},
+		{"source missing",
+	         nullptr,
+	         {"--host", "EDT80.EXE"},
+	         "Cannot read none.txt: No such file or directory\n"},
 		{"source a folder", "word * 255\n", {"--host", "EDT80.EXE"}, "Cannot read .: Is a directory\n", "."},
-		{"source an editor file", "word * 255\n", {"--host", "game.txt"},
-		 "EDT80.EXE is an editor file, not a game source: give it as --host\n", "EDT80.EXE"},
-		{"out is the host", "word * 255\n", {"--host", "EDT80.EXE", "-o", "./EDT80.EXE"},
-		 "Cannot write ./EDT80.EXE: it is the host file\n"},
-		{"out is the source", "word * 255\n", {"--host", "EDT80.EXE", "-o", "game.txt"},
-		 "Cannot write game.txt: it is the source file\n"},
-		{"out in no folder", "word * 255\n", {"--host", "EDT80.EXE", "-o", "none/out.exe"},
-		 "Cannot write none/out.exe: No such file or directory\n"},
-		{"out a folder", "word * 255\n", {"--host", "EDT80.EXE", "-o", "."}, "Cannot write .: Is a directory\n"},
+		{"source an editor file",
+	         "word * 255\n",
+	         {"--host", "game.txt"},
+	         "EDT80.EXE is an editor file, not a game source: give it as --host\n",
+	         "EDT80.EXE"},
+		{"out is the host",
+	         "word * 255\n",
+	         {"--host", "EDT80.EXE", "-o", "./EDT80.EXE"},
+	         "Cannot write ./EDT80.EXE: it is the host file\n"},
+		{"out is the source",
+	         "word * 255\n",
+	         {"--host", "EDT80.EXE", "-o", "game.txt"},
+	         "Cannot write game.txt: it is the source file\n"},
+		{"out in no folder",
+	         "word * 255\n",
+	         {"--host", "EDT80.EXE", "-o", "none/out.exe"},
+	         "Cannot write none/out.exe: No such file or directory\n"},
+		{"out a folder",
+	         "word * 255\n",
+	         {"--host", "EDT80.EXE", "-o", "."},
+	         "Cannot write .: Is a directory\n"},
 	};
 	const Bytes host = edt_file(lay_out(base_game(), edt80), edt80);
 	for (const BuildError &c : cases) {
@@ -436,53 +500,76 @@ Database with(std::function<void(Database &)> change)
 }
 
 const OddCase odd_cases[] = {
-	{"texts ended by a stored 0, more counted", [] {
+	{"texts ended by a stored 0, more counted",
+         [] {
 		 return lay_out(with([](Database &db) {
-			 db.messages = {text("one"), chars("two") + Bytes{0}, {}, {}};
-			 db.locations[0].description = chars("hut") + Bytes{0};
-			 db.locations[1].description = {};
-			 db.objects[0].description = Bytes{0};
-			 db.objects[1].description = {};
-			 db.system_messages = {inverse("x") + Bytes{0}};
-		 }), edt80);
+					db.messages = {text("one"), chars("two") + Bytes{0}, {}, {}};
+					db.locations[0].description = chars("hut") + Bytes{0};
+					db.locations[1].description = {};
+					db.objects[0].description = Bytes{0};
+					db.objects[1].description = {};
+					db.system_messages = {inverse("x") + Bytes{0}};
+				}),
+	                        edt80);
 	 }},
-	{"odd words", [] {
+	{"odd words",
+         [] {
+		 return lay_out(
+			 with([](Database &db) {
+				 db.vocabulary = {{"G O", 1}, {"\xff\x80\x01", 2},         {"    ", 3}, {"=5", 4},
+		                                  {"G O", 5}, {std::string("A\0B", 3), 6}, {"\\{}", 7}, {"#", 8},
+		                                  {"*", 255}};
+				 db.locations[0].exits = {{1, 1}, {5, 2}, {4, 3}, {3, 4}, {6, 255}, {8, 0}, {99, 0}};
+				 db.actions = {{5, 4, {}, {}}, {8, 7, {}, {}}, {99, 2, {}, {}}};
+			 }),
+			 edt80);
+	 }},
+	{"odd texts",
+         [] {
 		 return lay_out(with([](Database &db) {
-			 db.vocabulary = {{"G O", 1}, {"\xff\x80\x01", 2}, {"    ", 3}, {"=5", 4}, {"G O", 5}, {std::string("A\0B", 3), 6},
-			                  {"\\{}", 7}, {"#", 8}, {"*", 255}};
-			 db.locations[0].exits = {{1, 1}, {5, 2}, {4, 3}, {3, 4}, {6, 255}, {8, 0}, {99, 0}};
-			 db.actions = {{5, 4, {}, {}}, {8, 7, {}, {}}, {99, 2, {}, {}}};
-		 }), edt80);
+					std::string long_one;
+					for (int k = 0; k < 40; k++)
+						long_one += "word" + std::to_string(k) + (k % 7 == 0 ? "  " : " ");
+					db.messages = {text(" lead and trail "),
+		                                       text("runs   of\x01\x1b[2J\x7f blanks"),
+		                                       text("{braces} \\ back"),
+		                                       text(long_one),
+		                                       inverse("inverse ") + chars("blank") + inverse(" at a break ") +
+		                                               text("x"),
+		                                       chars("open at the end ") + inverse("stretch") +
+		                                               Bytes{inverse_end_mark},
+		                                       chars("") + Bytes{inverse_end_mark},
+		                                       text("   "),
+		                                       inverse(" ") + text(" "),
+		                                       text("")};
+				}),
+	                        edt80);
 	 }},
-	{"odd texts", [] {
+	{"unnamed codes and odd values",
+         [] {
 		 return lay_out(with([](Database &db) {
-			 std::string long_one;
-			 for (int k = 0; k < 40; k++)
-				 long_one += "word" + std::to_string(k) + (k % 7 == 0 ? "  " : " ");
-			 db.messages = {text(" lead and trail "), text("runs   of\x01\x1b[2J\x7f blanks"), text("{braces} \\ back"),
-			                text(long_one), inverse("inverse ") + chars("blank") + inverse(" at a break ") + text("x"),
-			                chars("open at the end ") + inverse("stretch") + Bytes{inverse_end_mark},
-			                chars("") + Bytes{inverse_end_mark}, text("   "), inverse(" ") + text(" "), text("")};
-		 }), edt80);
+					db.text_color = 200;
+					db.screen_color = 16;
+					db.border_color = 255;
+					db.portable = 255;
+					db.objects[0].start = 255;
+					db.objects[1].start = 252;
+					db.locations[1].exits = {{2, 255}};
+					db.actions = {{7,
+		                                       255,
+		                                       {16, 9, 36, 255, 48, 1, 2, 49, 254, 13, 255, 255},
+		                                       {33, 254, 0, 25, 255, 1}}};
+				}),
+	                        edt80);
 	 }},
-	{"unnamed codes and odd values", [] {
-		 return lay_out(with([](Database &db) {
-			 db.text_color = 200;
-			 db.screen_color = 16;
-			 db.border_color = 255;
-			 db.portable = 255;
-			 db.objects[0].start = 255;
-			 db.objects[1].start = 252;
-			 db.locations[1].exits = {{2, 255}};
-			 db.actions = {{7, 255, {16, 9, 36, 255, 48, 1, 2, 49, 254, 13, 255, 255}, {33, 254, 0, 25, 255, 1}}};
-		 }), edt80);
-	 }},
-	{"empty tables", [] {
+	{"empty tables",
+         [] {
 		 Database db;
 		 db.vocabulary = {{"*", 255}};
 		 return lay_out(db, edt40);
 	 }},
-	{"full tables", [] {
+	{"full tables",
+         [] {
 		 Database db = base_game();
 		 db.messages.assign(255, text("m"));
 		 db.locations.assign(255, Location{text("l"), {{1, 0}}});
@@ -490,14 +577,16 @@ const OddCase odd_cases[] = {
 		 db.system_messages.assign(255, Bytes{0});
 		 return lay_out(db, edt80);
 	 }},
-	{"shared lists, tables that overlap, bytes between and after", [] {
+	{"shared lists, tables that overlap, bytes between and after",
+         [] {
 		 Database db = base_game();
 		 db.actions.push_back({2, 1, {5, 1}, {}});
 		 Bytes image = lay_out(db, edt80);
 		 std::size_t actions = pointer_of(image, header::action_table);
 		 put_word(image, actions + 6, get_word(image, actions + 2));
 		 put_word(image, pointer_of(image, header::message_texts), address(edt80, header::vocabulary));
-		 put_word(image, pointer_of(image, header::system_texts) + 2, get_word(image, pointer_of(image, header::system_texts)));
+		 put_word(image, pointer_of(image, header::system_texts) + 2,
+	                  get_word(image, pointer_of(image, header::system_texts)));
 		 image[0] = 99;
 		 return image + Bytes{1, 2, 3, 0, 255};
 	 }},
@@ -632,14 +721,14 @@ TEST(Build, SharedListsAndTextsFitAfresh)
 	Bytes image = lay_out(db, edt80);
 	std::size_t list = image.size();
 	for (int c = 0; c < 600; c++)
-		image = image + Bytes{10, 50};   // CHANCE 50
+		image = image + Bytes{10, 50}; // CHANCE 50
 	image = image + Bytes{255, 255};
 	std::size_t table = image.size();
 	for (std::size_t e = 0; e < 100; e++)
 		image = image + Bytes{7, 255, 0, 0};
 	image.push_back(0);
 	for (std::size_t e = 0; e < 100; e++)
-		put_word(image, table + 4 * e + 2, address(edt80, list + 2 * (99 - e)));   // the shortest first
+		put_word(image, table + 4 * e + 2, address(edt80, list + 2 * (99 - e))); // the shortest first
 	put_word(image, header::action_table, address(edt80, table));
 	write_file(s.path("long.exe"), edt_file(image, edt80));
 	std::string long_source = run_morvel(s, {"--source", "long.exe"}).out;
@@ -668,7 +757,7 @@ Bytes overlapping_lists_image(int runs, std::size_t first, std::size_t last)
 		x = x * 1103515245 + 12345;
 		ends.push_back(image.size());
 		image.push_back(255);
-		image.resize(image.size() + 39 + 3 * (x >> 16 & 7), 13);   // EQ takes two parameters
+		image.resize(image.size() + 39 + 3 * (x >> 16 & 7), 13); // EQ takes two parameters
 	}
 	image = image + Bytes{255, 255, 255, 255};
 	std::size_t table = image.size();

@@ -29,7 +29,7 @@ const std::string two_objects = " does not exist (the game has 2 objects)";
 struct Planted {
 	const char *name;
 	void (*plant)(Database &db);
-	std::string lines;           // without the file name in front
+	std::string lines; // without the file name in front
 };
 
 // whole_game() has two of every item: words 1, 2, 20 and 255, two
@@ -39,73 +39,114 @@ TEST(Check, EachPlantedFaultIsFoundWithItsLine)
 	const Planted cases[] = {
 		{"nothing planted", [](Database &) {}, ""},
 		{"a word of an earlier word's text with another number",
-		 [](Database &db) { db.vocabulary.insert(db.vocabulary.end() - 1, {{"NORT", 20}, {"NORT", 1}}); },
-		 "vocabulary:3: word NORT 20: NORT is already word 1 (entry 0); every exit and entry naming NORT means 1"},
-		{"exit to no location",
-		 [](Database &db) { db.locations[1].exits[1].to = 2; },
-		 "movement:1: exit 1 (word 1 NORT to 2): location 2" + two_locations},
+	         [](Database &db) {
+			 db.vocabulary.insert(db.vocabulary.end() - 1, {{"NORT", 20}, {"NORT", 1}});
+		 },
+	         "vocabulary:3: word NORT 20: NORT is already word 1 (entry 0); every exit and entry naming NORT means "
+	         "1"},
+		{"exit to no location", [](Database &db) { db.locations[1].exits[1].to = 2; },
+	         "movement:1: exit 1 (word 1 NORT to 2): location 2" + two_locations},
 		{"exit to location 255",
-		 [](Database &db) { db.locations[0].exits.push_back({1, 255}); },
-		 "movement:0: exit 1 (word 1 NORT to 255): location 255" + two_locations},
-		{"exit by a word number no word has",
-		 [](Database &db) { db.locations[0].exits[0].word = 7; },
-		 "movement:0: exit 0 (word 7 to 1): word 7" + unknown_word},
-		{"object starting past the locations",
-		 [](Database &db) { db.objects[1].start = 2; },
-		 "object_starts:1: start: location 2" + two_locations},
-		{"object starting at 255, which is no state",
-		 [](Database &db) { db.objects[0].start = 255; },
-		 "object_starts:0: start: location 255" + two_locations},
+	         [](Database &db) {
+			 db.locations[0].exits.push_back({1, 255});
+		 },
+	         "movement:0: exit 1 (word 1 NORT to 255): location 255" + two_locations},
+		{"exit by a word number no word has", [](Database &db) { db.locations[0].exits[0].word = 7; },
+	         "movement:0: exit 0 (word 7 to 1): word 7" + unknown_word},
+		{"object starting past the locations", [](Database &db) { db.objects[1].start = 2; },
+	         "object_starts:1: start: location 2" + two_locations},
+		{"object starting at 255, which is no state", [](Database &db) { db.objects[0].start = 255; },
+	         "object_starts:0: start: location 255" + two_locations},
 		{"objects carried, worn, not created",
-		 [](Database &db) { db.objects = {{text("a"), 252}, {text("b"), 253}, {text("c"), 254}}; }, ""},
-		{"verb no word has", [](Database &db) { db.actions[0].verb = 3; }, "action_table:0: verb: word 3" + unknown_word},
+	         [](Database &db) {
+			 db.objects = {{text("a"), 252}, {text("b"), 253}, {text("c"), 254}};
+		 },
+	         ""},
+		{"verb no word has", [](Database &db) { db.actions[0].verb = 3; },
+	         "action_table:0: verb: word 3" + unknown_word},
 		{"noun no word has", [](Database &db) { db.statuses[1].noun = 21; },
-		 "status_table:1: noun: word 21" + unknown_word},
+	         "status_table:1: noun: word 21" + unknown_word},
 		{"condition code that names nothing",
-		 [](Database &db) { db.actions[0].conditions = {4, 0, 49}; },
-		 "action_table:0: condition 1: code 49 names no condition"},
+	         [](Database &db) {
+			 db.actions[0].conditions = {4, 0, 49};
+		 },
+	         "action_table:0: condition 1: code 49 names no condition"},
 		{"action code that names nothing",
-		 [](Database &db) { db.statuses[0].actions = {18, 0, 33}; },
-		 "status_table:0: action 1: code 33 names no action"},
+	         [](Database &db) {
+			 db.statuses[0].actions = {18, 0, 33};
+		 },
+	         "status_table:0: action 1: code 33 names no action"},
 		{"location parameter",
-		 [](Database &db) { db.actions[0].conditions = {0, 2}; },
-		 "action_table:0: condition 0 (AT 2): location 2" + two_locations},
+	         [](Database &db) {
+			 db.actions[0].conditions = {0, 2};
+		 },
+	         "action_table:0: condition 0 (AT 2): location 2" + two_locations},
 		{"object parameter",
-		 [](Database &db) { db.actions[0].actions = {20, 2, 5}; },
-		 "action_table:0: action 0 (GET 2): object 2" + two_objects},
+	         [](Database &db) {
+			 db.actions[0].actions = {20, 2, 5};
+		 },
+	         "action_table:0: action 0 (GET 2): object 2" + two_objects},
 		{"second object of SWAP",
-		 [](Database &db) { db.actions[1].actions = {17, 0, 25, 1, 7}; },
-		 "action_table:1: action 1 (SWAP 1 7) parameter 1: object 7" + two_objects},
+	         [](Database &db) {
+			 db.actions[1].actions = {17, 0, 25, 1, 7};
+		 },
+	         "action_table:1: action 1 (SWAP 1 7) parameter 1: object 7" + two_objects},
 		{"both objects of SWAP",
-		 [](Database &db) { db.actions[1].actions = {25, 9, 9}; },
-		 "action_table:1: action 0 (SWAP 9 9) parameter 0: object 9" + two_objects + "\n"
-		 "EDT80.EXE:action_table:1: action 0 (SWAP 9 9) parameter 1: object 9" + two_objects},
+	         [](Database &db) {
+			 db.actions[1].actions = {25, 9, 9};
+		 },
+	         "action_table:1: action 0 (SWAP 9 9) parameter 0: object 9" + two_objects +
+	                 "\n"
+	                 "EDT80.EXE:action_table:1: action 0 (SWAP 9 9) parameter 1: object 9" +
+	                 two_objects},
 		{"location of PLACE, its second parameter",
-		 [](Database &db) { db.actions[1].actions = {26, 1, 9}; },
-		 "action_table:1: action 0 (PLACE 1 9) parameter 1: location 9" + two_locations},
+	         [](Database &db) {
+			 db.actions[1].actions = {26, 1, 9};
+		 },
+	         "action_table:1: action 0 (PLACE 1 9) parameter 1: location 9" + two_locations},
 		{"message parameter",
-		 [](Database &db) { db.statuses[0].actions = {18, 2}; },
-		 "status_table:0: action 0 (MESSAGE 2): message 2 does not exist (the game has 2 messages)"},
+	         [](Database &db) {
+			 db.statuses[0].actions = {18, 2};
+		 },
+	         "status_table:0: action 0 (MESSAGE 2): message 2 does not exist (the game has 2 messages)"},
 		{"condition code that names an action row",
-		 [](Database &db) { db.statuses[0].conditions = {34, 5}; },
-		 "status_table:0: condition 0 (MESSAGE 5): message 5 does not exist (the game has 2 messages)"},
+	         [](Database &db) {
+			 db.statuses[0].conditions = {34, 5};
+		 },
+	         "status_table:0: condition 0 (MESSAGE 5): message 5 does not exist (the game has 2 messages)"},
 		{"colour parameter",
-		 [](Database &db) { db.statuses[1].actions = {14, 15, 15, 16}; },
-		 "status_table:1: action 1 (TEXT 16): colour 16 is not one of the 16 colours"},
+	         [](Database &db) {
+			 db.statuses[1].actions = {14, 15, 15, 16};
+		 },
+	         "status_table:1: action 1 (TEXT 16): colour 16 is not one of the 16 colours"},
 		{"flags, values and plain numbers take any byte",
-		 [](Database &db) { db.statuses[1].conditions = {13, 255, 255, 10, 255}; db.statuses[1].actions = {29, 255, 200, 13, 255, 32, 255, 255}; },
-		 ""},
-		{"location no move leads to",
-		 [](Database &db) { db.locations[0].exits.clear(); },
-		 "locations:1: no exit and no GOTO leads here"},
+	         [](Database &db) {
+			 db.statuses[1].conditions = {13, 255, 255, 10, 255};
+			 db.statuses[1].actions = {29, 255, 200, 13, 255, 32, 255, 255};
+		 },
+	         ""},
+		{"location no move leads to", [](Database &db) { db.locations[0].exits.clear(); },
+	         "locations:1: no exit and no GOTO leads here"},
 		{"location only a GOTO leads to",
-		 [](Database &db) { db.locations[0].exits.clear(); db.statuses[1].actions = {17, 1}; }, ""},
+	         [](Database &db) {
+			 db.locations[0].exits.clear();
+			 db.statuses[1].actions = {17, 1};
+		 },
+	         ""},
 		{"location 0, which the game starts at",
-		 [](Database &db) { db.locations[1].exits.clear(); db.actions[1].actions.clear(); }, ""},
+	         [](Database &db) {
+			 db.locations[1].exits.clear();
+			 db.actions[1].actions.clear();
+		 },
+	         ""},
 		{"colours from 16 up, border first",
-		 [](Database &db) { db.text_color = 255; db.border_color = 16; db.screen_color = 15; },
-		 "colors:border: colour 16 is not one of the 16 colours\n"
-		 "EDT80.EXE:colors:text: colour 255 is not one of the 16 colours"},
+	         [](Database &db) {
+			 db.text_color = 255;
+			 db.border_color = 16;
+			 db.screen_color = 15;
+		 },
+	         "colors:border: colour 16 is not one of the 16 colours\n"
+	         "EDT80.EXE:colors:text: colour 255 is not one of the 16 colours"},
 	};
 	for (const Planted &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -130,15 +171,17 @@ TEST(Check, FindingsComeInTheOrderOfTablesAndItems)
 	put_word(image, table_at(image, header::location_texts) + 4, 0xffff);
 	const std::string f = "EDT80.EXE:";
 	EXPECT_EQ(check_image(image),
-	          (Result{f + "locations:1: no exit and no GOTO leads here\n" +
-	                  f + "locations:2: Out-of-range pointer offset at image offset 59291\n" +
-	                  f + "locations:2: no exit and no GOTO leads here\n" +
-	                  f + "movement:0: exit 0 (word 1 NORT to 5): location 5 does not exist (the game has 4 locations)\n" +
-	                  f + "movement:3: exit 0 (word 9 to 0): word 9" + unknown_word + "\n" +
-	                  f + "object_starts:0: start: location 4 does not exist (the game has 4 locations)\n" +
-	                  f + "action_table:0: verb: word 3" + unknown_word + "\n" +
-	                  f + "action_table:1: action 1 (MESSAGE 5): message 5 does not exist (the game has 2 messages)\n" +
-	                  f + "colors:border: colour 99 is not one of the 16 colours\n",
+	          (Result{f + "locations:1: no exit and no GOTO leads here\n" + f +
+	                          "locations:2: Out-of-range pointer offset at image offset 59291\n" + f +
+	                          "locations:2: no exit and no GOTO leads here\n" + f +
+	                          "movement:0: exit 0 (word 1 NORT to 5): location 5 does not exist (the game has 4 "
+	                          "locations)\n" +
+	                          f + "movement:3: exit 0 (word 9 to 0): word 9" + unknown_word + "\n" + f +
+	                          "object_starts:0: start: location 4 does not exist (the game has 4 locations)\n" + f +
+	                          "action_table:0: verb: word 3" + unknown_word + "\n" + f +
+	                          "action_table:1: action 1 (MESSAGE 5): message 5 does not exist (the game has 2 "
+	                          "messages)\n" +
+	                          f + "colors:border: colour 99 is not one of the 16 colours\n",
 	                  "Out-of-range pointer offset in locations at image offset 59291\n", 1}));
 }
 
@@ -156,8 +199,8 @@ TEST(Check, EntriesSharingTheirListsEachHaveTheirFindings)
 		std::string at = "EDT80.EXE:action_table:" + std::to_string(e) + ": ";
 		if (e == 1)
 			out += at + "noun: word 9" + unknown_word + "\n";
-		out += at + "condition 0 (AT 7): location 7" + two_locations + "\n" +
-		       at + "action 0 (MESSAGE 9): message 9 does not exist (the game has 2 messages)\n";
+		out += at + "condition 0 (AT 7): location 7" + two_locations + "\n" + at +
+		       "action 0 (MESSAGE 9): message 9 does not exist (the game has 2 messages)\n";
 	}
 	EXPECT_EQ(check_image(image), (Result{out, "", 1}));
 }
@@ -178,7 +221,7 @@ TEST(Check, DamagedTablesAreFindingsAtTheItemWhereReadingStopped)
 		EXPECT_EQ(check_image(d.image),
 		          (Result{"EDT80.EXE:" + std::string(d.table) + ":" + std::to_string(d.kept) + ": " + at + "\n",
 		                  "Out-of-range pointer offset in " + std::string(d.table) + " at image offset " +
-		                      std::to_string(d.offset) + "\n",
+		                          std::to_string(d.offset) + "\n",
 		                  1}));
 	}
 }
@@ -188,15 +231,16 @@ TEST(Check, DamagedTablesAreFindingsAtTheItemWhereReadingStopped)
 TEST(Check, HeaderCutShortIsAFindingInEveryTable)
 {
 	const std::pair<const char *, int> faults[] = {
-		{"vocabulary", 23}, {"messages", 7}, {"locations", 6}, {"objects", 5}, {"system_messages", 8},
-		{"movement", 21}, {"object_starts", 25}, {"action_table", 9}, {"status_table", 11},
-		{"portable_objects", 4},
+		{"vocabulary", 23},     {"messages", 7},         {"locations", 6},      {"objects", 5},
+		{"system_messages", 8}, {"movement", 21},        {"object_starts", 25}, {"action_table", 9},
+		{"status_table", 11},   {"portable_objects", 4},
 	};
 	std::string out, err;
 	for (const auto &[table, offset] : faults) {
 		out += "EDT80.EXE:" + std::string(table) + ":0: Out-of-range pointer offset at image offset " +
 		       std::to_string(offset) + "\n";
-		err += "Out-of-range pointer offset in " + std::string(table) + " at image offset " + std::to_string(offset) + "\n";
+		err += "Out-of-range pointer offset in " + std::string(table) + " at image offset " +
+		       std::to_string(offset) + "\n";
 	}
 	out += "EDT80.EXE:colors:border: Out-of-range pointer offset at image offset 3\n";
 	err += "Out-of-range pointer offset in colors at image offset 3\n";

@@ -32,7 +32,8 @@ std::vector<Damage> damages()
 		all.push_back({table, image, offset, kept});
 	};
 	damage("vocabulary", 1, [](Bytes &image) {
-		put_word(image, header::vocabulary, address(edt80, append(image, chars("NORT") + Bytes{1} + chars("SOU"))));
+		put_word(image, header::vocabulary,
+		         address(edt80, append(image, chars("NORT") + Bytes{1} + chars("SOU"))));
 		return std::int64_t(image.size());
 	});
 	damage("messages", 1, [](Bytes &image) {
@@ -40,7 +41,8 @@ std::vector<Damage> damages()
 		return past_any_image;
 	});
 	damage("locations", 1, [](Bytes &image) {
-		put_word(image, table_at(image, header::location_texts) + 2, address(edt80, append(image, chars("no end"))));
+		put_word(image, table_at(image, header::location_texts) + 2,
+		         address(edt80, append(image, chars("no end"))));
 		return std::int64_t(image.size());
 	});
 	damage("objects", 0, [](Bytes &image) {
@@ -67,7 +69,8 @@ std::vector<Damage> damages()
 	});
 	damage("status_table", 1, [](Bytes &image) {
 		// An empty condition list, then PLUS without its two parameters.
-		put_word(image, table_at(image, header::status_table) + 4 + 2, address(edt80, append(image, Bytes{255, 29})));
+		put_word(image, table_at(image, header::status_table) + 4 + 2,
+		         address(edt80, append(image, Bytes{255, 29})));
 		return std::int64_t(image.size());
 	});
 	return all;

@@ -18,8 +18,8 @@ std::size_t table_at(const Bytes &image, std::size_t header_pos);
 struct Damage {
 	const char *table;
 	Bytes image;
-	std::int64_t offset;     // of the read that failed
-	std::size_t kept;        // items of the table read before it
+	std::int64_t offset; // of the read that failed
+	std::size_t kept;    // items of the table read before it
 };
 
 // One for each table of items, in the JSON document's order.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/map/layout.h"
 #include "../src/format/decode.h"
+#include "../src/map/layout.h"
 #include "support.h"
 
 namespace {
@@ -43,7 +43,7 @@ std::vector<Row> table(const std::string &first_heading)
 		if (!inside) {
 			inside = is_row && cells(line).at(0) == first_heading;
 			if (inside)
-				std::getline(guide, line);   // the alignment row
+				std::getline(guide, line); // the alignment row
 		} else if (is_row) {
 			rows.push_back(cells(line));
 		} else {
@@ -71,7 +71,8 @@ TEST(FormatGuide, CodeTablesAreTheTokenTable)
 			const token_entry &t = Token[l.base + code];
 			std::string kinds = t.parameters == 0 ? "—" : "";
 			for (int p = 0; p < t.parameters; p++)
-				kinds += (p > 0 ? ", " : "") + std::string(param_kind_names[static_cast<int>(parameter_kind(&t, p))]);
+				kinds += (p > 0 ? ", " : "") +
+				         std::string(param_kind_names[static_cast<int>(parameter_kind(&t, p))]);
 			EXPECT_EQ(rows[code], (Row{std::to_string(code), t.name, std::to_string(t.parameters), kinds}));
 		}
 	}
@@ -85,6 +86,7 @@ TEST(FormatGuide, HeaderTableIsTheHeaderPositions)
 		const char *name;
 		int position;
 	};
+	// clang-format off
 	constexpr field fields[] = {
 		{"hdr_text_color", hdr_text_color},         {"hdr_screen_color", hdr_screen_color},
 		{"hdr_border_color", hdr_border_color},     {"hdr_portable", hdr_portable},
@@ -96,9 +98,10 @@ TEST(FormatGuide, HeaderTableIsTheHeaderPositions)
 		{"hdr_movement", hdr_movement},             {"hdr_vocabulary", hdr_vocabulary},
 		{"hdr_object_starts", hdr_object_starts},
 	};
+	// clang-format on
 	std::vector<Row> rows = table("Byte");
 	ASSERT_EQ(rows.size(), std::size(fields) + 1);
-	EXPECT_EQ(rows[0].at(3), "—");   // byte 0, which nothing reads
+	EXPECT_EQ(rows[0].at(3), "—"); // byte 0, which nothing reads
 	int next = 0;
 	for (std::size_t k = 0; k < rows.size(); k++) {
 		const Row &row = rows[k];
@@ -111,7 +114,7 @@ TEST(FormatGuide, HeaderTableIsTheHeaderPositions)
 			EXPECT_EQ(std::stoi(row[0]), fields[k - 1].position);
 		}
 	}
-	EXPECT_EQ(next, 27);   // the header's length
+	EXPECT_EQ(next, 27); // the header's length
 }
 
 // The words the map reads as directions, in the code's order.

@@ -30,25 +30,24 @@ std::string error_of(const std::string &source)
 
 TEST(GameSource, LaysOutWhatItSays)
 {
-	Database db = parse(
-		"# a comment\r\n"
-		"portable 2\r\n"
-		"border-color\t4\n"
-		"word GO 1\n"
-		"word G 1   # a synonym\n"
-		"word * 255\n"
-		"\n"
-		"location 0 {Hut}  Dark  \n"
-		"+   and cold.\n"
-		"  exit G 0\n"
-		"object 0 worn A hat\n"
-		"object 1 3 A stone\n"
-		"action GO *\n"
-		"  if EQ 5 200\n"
-		"  do SOUND 1 2\n"
-		"  do DONE\n"
-		"status * *\n"
-		"system 0 Eh?\n");
+	Database db = parse("# a comment\r\n"
+	                    "portable 2\r\n"
+	                    "border-color\t4\n"
+	                    "word GO 1\n"
+	                    "word G 1   # a synonym\n"
+	                    "word * 255\n"
+	                    "\n"
+	                    "location 0 {Hut}  Dark  \n"
+	                    "+   and cold.\n"
+	                    "  exit G 0\n"
+	                    "object 0 worn A hat\n"
+	                    "object 1 3 A stone\n"
+	                    "action GO *\n"
+	                    "  if EQ 5 200\n"
+	                    "  do SOUND 1 2\n"
+	                    "  do DONE\n"
+	                    "status * *\n"
+	                    "system 0 Eh?\n");
 	Database want;
 	want.portable = 2;
 	want.border_color = 4;
@@ -66,30 +65,29 @@ TEST(GameSource, LaysOutWhatItSays)
 // texts counted after a table's stored 0.
 TEST(GameSource, SaysWhatATableCanHold)
 {
-	Database db = parse(
-		"text-color 200\n"
-		"word G\\x20O 1\n"
-		"word \\xff\\\\ 2\n"
-		"word G\\x20O 3   # a second word of one text\n"
-		"word * 255\n"
-		"message 0 \\x20a\\{b\\}  c\\x01\\x7f\n"
-		"message 1 {x}\\i\n"
-		"message 2 last\n"
-		"+ line\\0\n"
-		"message 3\n"
-		"location 0\n"
-		"  exit =40 1\n"
-		"  exit G\\x20O 2\n"
-		"status =7 \\xff\\\\\n"
-		"  if 36 5\n"
-		"  if 200\n"
-		"  do 40\n"
-		"  do 12\n");
+	Database db = parse("text-color 200\n"
+	                    "word G\\x20O 1\n"
+	                    "word \\xff\\\\ 2\n"
+	                    "word G\\x20O 3   # a second word of one text\n"
+	                    "word * 255\n"
+	                    "message 0 \\x20a\\{b\\}  c\\x01\\x7f\n"
+	                    "message 1 {x}\\i\n"
+	                    "message 2 last\n"
+	                    "+ line\\0\n"
+	                    "message 3\n"
+	                    "location 0\n"
+	                    "  exit =40 1\n"
+	                    "  exit G\\x20O 2\n"
+	                    "status =7 \\xff\\\\\n"
+	                    "  if 36 5\n"
+	                    "  if 200\n"
+	                    "  do 40\n"
+	                    "  do 12\n");
 	Database want;
 	want.text_color = 200;
 	want.vocabulary = {{"G O", 1}, {"\xff\\", 2}, {"G O", 3}, {"*", 255}};
-	want.messages = {text(" a{b}  c\x01\x7f"), inverse("x") + Bytes{inverse_end_mark}, chars("last line") + Bytes{0},
-	                 {}};
+	want.messages = {
+		text(" a{b}  c\x01\x7f"), inverse("x") + Bytes{inverse_end_mark}, chars("last line") + Bytes{0}, {}};
 	want.locations = {{text(""), {{40, 1}, {1, 2}}}};
 	want.statuses = {{7, 2, {36, 5, 200}, {40, 12}}};
 	EXPECT_TRUE(lay_out(db, edt80) == lay_out(want, edt80));
@@ -103,6 +101,7 @@ const std::string text_holds = "a text holds characters 1 to 127, \\x01 to \\x7f
 const std::string inverse_del =
 	"character 127 cannot stand in an inverse stretch: stored inverse it is a 0, which ends the texts of its table";
 
+// clang-format off
 const ErrorCase error_cases[] = {
 	{"word * 255\nroom 0 Hut\n",                   "game:2:1: unknown line kind 'room'"},
 	{"word NORTH 1\nword * 255\n",                 "game:1:6: word 'NORTH' is longer than four characters"},
@@ -173,13 +172,18 @@ const ErrorCase error_cases[] = {
 	{"portable 1\nword * 255\n\n  portable 2\n",   "game:4:3: a second 'portable' line: the first is line 1"},
 	{"border-color 1\nscreen-color 1\nborder-color 1\nword * 255\n", "game:3:1: a second 'border-color' line: the first is line 1"},
 };
+// clang-format on
 
 // Valid UTF-8 without a control character: C0, DEL or C1.
 bool shows_as_text(const std::string &line)
 {
 	for (std::size_t k = 0; k < line.size();) {
 		unsigned c = static_cast<unsigned char>(line[k]);
-		std::size_t length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+		std::size_t length = c < 0x80             ? 1
+		                     : (c & 0xe0) == 0xc0 ? 2
+		                     : (c & 0xf0) == 0xe0 ? 3
+		                     : (c & 0xf8) == 0xf0 ? 4
+		                                          : 0;
 		if (length == 0 || k + length > line.size() || c < 0x20 || c == 0x7f || c == 0xc1 || c == 0xc0)
 			return false;
 		for (std::size_t j = 1; j < length; j++)
@@ -210,23 +214,34 @@ TEST(GameSource, MalformedSourceNamesItsLine)
 TEST(GameSource, NamesEveryRefusedCharacter)
 {
 	const std::string umlaut = " is not ASCII: " + text_holds;
-	EXPECT_EQ(error_of("word * 255\n"
-	                   "message 0 Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen\n"
-	                   "+ \xc3\xa4 {\\x80\n"
-	                   "location 0 \x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\n"),
-	          "game:2:13: U+00FC '\xc3\xbc'" + umlaut + "\n"
-	          "game:2:14: U+00DF '\xc3\x9f'" + umlaut + "\n"
-	          "game:2:22: U+00FC '\xc3\xbc'" + umlaut + "\n"
-	          "game:3:3: U+00E4 '\xc3\xa4'" + umlaut + "\n"
-	          "game:3:5: '{' is not closed on its line\n"
-	          "game:3:6: \\x80 is no character of a text: " + text_holds + "\n" +
-	          [] {
-		          std::string ten;
-		          for (int column = 12; column < 22; column++)
-			          ten += "game:4:" + std::to_string(column) + ": character 1 is not printable ASCII: write it \\x01\n";
-		          return ten;
-	          }() +
-	          "game:4:22: and 3 more characters on the line that a text cannot hold");
+	EXPECT_EQ(
+		error_of("word * 255\n"
+	                 "message 0 Gr\xc3\xbc\xc3\x9f"
+	                 "e aus M\xc3\xbcnchen\n"
+	                 "+ \xc3\xa4 {\\x80\n"
+	                 "location 0 \x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\n"),
+		"game:2:13: U+00FC '\xc3\xbc'" + umlaut +
+			"\n"
+			"game:2:14: U+00DF '\xc3\x9f'" +
+			umlaut +
+			"\n"
+			"game:2:22: U+00FC '\xc3\xbc'" +
+			umlaut +
+			"\n"
+			"game:3:3: U+00E4 '\xc3\xa4'" +
+			umlaut +
+			"\n"
+			"game:3:5: '{' is not closed on its line\n"
+			"game:3:6: \\x80 is no character of a text: " +
+			text_holds + "\n" +
+			[] {
+				std::string ten;
+				for (int column = 12; column < 22; column++)
+					ten += "game:4:" + std::to_string(column) +
+			                       ": character 1 is not printable ASCII: write it \\x01\n";
+				return ten;
+			}() +
+			"game:4:22: and 3 more characters on the line that a text cannot hold");
 }
 
 // After a faulty line the parse goes on, the lines that belong to it
@@ -257,8 +272,8 @@ testing::AssertionResult at(const Field &f, int line, int column, int length)
 {
 	if (f.line == line && f.column == column && f.length == length)
 		return testing::AssertionSuccess();
-	return testing::AssertionFailure() << "at " << f.line << ":" << f.column << " (" << f.length << "), not " << line
-	                                   << ":" << column << " (" << length << ")";
+	return testing::AssertionFailure() << "at " << f.line << ":" << f.column << " (" << f.length << "), not "
+	                                   << line << ":" << column << " (" << length << ")";
 }
 
 // Every field an editor or a finding points at, with CR LF line ends and
@@ -266,25 +281,24 @@ testing::AssertionResult at(const Field &f, int line, int column, int length)
 // a line with a wrong number is read as the item that is due.
 TEST(GameSource, RecordsWhereEachFieldStands)
 {
-	ParsedSource p = parse_source(
-		"portable\t2\r\n"                    // 1
-		"word GO 1\r\n"                      // 2
-		"word \\x01N 2\r\n"                  // 3
-		"word * 255\r\n"                     // 4
-		"message 0 Hello\r\n"                // 5
-		"+ there\r\n"                        // 6
-		"message 1\r\n"                      // 7
-		"location 0\t{Hut}\r\n"              // 8
-		"\texit GO 0\r\n"                    // 9
-		"\texit =9 200 # odd\r\n"            // 10
-		"\texit GO x\r\n"                    // 11
-		"object 0 carried A hat\r\n"         // 12
-		"object 2 3 A stone\r\n"             // 13
-		"status * GO\r\n"                    // 14
-		"\tif EQ 5 200\r\n"                  // 15
-		"\tdo PLUS 1\r\n"                    // 16
-		"\tdo\tMESSAGE\t7\r\n"               // 17
-		"action \\x01N *\r\n");              // 18
+	ParsedSource p = parse_source("portable\t2\r\n"            // 1
+	                              "word GO 1\r\n"              // 2
+	                              "word \\x01N 2\r\n"          // 3
+	                              "word * 255\r\n"             // 4
+	                              "message 0 Hello\r\n"        // 5
+	                              "+ there\r\n"                // 6
+	                              "message 1\r\n"              // 7
+	                              "location 0\t{Hut}\r\n"      // 8
+	                              "\texit GO 0\r\n"            // 9
+	                              "\texit =9 200 # odd\r\n"    // 10
+	                              "\texit GO x\r\n"            // 11
+	                              "object 0 carried A hat\r\n" // 12
+	                              "object 2 3 A stone\r\n"     // 13
+	                              "status * GO\r\n"            // 14
+	                              "\tif EQ 5 200\r\n"          // 15
+	                              "\tdo PLUS 1\r\n"            // 16
+	                              "\tdo\tMESSAGE\t7\r\n"       // 17
+	                              "action \\x01N *\r\n");      // 18
 	EXPECT_TRUE(at(p.places.portable, 1, 10, 1));
 	EXPECT_TRUE(at(p.places.text_color, 0, 0, 0));
 	ASSERT_EQ(p.places.vocabulary.size(), 3u);

@@ -117,9 +117,8 @@ TEST(WriteFailure, FullDiskOrClosedOutputIsReportedInsteadOfDone)
 TEST(WriteFailure, OnlyTheFirstProblemIsReported)
 {
 	Bytes faulty = lay_out(small_game(), edt80);
-	put_word(faulty, header::vocabulary, 0xffff);   // outside: stops before the first section
-	EXPECT_EQ(run_into(faulty, output::full_disk),
-	          (Result{"", edt80_banner + "Out-of-range pointer offset\n", 1}));
+	put_word(faulty, header::vocabulary, 0xffff); // outside: stops before the first section
+	EXPECT_EQ(run_into(faulty, output::full_disk), (Result{"", edt80_banner + "Out-of-range pointer offset\n", 1}));
 
 	Bytes long_then_faulty = shared_list_image(20, 1000, true);
 	Result to_file = list_image(long_then_faulty);

@@ -34,7 +34,7 @@ json check(const Scratch &s, const std::string &file)
 
 struct Page {
 	Result run;
-	std::string file;    // the page, as written, in the scratch folder
+	std::string file; // the page, as written, in the scratch folder
 	json parsed;
 };
 
@@ -60,7 +60,8 @@ json browser_dom(const Scratch &s, const std::string &page)
 	std::string profile = s.path("profile"), dom = s.path("dom.html");
 	std::string command = "timeout 60 chromium --headless --disable-gpu --no-first-run "
 	                      "--disable-background-networking --disable-component-update --disable-sync "
-	                      "--user-data-dir='" + profile + "' ";
+	                      "--user-data-dir='" +
+	                      profile + "' ";
 	if (geteuid() == 0)
 		command += "--no-sandbox ";
 	command += "--dump-dom 'file://" + page + "' >'" + dom + "' 2>/dev/null";
@@ -108,8 +109,8 @@ std::size_t count_lines(const std::string &text, Match matches)
 }
 
 const char *const section_ids[] = {
-	"vocabulary", "messages", "locations", "movement", "objects", "object-starts", "actions", "statuses",
-	"portable", "colors", "system-messages",
+	"vocabulary", "messages", "locations", "movement", "objects",         "object-starts",
+	"actions",    "statuses", "portable",  "colors",   "system-messages",
 };
 
 // The items of a listing by the prefix of their ids, counted from its lines.
@@ -120,7 +121,9 @@ std::map<std::string, std::size_t> listed_items(const std::string &listing)
 	for (std::string l; std::getline(in, l);)
 		if (l.size() > 4)
 			numbers.insert(l.substr(4));
-	auto heading = [](const char *label) { return [label](const std::string &l) { return numbered(l, label, false); }; };
+	auto heading = [](const char *label) {
+		return [label](const std::string &l) { return numbered(l, label, false); };
+	};
 	auto row = [](const char *label) { return [label](const std::string &l) { return numbered(l, label, true); }; };
 	auto heading_m = heading("Message"), heading_l = heading("Location"), heading_o = heading("Object");
 	auto row_x = row("Location"), row_p = row("Object");
@@ -206,13 +209,16 @@ TEST(Html, SampleGameInTheBrowser)
 		std::ofstream(p.file, std::ios::binary) << p.run.out;
 		EXPECT_EQ(p.run.err, "");
 		EXPECT_EQ(p.run.status, 0);
-		std::string golden = read_file(std::string(GOLDEN_DIR) + (file[3] == '8' ? "/sample80.txt" : "/sample40.txt"));
+		std::string golden =
+			read_file(std::string(GOLDEN_DIR) + (file[3] == '8' ? "/sample80.txt" : "/sample40.txt"));
 		json checked = check(s, p.file);
 		expect_listing(checked, golden, "as written");
 		// Each exit names its destination by number and name.
-		EXPECT_NE(checked["sections"].value("movement", std::string()).find("NORT to   1 Cliff path\n"), std::string::npos);
+		EXPECT_NE(checked["sections"].value("movement", std::string()).find("NORT to   1 Cliff path\n"),
+		          std::string::npos);
 		EXPECT_NE(p.run.out.find("<svg"), std::string::npos) << "no map";
-		EXPECT_NE(p.run.out.find("<a xlink:href=\"#l0\""), std::string::npos) << "the map's nodes link to nothing";
+		EXPECT_NE(p.run.out.find("<a xlink:href=\"#l0\""), std::string::npos)
+			<< "the map's nodes link to nothing";
 		if (chromium_installed())
 			expect_listing(browser_dom(s, p.file), golden, "as chromium reads it");
 	}
@@ -263,8 +269,8 @@ TEST(Html, ReadsOnAPhoneAndAWideScreen)
 		const std::string &page;
 		int locations;
 	};
-	for (const auto &[name, page, locations] : {Shown{"sample", sample.out, 6}, Shown{"53 rooms", rooms.run.out, 53},
-	                                            Shown{"255 rooms", many, 255}}) {
+	for (const auto &[name, page, locations] :
+	     {Shown{"sample", sample.out, 6}, Shown{"53 rooms", rooms.run.out, 53}, Shown{"255 rooms", many, 255}}) {
 		SCOPED_TRACE(name);
 		std::ofstream(s.path("shown.html"), std::ios::binary) << page;
 		json found = page_check(s, s.path("shown.html"));
@@ -300,7 +306,8 @@ TEST(Html, ReadsOnAPhoneAndAWideScreen)
 					entries++;
 					std::size_t open = text.find(" (");
 					EXPECT_TRUE(open != std::string::npos && text.ends_with(")") &&
-					            text.find(' ', open + 2) != std::string::npos) << text;
+					            text.find(' ', open + 2) != std::string::npos)
+						<< text;
 				}
 			}
 			EXPECT_GT(entries, 0u);
@@ -327,7 +334,7 @@ Database hostile()
 	                {text(style), {{1, 0}}}};
 	// A lone ']' under a location, which dot's label reader mistakes.
 	db.objects = {{text("</pre></div></section><p id=\"m0\">"), 1}, {text("]"), 0}};
-	db.actions = {{1, 2, {}, {18, 1, 18, 0}}};   // MESSAGE 1, MESSAGE 0
+	db.actions = {{1, 2, {}, {18, 1, 18, 0}}}; // MESSAGE 1, MESSAGE 0
 	db.system_messages = {text("<!-- -->]]><![CDATA[")};
 	return db;
 }
@@ -373,7 +380,7 @@ TEST(Html, EscapesWhereverARunEnds)
 		db.messages.push_back(text(before + "<&\">" + after + "\t'"));
 		db.messages.push_back(chars(before) + inverse("&x<") + text(after + "\"" + std::string(20, 'c') + "&"));
 		db.messages.push_back(chars(after) + inverse(before + "x<") + text(""));
-		db.objects.push_back({text(before + "\x7f" + after), 0});   // DEL, which the listing keeps raw
+		db.objects.push_back({text(before + "\x7f" + after), 0}); // DEL, which the listing keeps raw
 	}
 	Scratch s;
 	Page p = page_image(s, lay_out(db, edt80));
@@ -396,7 +403,7 @@ TEST(Html, MarksNumbersThatNameNothing)
 {
 	Database db;
 	db.vocabulary = {{"NORT", 1}, {"*END", 255}};
-	db.messages = {chars("Hello") + Bytes{0}, text("Never shown")};   // a stored 0 ends the table
+	db.messages = {chars("Hello") + Bytes{0}, text("Never shown")}; // a stored 0 ends the table
 	db.locations = {{text("Hut"), {{1, 0}, {7, 5}}}, {text("Loft"), {}}};
 	db.objects = {{text("Lamp"), 9}};
 	// AT 3, PRESENT 2; MESSAGE 6, SCREEN 30, CREATE 40, MESSAGE 1, code 99
@@ -426,7 +433,8 @@ TEST(Html, MarksNumbersThatNameNothing)
 	std::size_t loft = p.run.out.find("id=\"l1\"");
 	EXPECT_LT(p.run.out.find("<li>no exit and no GOTO leads here</li>", loft), p.run.out.find("</div>", loft));
 	EXPECT_EQ(p.run.out.find("<li>no exit and no GOTO leads here</li>"),
-	          p.run.out.find("<li>no exit and no GOTO leads here</li>", loft)) << "location 0 needs no way in";
+	          p.run.out.find("<li>no exit and no GOTO leads here</li>", loft))
+		<< "location 0 needs no way in";
 	EXPECT_NE(p.run.out.find("<a href=\"#w1\">NORT</a> to   <a href=\"#l0\">0</a>"), std::string::npos);
 	EXPECT_NE(p.run.out.find("MESSAGE   1 \n"), std::string::npos) << "message 1 is not on the page";
 	EXPECT_EQ(p.parsed["ids"]["m"], 1);
@@ -443,8 +451,8 @@ TEST(Html, UsedByListsStopAtAHundred)
 	db.locations = {{text("Hut"), {{1, 0}}}};
 	db.objects = {{text("Lamp"), 0}};
 	for (int k = 0; k < 130; k++)
-		db.actions.push_back({1, 1, {}, {18, 0}});   // MESSAGE 0
-	db.statuses = {{2, 7, {4, 0}, {18, 1, 18, 1, 26, 0, 0}}};   // PRESENT 0, MESSAGE 1 twice, PLACE 0 0
+		db.actions.push_back({1, 1, {}, {18, 0}});        // MESSAGE 0
+	db.statuses = {{2, 7, {4, 0}, {18, 1, 18, 1, 26, 0, 0}}}; // PRESENT 0, MESSAGE 1 twice, PLACE 0 0
 	Scratch s;
 	Page p = page_image(s, lay_out(db, edt80));
 	EXPECT_EQ(p.parsed["errors"], json::array());
@@ -478,10 +486,11 @@ TEST(Html, MovementNamesALongTitleAsTheMapDoes)
 	Scratch s;
 	Page p = page_image(s, lay_out(db, edt80));
 	EXPECT_EQ(p.run.status, 0) << p.run.err;
-	std::string line = "NORT to   1 Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower "
-	                   "Tower Tower Tower Tower Tower Tow...\n";
+	std::string line =
+		"NORT to   1 Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower Tower "
+		"Tower Tower Tower Tower Tower Tow...\n";
 	EXPECT_NE(p.parsed["sections"].value("movement", std::string()).find(line), std::string::npos)
-	    << p.parsed["sections"].value("movement", std::string());
+		<< p.parsed["sections"].value("movement", std::string());
 }
 
 // A damaged table keeps what was read before the fault, shows the fault
@@ -524,7 +533,7 @@ TEST(Html, ExitListCutShortByTheImageEnd)
 	db.vocabulary = {{"NORT", 1}, {"SOUT", 2}, {"*END", 255}};
 	db.locations = {{text("Hut"), {}}, {text("Yard"), {}}};
 	Bytes image = lay_out(db, edt80);
-	std::size_t lists = append(image, Bytes{1, 1, 255, 2, 1});   // the second has no end mark
+	std::size_t lists = append(image, Bytes{1, 1, 255, 2, 1}); // the second has no end mark
 	put_word(image, get_word(image, header::movement) - edt80.data_address, address(edt80, lists));
 	Scratch s;
 	Page p = page_image(s, image);
@@ -534,7 +543,8 @@ TEST(Html, ExitListCutShortByTheImageEnd)
 	EXPECT_EQ(p.run.out.find("#x1"), std::string::npos);
 	EXPECT_NE(p.run.out.find("id=\"x1\"><pre class=\"l\">Location   <a href=\"#l1\">1</a>\n</pre>\n"
 	                         "<p class=\"fault\">Out-of-range pointer offset in movement at image offset "),
-	          std::string::npos) << p.run.out;
+	          std::string::npos)
+		<< p.run.out;
 }
 
 // Without dot, or with the map turned off, the page says how to get the

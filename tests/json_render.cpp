@@ -36,7 +36,7 @@ struct renderer {
 	const json &doc;
 	bool inverse;
 	std::string out;
-	std::string voc[256];   // the first word stored with each number, cut at a 0
+	std::string voc[256]; // the first word stored with each number, cut at a 0
 
 	void title(const char *t) { out += std::string("== ") + t + " ==\n\n"; }
 
@@ -129,7 +129,9 @@ struct renderer {
 			if (!first)
 				out += std::string(16, ' ');
 			first = false;
-			std::string name = t["name"].is_null() ? std::string("?").append(std::to_string(t["code"].get<int>())) : t["name"].get<std::string>();
+			std::string name = t["name"].is_null()
+			                           ? std::string("?").append(std::to_string(t["code"].get<int>()))
+			                           : t["name"].get<std::string>();
 			out += name + std::string(name.size() < 7 ? 8 - name.size() : 1, ' ');
 			for (const json &p : t["parameters"])
 				out += num(p) + " ";

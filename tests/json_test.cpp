@@ -34,9 +34,9 @@ Export export_image(const Bytes &image, const Variant &v = edt80)
 }
 
 const char *const document_keys[] = {
-	"format", "version", "file", "variant", "screen_width", "image", "vocabulary", "messages",
-	"locations", "objects", "system_messages", "movement", "object_starts", "action_table",
-	"status_table", "portable_objects", "colors", "errors",
+	"format",        "version",      "file",         "variant",          "screen_width",    "image",
+	"vocabulary",    "messages",     "locations",    "objects",          "system_messages", "movement",
+	"object_starts", "action_table", "status_table", "portable_objects", "colors",          "errors",
 };
 
 TEST(Json, SampleDocumentMatchesGoldenAndGivesBackItsListings)
@@ -53,7 +53,8 @@ TEST(Json, SampleDocumentMatchesGoldenAndGivesBackItsListings)
 	for (const auto &item : in_order.items())
 		keys.push_back(item.key());
 	EXPECT_EQ(keys, std::vector<std::string>(std::begin(document_keys), std::end(document_keys)));
-	EXPECT_EQ(e.doc["image"], (json{{"file_offset", 11156}, {"address", 6244},
+	EXPECT_EQ(e.doc["image"], (json{{"file_offset", 11156},
+	                                {"address", 6244},
 	                                {"size", std::filesystem::file_size(s.path("EDT80.EXE")) - 11156}}));
 	EXPECT_EQ(render_listing(e.doc, false), golden("sample80.txt"));
 	EXPECT_EQ(render_listing(e.doc, true), golden("sample80-i.txt"));
@@ -130,9 +131,11 @@ TEST(Json, TextsComeBackWholeAcrossTheEdgesOfTheirReading)
 	EXPECT_EQ(e.doc["messages"][0], (json{{"text", every}, {"inverse", json::array()}, {"end", "mark"}}));
 	EXPECT_EQ(e.doc["messages"][1]["inverse"], json::parse("[[0, 126]]"));
 	EXPECT_EQ(e.doc["messages"][2]["text"].get<std::string>().size(), 70000u);
-	EXPECT_EQ(e.doc["messages"][2]["inverse"], json::parse("[[14, 18], [31, 33], [48, 64], [65530, 65545], [69990, 70000]]"));
+	EXPECT_EQ(e.doc["messages"][2]["inverse"],
+	          json::parse("[[14, 18], [31, 33], [48, 64], [65530, 65545], [69990, 70000]]"));
 	EXPECT_EQ(e.doc["messages"][2]["end"], "inverse mark");
-	EXPECT_EQ(e.doc["messages"][8], (json{{"text", std::string(33, 'q')}, {"inverse", json::array()}, {"end", "inverse mark"}}));
+	EXPECT_EQ(e.doc["messages"][8],
+	          (json{{"text", std::string(33, 'q')}, {"inverse", json::array()}, {"end", "inverse mark"}}));
 
 	// A long text without an end runs to the image's last byte: it is lost,
 	// and the texts after it are read through their own pointers.
@@ -191,10 +194,12 @@ TEST(Json, DamagedTableKeepsWhatItCanAndTheRestIsWhole)
 		Export e = export_image(d.image);
 		EXPECT_EQ(e.run.status, 1);
 		EXPECT_EQ(e.run.err, "Out-of-range pointer offset in " + std::string(d.table) + " at image offset " +
-		                     std::to_string(d.offset) + "\n");
+		                             std::to_string(d.offset) + "\n");
 		ASSERT_FALSE(e.doc.is_discarded());
-		EXPECT_EQ(e.doc["errors"], (json::array({{{"table", d.table}, {"message", "Out-of-range pointer offset"},
-		                                          {"offset", d.offset}, {"item", d.kept}}})));
+		EXPECT_EQ(e.doc["errors"], (json::array({{{"table", d.table},
+		                                          {"message", "Out-of-range pointer offset"},
+		                                          {"offset", d.offset},
+		                                          {"item", d.kept}}})));
 		json kept(whole.doc[d.table].begin(), whole.doc[d.table].begin() + static_cast<long>(d.kept));
 		if (auto alone = lost_alone.find(d.table); alone != lost_alone.end()) {
 			kept = whole.doc[d.table];
@@ -224,8 +229,12 @@ TEST(Json, EntriesInsideOneEndlessListEachLoseIt)
 	ASSERT_FALSE(e.doc.is_discarded());
 	json errors = json::array();
 	for (int k = 0; k < 3; k++) {
-		EXPECT_EQ(e.doc["action_table"][k], (json{{"verb", k + 1}, {"noun", k + 1}, {"conditions", nullptr}, {"actions", nullptr}}));
-		errors.push_back({{"table", "action_table"}, {"message", "Out-of-range pointer offset"}, {"offset", image.size()}, {"item", k}});
+		EXPECT_EQ(e.doc["action_table"][k],
+		          (json{{"verb", k + 1}, {"noun", k + 1}, {"conditions", nullptr}, {"actions", nullptr}}));
+		errors.push_back({{"table", "action_table"},
+		                  {"message", "Out-of-range pointer offset"},
+		                  {"offset", image.size()},
+		                  {"item", k}});
 	}
 	EXPECT_EQ(e.doc["action_table"][3]["actions"], json::parse(R"([{"code":5,"name":"OK","parameters":[]}])"));
 	EXPECT_EQ(e.doc["errors"], errors);
@@ -239,17 +248,20 @@ TEST(Json, HeaderCutShortLeavesEveryTableEmpty)
 	EXPECT_EQ(e.run.status, 1);
 	ASSERT_FALSE(e.doc.is_discarded());
 	const std::pair<const char *, int> faults[] = {
-		{"vocabulary", 23}, {"messages", 7}, {"locations", 6}, {"objects", 5}, {"system_messages", 8},
-		{"movement", 21}, {"object_starts", 25}, {"action_table", 9}, {"status_table", 11},
-		{"portable_objects", 4}, {"colors", 3},
+		{"vocabulary", 23},     {"messages", 7},         {"locations", 6},      {"objects", 5},
+		{"system_messages", 8}, {"movement", 21},        {"object_starts", 25}, {"action_table", 9},
+		{"status_table", 11},   {"portable_objects", 4}, {"colors", 3},
 	};
 	json errors = json::array();
 	std::string err;
 	for (const auto &[table, offset] : faults) {
 		bool items = std::string(table) != "portable_objects" && std::string(table) != "colors";
-		errors.push_back({{"table", table}, {"message", "Out-of-range pointer offset"}, {"offset", offset},
+		errors.push_back({{"table", table},
+		                  {"message", "Out-of-range pointer offset"},
+		                  {"offset", offset},
 		                  {"item", items ? json(0) : json(nullptr)}});
-		err += "Out-of-range pointer offset in " + std::string(table) + " at image offset " + std::to_string(offset) + "\n";
+		err += "Out-of-range pointer offset in " + std::string(table) + " at image offset " +
+		       std::to_string(offset) + "\n";
 		EXPECT_EQ(e.doc[table], e.doc[table].is_array() ? json::array() : json(nullptr)) << table;
 	}
 	EXPECT_EQ(e.run.err, err);

@@ -131,7 +131,8 @@ void lsp_client::notify(const std::string &method, const json &params)
 
 json lsp_client::initialize(const json &capabilities)
 {
-	json answer = request("initialize", {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", capabilities}});
+	json answer =
+		request("initialize", {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", capabilities}});
 	notify("initialized", json::object());
 	return answer;
 }
@@ -140,7 +141,8 @@ json lsp_client::diagnostics(const std::string &uri)
 {
 	for (std::size_t k = 0;; k++) {
 		for (; k < notes.size(); k++)
-			if (notes[k].value("method", "") == "textDocument/publishDiagnostics" && notes[k]["params"]["uri"] == uri) {
+			if (notes[k].value("method", "") == "textDocument/publishDiagnostics" &&
+			    notes[k]["params"]["uri"] == uri) {
 				json d = notes[k]["params"];
 				notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(k));
 				return d;

@@ -15,9 +15,9 @@ using nlohmann::json;
 struct lsp_client {
 	pid_t pid = -1;
 	int to = -1, from = -1;
-	std::string unread;            // bytes from the server not yet taken
-	std::string sent;              // everything written, kept as a fuzz seed
-	std::vector<json> notes;       // the server's notifications, in order
+	std::string unread;      // bytes from the server not yet taken
+	std::string sent;        // everything written, kept as a fuzz seed
+	std::vector<json> notes; // the server's notifications, in order
 	int next_id = 1;
 
 	lsp_client();

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <iterator>
 #include <map>
 #include <set>
@@ -49,13 +49,14 @@ std::string dot_complaints(const std::string &graph)
 // false alarms in <regex> when it optimizes.
 std::string without_placing(std::string line)
 {
-	for (const char *start : {", pos=\"", ", lp=\"", ", tail_lp=\"", ", head_lp=\"", ", width=", ", height=", ", tailport=", ", headport="}) {
+	for (const char *start : {", pos=\"", ", lp=\"", ", tail_lp=\"", ", head_lp=\"",
+	                          ", width=", ", height=", ", tailport=", ", headport="}) {
 		std::size_t at = line.find(start);
 		if (at == std::string::npos)
 			continue;
 		std::size_t from = at + std::string(start).size();
 		std::size_t end = start[std::string(start).size() - 1] == '"' ? line.find('"', from) + 1
-		                                                             : line.find_first_of(",]", from);
+		                                                              : line.find_first_of(",]", from);
 		line.erase(at, end - at);
 	}
 	return line;
@@ -66,8 +67,8 @@ std::string statements(const std::string &graph)
 	std::istringstream in(graph);
 	std::string line, kept;
 	while (std::getline(in, line))
-		if (!line.starts_with("digraph ") && !line.starts_with("\tgraph [") &&
-		    !line.starts_with("\tnode [") && !line.starts_with("\tedge [") && !line.starts_with("\t//") && line != "}")
+		if (!line.starts_with("digraph ") && !line.starts_with("\tgraph [") && !line.starts_with("\tnode [") &&
+		    !line.starts_with("\tedge [") && !line.starts_with("\t//") && line != "}")
 			kept += without_placing(line) + "\n";
 	return kept;
 }
@@ -79,8 +80,8 @@ const std::string missing_style = ", style=\"rounded,dashed\", color=gray50, fon
 Database rooms(std::vector<Location> locations)
 {
 	Database db;
-	db.vocabulary = {{"NORT", 1}, {"N   ", 1}, {"SOUT", 2}, {"UP  ", 5},
-	                 {std::string("\0ABC", 4), 8}, {"*END", 255}};
+	db.vocabulary = {{"NORT", 1},  {"N   ", 1}, {"SOUT", 2}, {"UP  ", 5}, {std::string("\0ABC", 4), 8},
+	                 {"*END", 255}};
 	db.locations = std::move(locations);
 	return db;
 }
@@ -99,73 +100,80 @@ TEST(Map, DrawsLocationsAndExits)
 	// AT 0 then GOTO 1; a GOTO into nothing; an AT of no location; the first
 	// AT and the first GOTO of an entry; no AT, no GOTO, or neither.
 	Database moves = rooms({{text("Hut"), {}}, {text("Yard"), {}}});
-	moves.actions = {{1, 255, {11, 3, 0, 0}, {18, 2, 17, 1, 4}}, {7, 2, {0, 1}, {17, 9}},
-	                 {2, 8, {0, 1, 0, 0}, {17, 0, 17, 1}}, {1, 1, {}, {17, 1}}, {1, 2, {0, 0}, {20, 1}},
+	moves.actions = {{1, 255, {11, 3, 0, 0}, {18, 2, 17, 1, 4}},
+	                 {7, 2, {0, 1}, {17, 9}},
+	                 {2, 8, {0, 1, 0, 0}, {17, 0, 17, 1}},
+	                 {1, 1, {}, {17, 1}},
+	                 {1, 2, {0, 0}, {20, 1}},
 	                 {5, 5, {}, {}}};
 	moves.statuses = {{255, 255, {0, 200}, {17, 0}}};
 	Database objects = rooms({{text("Hut"), {}}, {text("Yard"), {}}});
-	objects.objects = {{text("A <big> & \"bold\" key"), 1}, {text("Lamp"), 254}, {text("Coin"), 252},
-	                   {text("Rope"), 1}, {text("Hat"), 253}, {text("Ghost"), 9}, {text("Mat"), 0}};
+	objects.objects = {{text("A <big> & \"bold\" key"), 1},
+	                   {text("Lamp"), 254},
+	                   {text("Coin"), 252},
+	                   {text("Rope"), 1},
+	                   {text("Hat"), 253},
+	                   {text("Ghost"), 9},
+	                   {text("Mat"), 0}};
 	const Drawn cases[] = {
 		{"no locations", rooms({}), ""},
-		{"exits to missing locations",
-		 rooms({{text("Hut"), {{1, 1}, {2, 9}, {1, 255}}}, {text("Yard"), {}}}),
-		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
-		 "\tL1 [label=\"1 Yard\"];\n"
-		 "\tL9 [label=\"9 missing\"" + missing_style +
-		 "\tL255 [label=\"255 missing\"" + missing_style +
-		 "\tL0 -> L1 [label=\"NORT\"];\n"
-		 "\tL0 -> L9 [label=\"SOUT\"];\n"
-		 "\tL0 -> L255 [label=\"NORT\"];\n"},
+		{"exits to missing locations", rooms({{text("Hut"), {{1, 1}, {2, 9}, {1, 255}}}, {text("Yard"), {}}}),
+	         "\tL0 [label=\"0 Hut\", penwidth=2];\n"
+	         "\tL1 [label=\"1 Yard\"];\n"
+	         "\tL9 [label=\"9 missing\"" +
+	                 missing_style + "\tL255 [label=\"255 missing\"" + missing_style +
+	                 "\tL0 -> L1 [label=\"NORT\"];\n"
+	                 "\tL0 -> L9 [label=\"SOUT\"];\n"
+	                 "\tL0 -> L255 [label=\"NORT\"];\n"},
 		{"locations without exits or unreached, a loop",
-		 rooms({{text("Hut"), {}}, {text("Yard"), {{5, 0}, {5, 1}}}, {text("Pit"), {}}}),
-		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
-		 "\tL1 [label=\"1 Yard\"];\n"
-		 "\tL2 [label=\"2 Pit\"];\n"
-		 "\tC1 [label=<<I>UP to 0 Hut</I>>, shape=plaintext, fontcolor=gray25];\n"
-		 "\tS1_0 [label=\"UP: 0 Hut\", fontsize=8, color=gray50];\n"
-		 "\tL1 -> S1_0 [label=\"UP\"];\n"
-		 "\tL1 -> L1 [label=\"UP\"];\n"},
+	         rooms({{text("Hut"), {}}, {text("Yard"), {{5, 0}, {5, 1}}}, {text("Pit"), {}}}),
+	         "\tL0 [label=\"0 Hut\", penwidth=2];\n"
+	         "\tL1 [label=\"1 Yard\"];\n"
+	         "\tL2 [label=\"2 Pit\"];\n"
+	         "\tC1 [label=<<I>UP to 0 Hut</I>>, shape=plaintext, fontcolor=gray25];\n"
+	         "\tS1_0 [label=\"UP: 0 Hut\", fontsize=8, color=gray50];\n"
+	         "\tL1 -> S1_0 [label=\"UP\"];\n"
+	         "\tL1 -> L1 [label=\"UP\"];\n"},
 		{"word numbers without a word", rooms({{text("Hut"), {{7, 0}, {8, 0}}}}),
-		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
-		 "\tL0 -> L0 [label=\"#7\\n#8\"];\n"},
+	         "\tL0 [label=\"0 Hut\", penwidth=2];\n"
+	         "\tL0 -> L0 [label=\"#7\\n#8\"];\n"},
 		{"quotes, backslashes, braces, control and high characters", escaping,
-		 "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}^G!\", penwidth=2];\n"
-		 "\tL1 [label=<1 A\\\\N \\\\G<BR/><FONT POINT-SIZE=\"8\">Lamp\\\\L&#93;</FONT>>];\n"
-		 "\tL0 -> L0 [label=\"\\\"\\\\\xc3\xa9}\"];\n"},
+	         "\tL0 [label=\"0 Say \\\"hi\\\" \\\\ {ok}^G!\", penwidth=2];\n"
+	         "\tL1 [label=<1 A\\\\N \\\\G<BR/><FONT POINT-SIZE=\"8\">Lamp\\\\L&#93;</FONT>>];\n"
+	         "\tL0 -> L0 [label=\"\\\"\\\\\xc3\xa9}\"];\n"},
 		{"inverse stretch, or first words",
-		 rooms({{inverse("Old Mill") + text(" Wheels turn here."), {}},
-		        {chars("A ") + inverse("Mill") + text(" by a stream."), {}},
-		        {text("You are standing in a very long corridor."), {}},
-		        {text("Supercalifragilisticexpialidocious"), {}},
-		        {text("  Dark\r\ncellar,\tdamp "), {}},
-		        {text(""), {}}}),
-		 "\tL0 [label=\"0 Old Mill\", penwidth=2];\n"
-		 "\tL1 [label=\"1 A Mill by a stream.\"];\n"
-		 "\tL2 [label=\"2 You are standing in a\"];\n"
-		 "\tL3 [label=\"3 Supercalifragilisticexpi\"];\n"
-		 "\tL4 [label=\"4 Dark cellar, damp\"];\n"
-		 "\tL5 [label=\"5\"];\n"},
+	         rooms({{inverse("Old Mill") + text(" Wheels turn here."), {}},
+	                {chars("A ") + inverse("Mill") + text(" by a stream."), {}},
+	                {text("You are standing in a very long corridor."), {}},
+	                {text("Supercalifragilisticexpialidocious"), {}},
+	                {text("  Dark\r\ncellar,\tdamp "), {}},
+	                {text(""), {}}}),
+	         "\tL0 [label=\"0 Old Mill\", penwidth=2];\n"
+	         "\tL1 [label=\"1 A Mill by a stream.\"];\n"
+	         "\tL2 [label=\"2 You are standing in a\"];\n"
+	         "\tL3 [label=\"3 Supercalifragilisticexpi\"];\n"
+	         "\tL4 [label=\"4 Dark cellar, damp\"];\n"
+	         "\tL5 [label=\"5\"];\n"},
 		{"moves that actions make", moves,
-		 "\tL0 [label=\"0 Hut\", penwidth=2];\n"
-		 "\tL1 [label=\"1 Yard\"];\n"
-		 "\tL9 [label=\"9 missing\"" + missing_style +
-		 "\tL200 [label=\"200 missing\"" + missing_style +
-		 "\tL0 -> L1 [label=\"NORT *END\", style=dotted];\n"
-		 "\tL1 -> L9 [label=\"#7 SOUT\", style=dotted];\n"
-		 "\tL1 -> L0 [label=\"SOUT #8\", style=dotted];\n"
-		 "\tL200 -> L0 [label=\"*END *END\", style=dotted];\n"},
+	         "\tL0 [label=\"0 Hut\", penwidth=2];\n"
+	         "\tL1 [label=\"1 Yard\"];\n"
+	         "\tL9 [label=\"9 missing\"" +
+	                 missing_style + "\tL200 [label=\"200 missing\"" + missing_style +
+	                 "\tL0 -> L1 [label=\"NORT *END\", style=dotted];\n"
+	                 "\tL1 -> L9 [label=\"#7 SOUT\", style=dotted];\n"
+	                 "\tL1 -> L0 [label=\"SOUT #8\", style=dotted];\n"
+	                 "\tL200 -> L0 [label=\"*END *END\", style=dotted];\n"},
 		{"a bracket alone, which dot's label reader mistakes",
-		 [] {
+	         [] {
 			 Database db = rooms({{text("]"), {}}});
 			 db.objects = {{text("]"), 0}, {text("[x]"), 0}};
 			 return db;
 		 }(),
-		 "\tL0 [label=<0 &#93;<BR/><FONT POINT-SIZE=\"8\">&#93;<BR/>[x&#93;</FONT>>, penwidth=2];\n"},
+	         "\tL0 [label=<0 &#93;<BR/><FONT POINT-SIZE=\"8\">&#93;<BR/>[x&#93;</FONT>>, penwidth=2];\n"},
 		{"objects under the location they start at", objects,
-		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Mat</FONT>>, penwidth=2];\n"
-		 "\tL1 [label=<1 Yard<BR/><FONT POINT-SIZE=\"8\">"
-		 "A &lt;big&gt; &amp; &quot;bold&quot; key<BR/>Rope</FONT>>];\n"},
+	         "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Mat</FONT>>, penwidth=2];\n"
+	         "\tL1 [label=<1 Yard<BR/><FONT POINT-SIZE=\"8\">"
+	         "A &lt;big&gt; &amp; &quot;bold&quot; key<BR/>Rope</FONT>>];\n"},
 	};
 	for (const Drawn &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -188,7 +196,8 @@ TEST(Map, EntriesSharingTheirListsEachDrawTheirMove)
 	Result r = map_image(image);
 	EXPECT_EQ((Result{statements(r.out), r.err, r.status}),
 	          (Result{"\tL0 [label=\"0 Hut\", penwidth=2];\n\tL1 [label=\"1 Yard\"];\n"
-	                  "\tL1 -> L0 [label=\"NORT SOUT\\nSOUT UP\", style=dotted];\n", "", 0}));
+	                  "\tL1 -> L0 [label=\"NORT SOUT\\nSOUT UP\", style=dotted];\n",
+	                  "", 0}));
 }
 
 // A damaged table gives one line on standard error and status 1, and the
@@ -197,7 +206,7 @@ struct Damaged {
 	const char *name;
 	void (*damage)(Bytes &image);
 	std::string statements, table;
-	std::int64_t at;             // image offset of the failed read; -1: the image's end
+	std::int64_t at; // image offset of the failed read; -1: the image's end
 };
 
 std::size_t image_offset(const Bytes &image, std::size_t header_pos)
@@ -214,50 +223,54 @@ TEST(Map, SalvagesDamagedTables)
 	db.objects = {{text("Lamp"), 0}, {text("Coin"), 254}};
 	db.actions = {{7, 1, {0, 3}, {16, 3}}};
 	const std::string both_nodes = "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>, penwidth=2];\n"
-	                               "\tL1 [label=\"1 Yard\"];\n";
+				       "\tL1 [label=\"1 Yard\"];\n";
 	const std::string south = "\tL0 -> L1 [label=\"SOUT\"];\n";
 	const Damaged cases[] = {
 		{"movement list running past the image",
-		 [](Bytes &image) {
+	         [](Bytes &image) {
 			 std::size_t at = append(image, {1, 1, 2});
 			 put_word(image, image_offset(image, header::movement), address(edt80, at));
 		 },
-		 both_nodes + "\tL0 -> L1 [label=\"NORT\"];\n", "movement", -1},
-		{"movement pointer outside the image",
-		 [](Bytes &image) { put_word(image, header::movement, beyond); },
-		 both_nodes, "movement", beyond_at},
+	         both_nodes + "\tL0 -> L1 [label=\"NORT\"];\n", "movement", -1},
+		{"movement pointer outside the image", [](Bytes &image) { put_word(image, header::movement, beyond); },
+	         both_nodes, "movement", beyond_at},
 		{"second location description outside the image",
-		 [](Bytes &image) { put_word(image, image_offset(image, header::location_texts) + 2, beyond); },
-		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>, penwidth=2];\n"
-		 "\tL1 [label=\"1\"];\n" + south, "locations", beyond_at},
+	         [](Bytes &image) { put_word(image, image_offset(image, header::location_texts) + 2, beyond); },
+	         "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">Lamp</FONT>>, penwidth=2];\n"
+	         "\tL1 [label=\"1\"];\n" +
+	                 south,
+	         "locations", beyond_at},
 		{"vocabulary running past the image",
-		 [](Bytes &image) { put_word(image, header::vocabulary, address(edt80, image.size() - 3)); },
-		 both_nodes + "\tC1 [label=<<I>#2 from 0 Hut</I>>, shape=plaintext, fontcolor=gray25];\n"
-		 "\tS0_1 [label=\"#2: 1 Yard\", fontsize=8, color=gray50];\n\tL0 -> S0_1 [label=\"#2\"];\n",
-		 "vocabulary", -1},
+	         [](Bytes &image) { put_word(image, header::vocabulary, address(edt80, image.size() - 3)); },
+	         both_nodes +
+	                 "\tC1 [label=<<I>#2 from 0 Hut</I>>, shape=plaintext, fontcolor=gray25];\n"
+	                 "\tS0_1 [label=\"#2: 1 Yard\", fontsize=8, color=gray50];\n\tL0 -> S0_1 [label=\"#2\"];\n",
+	         "vocabulary", -1},
 		{"description of an object at a location outside the image",
-		 [](Bytes &image) { put_word(image, image_offset(image, header::object_texts), beyond); },
-		 "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">object 0</FONT>>, penwidth=2];\n"
-		 "\tL1 [label=\"1 Yard\"];\n" + south, "objects", beyond_at},
+	         [](Bytes &image) { put_word(image, image_offset(image, header::object_texts), beyond); },
+	         "\tL0 [label=<0 Hut<BR/><FONT POINT-SIZE=\"8\">object 0</FONT>>, penwidth=2];\n"
+	         "\tL1 [label=\"1 Yard\"];\n" +
+	                 south,
+	         "objects", beyond_at},
 		{"object start table outside the image",
-		 [](Bytes &image) { put_word(image, header::object_starts, beyond); },
-		 "\tL0 [label=\"0 Hut\", penwidth=2];\n\tL1 [label=\"1 Yard\"];\n" + south, "object_starts", beyond_at},
+	         [](Bytes &image) { put_word(image, header::object_starts, beyond); },
+	         "\tL0 [label=\"0 Hut\", penwidth=2];\n\tL1 [label=\"1 Yard\"];\n" + south, "object_starts", beyond_at},
 		{"second entry's lists outside the image, after a move",
-		 [](Bytes &image) {
+	         [](Bytes &image) {
 			 std::size_t list = append(image, {0, 0, 255, 17, 1, 255});
 			 std::size_t table = append(image, {1, 255, 0, 0, 2, 255, 0, 0, 0});
 			 put_word(image, table + 2, address(edt80, list));
 			 put_word(image, table + 6, beyond);
 			 put_word(image, header::action_table, address(edt80, table));
 		 },
-		 both_nodes + south + "\tL0 -> L1 [label=\"NORT *END\", style=dotted];\n", "action_table", beyond_at},
+	         both_nodes + south + "\tL0 -> L1 [label=\"NORT *END\", style=dotted];\n", "action_table", beyond_at},
 		{"tables the map does not read",
-		 [](Bytes &image) {
+	         [](Bytes &image) {
 			 put_word(image, header::message_texts, beyond);
 			 put_word(image, header::system_texts, beyond);
 			 put_word(image, image_offset(image, header::object_texts) + 2, beyond);
 		 },
-		 both_nodes + south, "", 0},
+	         both_nodes + south, "", 0},
 	};
 	for (const Damaged &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -268,7 +281,8 @@ TEST(Map, SalvagesDamagedTables)
 			err = "Out-of-range pointer offset in " + c.table + " at image offset " +
 			      std::to_string(c.at < 0 ? static_cast<std::int64_t>(image.size()) : c.at) + "\n";
 		Result r = map_image(image);
-		EXPECT_EQ((Result{statements(r.out), r.err, r.status}), (Result{c.statements, err, err.empty() ? 0 : 1}));
+		EXPECT_EQ((Result{statements(r.out), r.err, r.status}),
+		          (Result{c.statements, err, err.empty() ? 0 : 1}));
 		EXPECT_EQ(dot_complaints(r.out), "");
 	}
 }
@@ -352,8 +366,9 @@ void expect_apart(const Drawing &d)
 	for (auto a = d.boxes.begin(); a != d.boxes.end(); ++a)
 		for (auto b = std::next(a); b != d.boxes.end(); ++b) {
 			const Box &p = a->second, &q = b->second;
-			EXPECT_TRUE(std::abs(p.x - q.x) >= (p.width + q.width) / 2 || std::abs(p.y - q.y) >= (p.height + q.height) / 2)
-			    << a->first << " overlaps " << b->first;
+			EXPECT_TRUE(std::abs(p.x - q.x) >= (p.width + q.width) / 2 ||
+			            std::abs(p.y - q.y) >= (p.height + q.height) / 2)
+				<< a->first << " overlaps " << b->first;
 		}
 }
 
@@ -364,11 +379,12 @@ struct Way {
 
 // The compass words of these tests' games, and Graphviz's compass points.
 constexpr Way compass_words[] = {
-	{"NORT", 0, 1}, {"N", 0, 1}, {"NE", 1, 1}, {"EAST", 1, 0}, {"E", 1, 0}, {"SOUT", 0, -1}, {"S", 0, -1},
-	{"SW", -1, -1}, {"WEST", -1, 0}, {"W", -1, 0}, {"SE", 1, -1}, {"NW", -1, 1},
+	{"NORT", 0, 1}, {"N", 0, 1},    {"NE", 1, 1},    {"EAST", 1, 0}, {"E", 1, 0},   {"SOUT", 0, -1},
+	{"S", 0, -1},   {"SW", -1, -1}, {"WEST", -1, 0}, {"W", -1, 0},   {"SE", 1, -1}, {"NW", -1, 1},
 };
 constexpr Way sides[] = {
-	{"n", 0, 1}, {"ne", 1, 1}, {"e", 1, 0}, {"se", 1, -1}, {"s", 0, -1}, {"sw", -1, -1}, {"w", -1, 0}, {"nw", -1, 1},
+	{"n", 0, 1},  {"ne", 1, 1},   {"e", 1, 0},  {"se", 1, -1},
+	{"s", 0, -1}, {"sw", -1, -1}, {"w", -1, 0}, {"nw", -1, 1},
 };
 
 const Way *find_way(const Way *first, const Way *last, const std::string &name)
@@ -390,12 +406,14 @@ void expect_on_side(const Box &b, const std::string &side, double x, double y)
 {
 	const Way *w = find_way(std::begin(sides), std::end(sides), side);
 	ASSERT_NE(w, nullptr) << side;
-	double left = b.x - b.width / 2, right = b.x + b.width / 2, bottom = b.y - b.height / 2, top = b.y + b.height / 2;
+	double left = b.x - b.width / 2, right = b.x + b.width / 2, bottom = b.y - b.height / 2,
+	       top = b.y + b.height / 2;
 	bool on_outline = ((std::abs(y - bottom) <= 1 || std::abs(y - top) <= 1) && x >= left - 1 && x <= right + 1) ||
 	                  ((std::abs(x - left) <= 1 || std::abs(x - right) <= 1) && y >= bottom - 1 && y <= top + 1);
 	EXPECT_TRUE(on_outline) << side << " at " << x << "," << y;
 	if (w->dx != 0 && w->dy != 0) {
-		EXPECT_LE(std::abs(x - (b.x + w->dx * b.width / 2)) + std::abs(y - (b.y + w->dy * b.height / 2)), 13) << side;
+		EXPECT_LE(std::abs(x - (b.x + w->dx * b.width / 2)) + std::abs(y - (b.y + w->dy * b.height / 2)), 13)
+			<< side;
 	} else if (w->dy != 0) {
 		EXPECT_NEAR(y, b.y + w->dy * b.height / 2, 1) << side;
 	} else {
@@ -412,14 +430,16 @@ void expect_compass(const Drawing &d, bool every_exit_its_way)
 		const Box &tail = d.boxes.at(l.tail), &head = d.boxes.at(l.head);
 		const Way *w = find_way(std::begin(compass_words), std::end(compass_words), l.label);
 		if (w != nullptr && every_exit_its_way) {
-			EXPECT_EQ(std::make_pair(sign(head.x - tail.x), sign(head.y - tail.y)), std::make_pair(w->dx, w->dy));
+			EXPECT_EQ(std::make_pair(sign(head.x - tail.x), sign(head.y - tail.y)),
+			          std::make_pair(w->dx, w->dy));
 		}
 		ASSERT_EQ(l.tailport.empty(), l.headport.empty());
 		if (!l.tailport.empty()) {
 			const Way *out = find_way(std::begin(sides), std::end(sides), l.tailport);
 			const Way *in = find_way(std::begin(sides), std::end(sides), l.headport);
 			ASSERT_TRUE(out != nullptr && in != nullptr);
-			EXPECT_EQ(std::make_pair(sign(head.x - tail.x), sign(head.y - tail.y)), std::make_pair(out->dx, out->dy));
+			EXPECT_EQ(std::make_pair(sign(head.x - tail.x), sign(head.y - tail.y)),
+			          std::make_pair(out->dx, out->dy));
 			EXPECT_EQ(std::make_pair(in->dx, in->dy), std::make_pair(-out->dx, -out->dy));
 			expect_on_side(tail, l.tailport, l.from_x, l.from_y);
 			expect_on_side(head, l.headport, l.tip_x, l.tip_y);
@@ -464,7 +484,7 @@ TEST(Map, GridGameComesOutAsItsGrid)
 Database compass(std::vector<Location> locations)
 {
 	Database db;
-	db.vocabulary = {{"NORT", 1}, {"N   ", 1}, {"SOUT", 2}, {"EAST", 3}, {"WEST", 4},
+	db.vocabulary = {{"NORT", 1}, {"N   ", 1}, {"SOUT", 2}, {"EAST", 3},  {"WEST", 4},
 	                 {"NE  ", 5}, {"SW  ", 6}, {"ENTE", 7}, {"*END", 255}};
 	db.locations = std::move(locations);
 	return db;
@@ -606,7 +626,7 @@ TEST(Map, WithoutCompassExitsEverythingIsPlaced)
 	for (int n = 0; n < 250; n++)
 		for (int k = 1; k <= 8; k++)
 			crowd.locations[static_cast<std::size_t>(n)].exits.push_back(
-			    {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>((n * 7 + k * 31) % 250)});
+				{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>((n * 7 + k * 31) % 250)});
 	for (const Database &game : {db, crowd}) {
 		Result r = map(game);
 		ASSERT_EQ(r.status, 0) << r.err;
@@ -633,7 +653,8 @@ TEST(Map, EveryNodeFindsACellInACrowd)
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(dot_complaints(r.out), "");
 	Drawing d = drawing(r.out);
-	EXPECT_EQ(std::count_if(d.boxes.begin(), d.boxes.end(), [](const auto &b) { return b.first.starts_with("L"); }), 256);
+	EXPECT_EQ(std::count_if(d.boxes.begin(), d.boxes.end(), [](const auto &b) { return b.first.starts_with("L"); }),
+	          256);
 	expect_apart(d);
 	expect_compass(d, false);
 }
@@ -644,8 +665,8 @@ TEST(Map, EveryNodeFindsACellInACrowd)
 TEST(Map, CompassNamesTheGamesOwnWords)
 {
 	Database db;
-	db.vocabulary = {{"NORD", 1}, {"SUED", 2}, {"OST ", 3}, {"WEST", 4}, {"HOCH", 5}, {"NORT", 6}, {"SOUT", 7},
-	                 {"*END", 255}};
+	db.vocabulary = {{"NORD", 1}, {"SUED", 2}, {"OST ", 3}, {"WEST", 4},
+	                 {"HOCH", 5}, {"NORT", 6}, {"SOUT", 7}, {"*END", 255}};
 	db.locations = {{text("Halle"), {{1, 1}, {3, 2}, {5, 3}, {6, 4}}},
 	                {text("Nordzimmer"), {{2, 0}}},
 	                {text("Ostzimmer"), {{4, 0}}},
@@ -654,9 +675,10 @@ TEST(Map, CompassNamesTheGamesOwnWords)
 	const std::string german = "NORD=N,SUED=S,OST=E,WEST=W,NO=NE,NW=NW,SO=SE,SW=SW,HOCH=UP,RUNT=DOWN";
 	Scratch s;
 	write_file(s.path("EDT80.EXE"), edt_file(lay_out(db, edt80), edt80));
-	for (const std::vector<std::string> &args : {std::vector<std::string>{"--map", "EDT80.EXE", "--compass", german},
-	                                            std::vector<std::string>{"--map", "--compass", german, "EDT80.EXE"},
-	                                            std::vector<std::string>{"--compass", german, "--map", "EDT80.EXE"}}) {
+	for (const std::vector<std::string> &args :
+	     {std::vector<std::string>{"--map", "EDT80.EXE", "--compass", german},
+	      std::vector<std::string>{"--map", "--compass", german, "EDT80.EXE"},
+	      std::vector<std::string>{"--compass", german, "--map", "EDT80.EXE"}}) {
 		SCOPED_TRACE(args[1]);
 		Result r = run_morvel(s, args);
 		ASSERT_EQ(r.status, 0) << r.err;
@@ -676,11 +698,12 @@ TEST(Map, CompassNamesTheGamesOwnWords)
 	                            "little of the game's geography; name the game's own words (NORD, OST, HOCH, "
 	                            "SUED) with --compass WORD=DIR,...\n"),
 	          std::string::npos)
-	    << built_in.out;
+		<< built_in.out;
 	EXPECT_EQ(dot_complaints(built_in.out), "");
 	EXPECT_EQ(run_morvel(s, {"--map", "EDT80.EXE", "--compass", german}).out.find("//"), std::string::npos);
 	Result noted = run_morvel(s, {"--html", "EDT80.EXE"});
-	EXPECT_NE(noted.out.find("</div>\n<p class=\"none\">Only 3 of 7 exits go by a compass word"), std::string::npos);
+	EXPECT_NE(noted.out.find("</div>\n<p class=\"none\">Only 3 of 7 exits go by a compass word"),
+	          std::string::npos);
 	Drawing plain = drawing(built_in.out);
 	EXPECT_EQ(box(plain, 4).x, box(plain, 0).x);
 	EXPECT_GT(box(plain, 4).y, box(plain, 0).y);
@@ -712,8 +735,10 @@ TEST(Map, CompassUsageErrors)
 		std::string message;
 	};
 	const Case cases[] = {
-		{{"--map", "EDT80.EXE", "--compass", "NORD=N,SUED=X"}, "\"SUED=X\": DIR is one of N NE E SE S SW W NW UP DOWN"},
-		{{"--map", "EDT80.EXE", "--compass", "NORD=n"}, "\"NORD=n\": DIR is one of N NE E SE S SW W NW UP DOWN"},
+		{{"--map", "EDT80.EXE", "--compass", "NORD=N,SUED=X"},
+	         "\"SUED=X\": DIR is one of N NE E SE S SW W NW UP DOWN"},
+		{{"--map", "EDT80.EXE", "--compass", "NORD=n"},
+	         "\"NORD=n\": DIR is one of N NE E SE S SW W NW UP DOWN"},
 		{{"--html", "--compass", "NORD", "EDT80.EXE"}, "\"NORD\" is no WORD=DIR pair"},
 		{{"--map", "EDT80.EXE", "--compass", "=N"}, "\"=N\" names no word"},
 		{{"--map", "EDT80.EXE", "--compass", "NORTH=N"}, "\"NORTH=N\": a word has at most four characters"},
@@ -782,7 +807,7 @@ TEST(Map, NoLineOrLabelCrossesABox)
 	struct Case {
 		const char *name;
 		Result run;
-		int locations;               // of the generated game, whose titles are known
+		int locations; // of the generated game, whose titles are known
 	};
 	const Case cases[] = {
 		{"sample", run_morvel(s, {"--map", "EDT80.EXE"}), 0},
@@ -798,8 +823,11 @@ TEST(Map, NoLineOrLabelCrossesABox)
 		EXPECT_EQ(found["crossings"], nlohmann::json::array());
 		EXPECT_EQ(found["overlaps"], nlohmann::json::array());
 		for (int n = 0; n < c.locations; n += 3) {
-			std::string title = std::to_string(n) + " " + map_game::places[n % 10] + " " + std::to_string(n);
-			EXPECT_EQ(one_line(found["names"].value("L" + std::to_string(n), std::string())).substr(0, title.size()), title);
+			std::string title =
+				std::to_string(n) + " " + map_game::places[n % 10] + " " + std::to_string(n);
+			EXPECT_EQ(one_line(found["names"].value("L" + std::to_string(n), std::string()))
+			                  .substr(0, title.size()),
+			          title);
 		}
 	}
 }
@@ -822,7 +850,8 @@ std::vector<Passage> passages_of(const Database &db)
 	std::vector<Passage> all;
 	for (std::size_t n = 0; n < db.locations.size(); n++)
 		for (const Exit &x : db.locations[n].exits)
-			all.push_back({static_cast<int>(n), x.to, words.count(x.word) != 0 ? words[x.word] : "#" + std::to_string(x.word)});
+			all.push_back({static_cast<int>(n), x.to,
+			               words.count(x.word) != 0 ? words[x.word] : "#" + std::to_string(x.word)});
 	return all;
 }
 
@@ -852,7 +881,7 @@ TEST(Map, GeographyAtAnySize)
 	struct Case {
 		const char *name;
 		Database db;
-		double least_share;     // of the pairs that agree both ways, pointing their way
+		double least_share; // of the pairs that agree both ways, pointing their way
 	};
 	const Case cases[] = {
 		{"sample", read_game(SAMPLE_GAME), 1},
@@ -903,9 +932,12 @@ TEST(Map, GeographyAtAnySize)
 			std::string stub = "S" + std::to_string(p.from) + "_" + std::to_string(p.to);
 			bool seen = false;
 			for (const nlohmann::json &l : found["lines"])
-				seen = seen || (l["tail"] == from && l["head"] == to &&
-				                (has_line(l["label"], p.word, '\n') || has_line(l["taillabel"], p.word, '\n'))) ||
-				       (l["tail"] == to && l["head"] == from && has_line(l["headlabel"], p.word, '\n')) ||
+				seen = seen ||
+				       (l["tail"] == from && l["head"] == to &&
+				        (has_line(l["label"], p.word, '\n') ||
+				         has_line(l["taillabel"], p.word, '\n'))) ||
+				       (l["tail"] == to && l["head"] == from &&
+				        has_line(l["headlabel"], p.word, '\n')) ||
 				       (l["tail"] == from && l["head"] == stub && has_line(l["label"], p.word, ' '));
 			EXPECT_TRUE(seen) << from << " " << p.word << " " << to;
 			const Way *w = find_way(std::begin(compass_words), std::end(compass_words), p.word);
@@ -913,7 +945,8 @@ TEST(Map, GeographyAtAnySize)
 				continue;
 			bool answered = std::any_of(exits.begin(), exits.end(), [&](const Passage &q) {
 				const Way *v = find_way(std::begin(compass_words), std::end(compass_words), q.word);
-				return q.from == p.to && q.to == p.from && v != nullptr && v->dx == -w->dx && v->dy == -w->dy;
+				return q.from == p.to && q.to == p.from && v != nullptr && v->dx == -w->dx &&
+				       v->dy == -w->dy;
 			});
 			if (!answered)
 				continue;
@@ -942,22 +975,21 @@ TEST(Map, UpAndDownLeadToLevelsOfTheirOwn)
 	Result r = map(db);
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(dot_complaints(r.out), "");
-	EXPECT_EQ(statements(r.out),
-	          "\tL0 [label=\"0 Hall\", penwidth=2];\n"
-	          "\tL1 [label=\"1 Porch\"];\n"
-	          "\tL2 [label=\"2 Attic\"];\n"
-	          "\tL3 [label=\"3 Loft\"];\n"
-	          "\tL4 [label=\"4 Cellar\"];\n"
-	          "\tC2 [label=<<I>UP from 0 Hall</I>>, shape=plaintext, fontcolor=gray25];\n"
-	          "\tC4 [label=<<I>DOWN from 3 Loft</I>>, shape=plaintext, fontcolor=gray25];\n"
-	          "\tS0_2 [label=\"UP: 2 Attic\", fontsize=8, color=gray50];\n"
-	          "\tS2_0 [label=\"DOWN: 0 Hall\", fontsize=8, color=gray50];\n"
-	          "\tS3_4 [label=\"DOWN: 4 Cellar\", fontsize=8, color=gray50];\n"
-	          "\tL0 -> L1 [dir=both, taillabel=\"NORT\", headlabel=\"SOUT\\nDOWN\"];\n"
-	          "\tL0 -> S0_2 [label=\"UP\"];\n"
-	          "\tL2 -> L3 [dir=both, taillabel=\"EAST\", headlabel=\"WEST\"];\n"
-	          "\tL2 -> S2_0 [label=\"DOWN\"];\n"
-	          "\tL3 -> S3_4 [label=\"DOWN\"];\n");
+	EXPECT_EQ(statements(r.out), "\tL0 [label=\"0 Hall\", penwidth=2];\n"
+	                             "\tL1 [label=\"1 Porch\"];\n"
+	                             "\tL2 [label=\"2 Attic\"];\n"
+	                             "\tL3 [label=\"3 Loft\"];\n"
+	                             "\tL4 [label=\"4 Cellar\"];\n"
+	                             "\tC2 [label=<<I>UP from 0 Hall</I>>, shape=plaintext, fontcolor=gray25];\n"
+	                             "\tC4 [label=<<I>DOWN from 3 Loft</I>>, shape=plaintext, fontcolor=gray25];\n"
+	                             "\tS0_2 [label=\"UP: 2 Attic\", fontsize=8, color=gray50];\n"
+	                             "\tS2_0 [label=\"DOWN: 0 Hall\", fontsize=8, color=gray50];\n"
+	                             "\tS3_4 [label=\"DOWN: 4 Cellar\", fontsize=8, color=gray50];\n"
+	                             "\tL0 -> L1 [dir=both, taillabel=\"NORT\", headlabel=\"SOUT\\nDOWN\"];\n"
+	                             "\tL0 -> S0_2 [label=\"UP\"];\n"
+	                             "\tL2 -> L3 [dir=both, taillabel=\"EAST\", headlabel=\"WEST\"];\n"
+	                             "\tL2 -> S2_0 [label=\"DOWN\"];\n"
+	                             "\tL3 -> S3_4 [label=\"DOWN\"];\n");
 	Drawing d = drawing(r.out);
 	expect_apart(d);
 	expect_compass(d, true);
@@ -977,13 +1009,15 @@ TEST(Map, UpAndDownLeadToLevelsOfTheirOwn)
 // grows to hold it; a text without one keeps its first words.
 TEST(Map, LongTitlesWrap)
 {
-	Result r = map(compass({{inverse("Secret Crypt beneath the Old Chapel of Saint Ives") + text(". Dark."), {{1, 1}}},
-	                        {text("A long corridor that runs on and on"), {}}}));
+	Result r =
+		map(compass({{inverse("Secret Crypt beneath the Old Chapel of Saint Ives") + text(". Dark."), {{1, 1}}},
+	                     {text("A long corridor that runs on and on"), {}}}));
 	ASSERT_EQ(r.status, 0) << r.err;
-	EXPECT_NE(statements(r.out).find("\tL0 [label=\"0 Secret Crypt beneath the\\nOld Chapel of Saint Ives\", penwidth=2];\n"
-	                                 "\tL1 [label=\"1 A long corridor that\"];\n"),
+	EXPECT_NE(statements(r.out).find(
+			  "\tL0 [label=\"0 Secret Crypt beneath the\\nOld Chapel of Saint Ives\", penwidth=2];\n"
+			  "\tL1 [label=\"1 A long corridor that\"];\n"),
 	          std::string::npos)
-	    << r.out;
+		<< r.out;
 	nlohmann::json found = judged(r.out);
 	EXPECT_EQ(found["names"]["L0"], "0 Secret Crypt beneath the\nOld Chapel of Saint Ives");
 	EXPECT_EQ(found["crossings"], nlohmann::json::array());
@@ -1026,7 +1060,8 @@ TEST(Map, SampleMatchesGolden)
 		}));
 	}
 	EXPECT_NE(r.out.find("\tC4 [label=<<I>UP from 3 Lighthouse</I>>"), std::string::npos);
-	EXPECT_NE(r.out.find("\tL0 -> L1 [dir=both, taillabel=\"NORT\\nUP\", headlabel=\"SOUT\\nDOWN\""), std::string::npos);
+	EXPECT_NE(r.out.find("\tL0 -> L1 [dir=both, taillabel=\"NORT\\nUP\", headlabel=\"SOUT\\nDOWN\""),
+	          std::string::npos);
 }
 
 }

@@ -35,19 +35,22 @@ TEST(Movement, ListsEveryExitUnderTheFirst)
 	const Listed cases[] = {
 		{"no locations", {}, ""},
 		{"no exits", {room({})}, "Location   0   \n\n"},
-		{"two exits", {room({{1, 4}, {3, 2}})},
-		 "Location   0   NORT to   4\n"
-		 "               SOUT to   2\n\n"},
+		{"two exits",
+	         {room({{1, 4}, {3, 2}})},
+	         "Location   0   NORT to   4\n"
+	         "               SOUT to   2\n\n"},
 		{"word without entry", {room({{2, 4}})}, "Location   0    to   4\n\n"},
 		{"two-character word", {room({{5, 4}})}, "Location   0   UP to   4\n\n"},
-		{"destination 255 ends nothing", {room({{1, 255}, {3, 2}})},
-		 "Location   0   NORT to 255\n"
-		 "               SOUT to   2\n\n"},
-		{"locations in turn", {room({{3, 1}}), room({}), room({{5, 0}, {1, 1}})},
-		 "Location   0   SOUT to   1\n\n"
-		 "Location   1   \n\n"
-		 "Location   2   UP to   0\n"
-		 "               NORT to   1\n\n"},
+		{"destination 255 ends nothing",
+	         {room({{1, 255}, {3, 2}})},
+	         "Location   0   NORT to 255\n"
+	         "               SOUT to   2\n\n"},
+		{"locations in turn",
+	         {room({{3, 1}}), room({}), room({{5, 0}, {1, 1}})},
+	         "Location   0   SOUT to   1\n\n"
+	         "Location   1   \n\n"
+	         "Location   2   UP to   0\n"
+	         "               NORT to   1\n\n"},
 	};
 	for (const Listed &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -68,19 +71,17 @@ TEST(Movement, WalksOnFromTheFirstList)
 	Bytes later_pointers_outside = image;
 	put_word(later_pointers_outside, table + 2, 0);
 	put_word(later_pointers_outside, table + 4, 0xffff);
-	EXPECT_EQ(in_section(list_image(later_pointers_outside), movement),
-	          completed("Location   0   NORT to   4\n\n"
-	                    "Location   1   \n\n"
-	                    "Location   2   SOUT to   2\n"
-	                    "               UP to   1\n\n"));
+	EXPECT_EQ(in_section(list_image(later_pointers_outside), movement), completed("Location   0   NORT to   4\n\n"
+	                                                                              "Location   1   \n\n"
+	                                                                              "Location   2   SOUT to   2\n"
+	                                                                              "               UP to   1\n\n"));
 
 	Bytes begun_at_second_list = image;
 	put_word(begun_at_second_list, table, get_word(image, table + 2));
-	EXPECT_EQ(in_section(list_image(begun_at_second_list), movement),
-	          completed("Location   0   \n\n"
-	                    "Location   1   SOUT to   2\n"
-	                    "               UP to   1\n\n"
-	                    "Location   2   NORT to   9\n\n"));
+	EXPECT_EQ(in_section(list_image(begun_at_second_list), movement), completed("Location   0   \n\n"
+	                                                                            "Location   1   SOUT to   2\n"
+	                                                                            "               UP to   1\n\n"
+	                                                                            "Location   2   NORT to   9\n\n"));
 }
 
 // Both pointers are read before the location count is looked at, the list

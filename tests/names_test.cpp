@@ -31,53 +31,51 @@ std::string error_of(const std::string &source)
 // as the one written with numbers.
 TEST(Names, StandForTheirNumbers)
 {
-	Database named = parse(
-		"word GO 1\n"
-		"word * 255\n"
-		"flag @door_open 5\n"
-		"action GO *\n"
-		"  if ZERO @door_open\n"
-		"  if PRESENT @Key-2\n"
-		"  do SET @door_open\n"
-		"  do MESSAGE @creak\n"
-		"  do PLACE @Key-2 @hall\n"
-		"  do SWAP @lamp @Key-2\n"
-		"  do GOTO @hall\n"
-		"  do 18 @hello\n"
-		"message @hello Hello\n"
-		"message 1 @creak The door creaks.\n"
-		"message @at A text that starts with @ alone: @ home\n"
-		"message 3 @ home\n"
-		"location @hut {Hut}\n"
-		"  exit GO @hall\n"
-		"location 1 @hall Hall\n"
-		"  exit GO 0\n"
-		"object @lamp carried A lamp\n"
-		"object 1 @Key-2 @hall A key\n"
-		"system @eh Eh?\n");
-	Database numbered = parse(
-		"word GO 1\n"
-		"word * 255\n"
-		"action GO *\n"
-		"  if ZERO 5\n"
-		"  if PRESENT 1\n"
-		"  do SET 5\n"
-		"  do MESSAGE 1\n"
-		"  do PLACE 1 1\n"
-		"  do SWAP 0 1\n"
-		"  do GOTO 1\n"
-		"  do 18 0\n"
-		"message 0 Hello\n"
-		"message 1 The door creaks.\n"
-		"message 2 A text that starts with @ alone: @ home\n"
-		"message 3 @ home\n"
-		"location 0 {Hut}\n"
-		"  exit GO 1\n"
-		"location 1 Hall\n"
-		"  exit GO 0\n"
-		"object 0 carried A lamp\n"
-		"object 1 1 A key\n"
-		"system 0 Eh?\n");
+	Database named = parse("word GO 1\n"
+	                       "word * 255\n"
+	                       "flag @door_open 5\n"
+	                       "action GO *\n"
+	                       "  if ZERO @door_open\n"
+	                       "  if PRESENT @Key-2\n"
+	                       "  do SET @door_open\n"
+	                       "  do MESSAGE @creak\n"
+	                       "  do PLACE @Key-2 @hall\n"
+	                       "  do SWAP @lamp @Key-2\n"
+	                       "  do GOTO @hall\n"
+	                       "  do 18 @hello\n"
+	                       "message @hello Hello\n"
+	                       "message 1 @creak The door creaks.\n"
+	                       "message @at A text that starts with @ alone: @ home\n"
+	                       "message 3 @ home\n"
+	                       "location @hut {Hut}\n"
+	                       "  exit GO @hall\n"
+	                       "location 1 @hall Hall\n"
+	                       "  exit GO 0\n"
+	                       "object @lamp carried A lamp\n"
+	                       "object 1 @Key-2 @hall A key\n"
+	                       "system @eh Eh?\n");
+	Database numbered = parse("word GO 1\n"
+	                          "word * 255\n"
+	                          "action GO *\n"
+	                          "  if ZERO 5\n"
+	                          "  if PRESENT 1\n"
+	                          "  do SET 5\n"
+	                          "  do MESSAGE 1\n"
+	                          "  do PLACE 1 1\n"
+	                          "  do SWAP 0 1\n"
+	                          "  do GOTO 1\n"
+	                          "  do 18 0\n"
+	                          "message 0 Hello\n"
+	                          "message 1 The door creaks.\n"
+	                          "message 2 A text that starts with @ alone: @ home\n"
+	                          "message 3 @ home\n"
+	                          "location 0 {Hut}\n"
+	                          "  exit GO 1\n"
+	                          "location 1 Hall\n"
+	                          "  exit GO 0\n"
+	                          "object 0 carried A lamp\n"
+	                          "object 1 1 A key\n"
+	                          "system 0 Eh?\n");
 	EXPECT_EQ(lay_out(named, edt80), lay_out(numbered, edt80));
 }
 
@@ -85,13 +83,12 @@ TEST(Names, StandForTheirNumbers)
 // number, each use with the definition it names.
 TEST(Names, RecordsDefinitionsAndUses)
 {
-	ParsedSource p = parse_source(
-		"word * 255\n"
-		"message 0 @hi Hi\n"
-		"location @hut Hut\n"
-		"status * *\n"
-		"  do MESSAGE @hi\n"
-		"  if AT @hut\n");
+	ParsedSource p = parse_source("word * 255\n"
+	                              "message 0 @hi Hi\n"
+	                              "location @hut Hut\n"
+	                              "status * *\n"
+	                              "  do MESSAGE @hi\n"
+	                              "  if AT @hut\n");
 	ASSERT_EQ(p.names.size(), 2u);
 	EXPECT_EQ(p.names[1].name, "@hut");
 	EXPECT_EQ(p.names[1].kind, item_kind::location);
@@ -114,11 +111,12 @@ TEST(Names, RecordsDefinitionsAndUses)
 }
 
 struct NameError {
-	std::string lines, message;   // lines after "word * 255"
+	std::string lines, message; // lines after "word * 255"
 };
 
 const std::string malformed = ": a name is '@' and a letter, then letters, digits, '_' or '-', 32 characters at most";
 
+// clang-format off
 const NameError name_errors[] = {
 	{"message @lamp_lit Lit.\nstatus * *\n  do MESSAGE @lamp_lt\n",
 	 "game:4:14: unknown name '@lamp_lt'; did you mean '@lamp_lit' (line 2)?"},
@@ -139,6 +137,7 @@ const NameError name_errors[] = {
 	{"flag @f 2\nstatus * *\n  if CHANCE @f\n",             "game:4:13: this parameter of CHANCE is a number, not a name"},
 	{"flag @f 2\nstatus * *\n  do LET @f @f\n",             "game:4:13: this parameter of LET is a number, not a name"},
 };
+// clang-format on
 
 TEST(Names, MistakesAreToldAtTheirColumn)
 {

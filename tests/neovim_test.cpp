@@ -46,52 +46,75 @@ TEST(Neovim, ShowsDiagnosticsHoverDefinitionReferencesAndOutline)
 	}
 	Scratch s;
 	std::string sample = read_file(SAMPLE_SOURCE);
-	std::string game = replaced(replaced(sample, "  do MESSAGE 12\n", "  do MESAGE 12\n"), "  exit UP 1\n", "  exit UP 77\n");
+	std::string game =
+		replaced(replaced(sample, "  do MESSAGE 12\n", "  do MESAGE 12\n"), "  exit UP 1\n", "  exit UP 77\n");
 	write_file(s.path("gullrock.game"), Bytes(game.begin(), game.end()));
 	int fault = line_of(game, "  do MESAGE 12");
 	int exit_line = line_of(game, "  exit NORT 1"), far = line_of(game, "  exit UP 77");
 	int message_3 = line_of(game, "message 3 ");
 	int uses_3 = line_of(game, "  do MESSAGE 3");
 	std::string ask = "diagnostics\n"
-	                  "hover " + std::to_string(uses_3) + " 14\n"
-	                  "definition " + std::to_string(uses_3) + " 14\n"
-	                  "references " + std::to_string(message_3) + " 9\n"
-	                  "hover " + std::to_string(exit_line) + " 8\n"
+	                  "hover " +
+	                  std::to_string(uses_3) +
+	                  " 14\n"
+	                  "definition " +
+	                  std::to_string(uses_3) +
+	                  " 14\n"
+	                  "references " +
+	                  std::to_string(message_3) +
+	                  " 9\n"
+	                  "hover " +
+	                  std::to_string(exit_line) +
+	                  " 8\n"
 	                  "symbols\n"
-	                  "set " + std::to_string(fault) + "   do MESSAGE 12\n"
-	                  "set " + std::to_string(far) + "   exit UP 1\n"
+	                  "set " +
+	                  std::to_string(fault) +
+	                  "   do MESSAGE 12\n"
+	                  "set " +
+	                  std::to_string(far) +
+	                  "   exit UP 1\n"
 	                  "diagnostics\n"
-	                  "rename " + std::to_string(line_of(game, "word LANT ")) + " 6 LAMQ\n";
+	                  "rename " +
+	                  std::to_string(line_of(game, "word LANT ")) + " 6 LAMQ\n";
 	std::ofstream(s.path("ask")) << ask;
-	std::string command = "cd '" + s.dir + "' && HOME='" + s.dir + "' XDG_CONFIG_HOME='" + s.dir + "' XDG_STATE_HOME='" +
-	                      s.dir + "' XDG_DATA_HOME='" + s.dir + "' XDG_CACHE_HOME='" + s.dir +
-	                      "' MORVEL='" MORVEL_BINARY "' GAME=gullrock.game ASK=ask RESULT=result "
-	                      "timeout 120 nvim --headless --clean -n -i NONE -S '" LSP_NEOVIM_SCRIPT "' >nvim.out 2>&1";
+	std::string command =
+		"cd '" + s.dir + "' && HOME='" + s.dir + "' XDG_CONFIG_HOME='" + s.dir + "' XDG_STATE_HOME='" + s.dir +
+		"' XDG_DATA_HOME='" + s.dir + "' XDG_CACHE_HOME='" + s.dir +
+		"' MORVEL='" MORVEL_BINARY "' GAME=gullrock.game ASK=ask RESULT=result "
+		"timeout 120 nvim --headless --clean -n -i NONE -S '" LSP_NEOVIM_SCRIPT "' >nvim.out 2>&1";
 	ASSERT_EQ(std::system(command.c_str()), 0) << read_file(s.path("nvim.out"));
 	std::string result = read_file(s.path("result"));
 	int lant = 0;
 	for (std::size_t at = game.find("LANT"); at != std::string::npos; at = game.find("LANT", at + 1))
 		lant++;
 
-	std::string expected =
-		"diagnostic " + std::to_string(far) + ":11 2 exit 1 (word 5 UP to 77): location 77 does not exist (the game has 6 locations)\n"
-		"diagnostic " + std::to_string(fault) + ":6 1 unknown action 'MESAGE'\n"
-		"hover message 3: At the back of the drawer you find a box of matches.\n"
-		"definition -> " + std::to_string(message_3) + ":1\n"
-		"references -> " + std::to_string(message_3) + ":9 " + std::to_string(uses_3) + ":14\n"
-		"hover word 1: NORT, N\n";
+	std::string expected = "diagnostic " + std::to_string(far) +
+	                       ":11 2 exit 1 (word 5 UP to 77): location 77 does not exist (the game has 6 locations)\n"
+	                       "diagnostic " +
+	                       std::to_string(fault) +
+	                       ":6 1 unknown action 'MESAGE'\n"
+	                       "hover message 3: At the back of the drawer you find a box of matches.\n"
+	                       "definition -> " +
+	                       std::to_string(message_3) +
+	                       ":1\n"
+	                       "references -> " +
+	                       std::to_string(message_3) + ":9 " + std::to_string(uses_3) +
+	                       ":14\n"
+	                       "hover word 1: NORT, N\n";
 	ASSERT_TRUE(result.starts_with(expected)) << result;
 	std::string rest = result.substr(expected.size());
 	EXPECT_TRUE(rest.starts_with("vocabulary: word 1: NORT | word 1: N | word 2: SOUT")) << rest;
 	EXPECT_NE(rest.find("\nmessages: message 0: [THE LIGHT ON GULL] | message 1: The cottage door is"),
-	          std::string::npos) << rest;
+	          std::string::npos)
+		<< rest;
 	for (const char *section : {"locations: ", "objects: ", "action table: ", "status table: "})
 		EXPECT_NE(rest.find(std::string("\n") + section), std::string::npos) << section << rest;
 	// After the fix, no diagnostic; the session ends as the protocol says.
 	EXPECT_TRUE(rest.ends_with("\nexit 0\n")) << rest;
 	// A word renamed: its word line and every entry that writes it.
 	EXPECT_NE(rest.find("\nrename -> " + std::to_string(lant) + " edits, " + std::to_string(lant) + " lines\n"),
-	          std::string::npos) << rest;
+	          std::string::npos)
+		<< rest;
 	EXPECT_EQ(rest.find("\ndiagnostic "), std::string::npos) << rest;
 }
 
@@ -116,8 +139,9 @@ TEST(Neovim, TheGuidesSetupForNeovim07SetsOmnifuncAndK)
 	std::string sample = read_file(SAMPLE_SOURCE);
 	write_file(s.path("gullrock.game"), Bytes(sample.begin(), sample.end()));
 	int uses_3 = line_of(sample, "  do MESSAGE 3");
-	std::string command = "cd '" + s.dir + "' && HOME='" + s.dir + "' XDG_CONFIG_HOME='" + s.dir + "' XDG_STATE_HOME='" +
-	                      s.dir + "' XDG_DATA_HOME='" + s.dir + "' XDG_CACHE_HOME='" + s.dir + "' PATH='" + s.dir +
+	std::string command = "cd '" + s.dir + "' && HOME='" + s.dir + "' XDG_CONFIG_HOME='" + s.dir +
+	                      "' XDG_STATE_HOME='" + s.dir + "' XDG_DATA_HOME='" + s.dir + "' XDG_CACHE_HOME='" +
+	                      s.dir + "' PATH='" + s.dir +
 	                      "/bin':\"$PATH\" GAME=gullrock.game RESULT=result LINE=" + std::to_string(uses_3) +
 	                      " COL=14 timeout 120 nvim --headless -u init.lua -i NONE -n"
 	                      " --cmd 'autocmd BufRead,BufNewFile *.game setfiletype morvel'"

@@ -44,7 +44,7 @@ TEST(Objects, StopsAtTheFirstStartOutsideTheImage)
 {
 	struct Cut {
 		const char *name;
-		Bytes table;   // the start table as the image's last bytes
+		Bytes table; // the start table as the image's last bytes
 		std::string listed;
 	};
 	const Cut cases[] = {
@@ -78,9 +78,9 @@ TEST(Colors, ListsBorderScreenAndTextWithTheirNames)
 		{4, 3, 2, "Border         2 (green)\nScreen color   3 (cyan)\nText color     4 (red)\n\n"},
 		{7, 6, 5, "Border         5 (magenta)\nScreen color   6 (brown)\nText color     7 (light gray)\n\n"},
 		{10, 9, 8,
-		 "Border         8 (dark gray)\nScreen color   9 (light blue)\nText color    10 (light green)\n\n"},
+	         "Border         8 (dark gray)\nScreen color   9 (light blue)\nText color    10 (light green)\n\n"},
 		{13, 12, 11,
-		 "Border        11 (light cyan)\nScreen color  12 (light red)\nText color    13 (light magenta)\n\n"},
+	         "Border        11 (light cyan)\nScreen color  12 (light red)\nText color    13 (light magenta)\n\n"},
 		{16, 255, 14, "Border        14 (yellow)\nScreen color 255 (unknown)\nText color    16 (unknown)\n\n"},
 	};
 	for (const Shown &c : cases) {

@@ -78,8 +78,9 @@ struct stat status_of(const std::string &path)
 
 // Runs morvel with standard output a pipe (or a terminal), the child
 // prepared by ready, and gathers what the pipe carries.
-Result run_into(const Game &g, const std::vector<std::string> &args, bool terminal = false,
-                std::function<void()> ready = [] {}, const std::string &binary = "")
+Result run_into(
+	const Game &g, const std::vector<std::string> &args, bool terminal = false, std::function<void()> ready = [] {},
+	const std::string &binary = "")
 {
 	int fds[2], out = -1, in = -1;
 	if (terminal) {
@@ -304,7 +305,10 @@ TEST(Out, SourceFromStandardInput)
 	EXPECT_EQ(run_into(g, args, false, from("game.txt")), (Result{"", "", 0}));
 	EXPECT_EQ(read_file(g.s.path("out.exe")), g.file);
 	EXPECT_EQ(run_into(g, g.args("-", "-"), false, from("game.txt")), (Result{g.file, "", 0}));
-	EXPECT_EQ(run_into(g, args, false, from("bad.txt")), (Result{"", "-:1:1: unknown line kind 'x'\n-:1:1: the vocabulary does not end with a word numbered 255\n", 1}));
+	EXPECT_EQ(run_into(g, args, false, from("bad.txt")),
+	          (Result{"",
+	                  "-:1:1: unknown line kind 'x'\n-:1:1: the vocabulary does not end with a word numbered 255\n",
+	                  1}));
 	EXPECT_EQ(run_into(g, g.args("game.txt", "-"), false, from("game.txt")),
 	          (Result{"", "Cannot write game.txt: it is the source file\n", 1}));
 
@@ -345,7 +349,8 @@ TEST(Out, FlushedBeforeTheRename)
 	std::string strace = program_on_path("strace");
 	if (strace.empty()) {
 		const char *ci = std::getenv("CI");
-		ASSERT_FALSE(ci != nullptr && std::string(ci) == "true") << "strace is missing: tools/setup test installs it";
+		ASSERT_FALSE(ci != nullptr && std::string(ci) == "true")
+			<< "strace is missing: tools/setup test installs it";
 		GTEST_SKIP() << "strace is missing: tools/setup test installs it";
 	}
 	Game g;
@@ -355,8 +360,14 @@ TEST(Out, FlushedBeforeTheRename)
 	const char *asan = std::getenv("ASAN_OPTIONS");
 	std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
 	Launch l;
-	l.args = {"-qq", "-o", "calls", "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2",
-	          "-E", "ASAN_OPTIONS=" + options, MORVEL_BINARY};
+	l.args = {"-qq",
+	          "-o",
+	          "calls",
+	          "-e",
+	          "trace=openat,fsync,fdatasync,rename,renameat,renameat2",
+	          "-E",
+	          "ASAN_OPTIONS=" + options,
+	          MORVEL_BINARY};
 	for (const std::string &a : g.args("old.exe"))
 		l.args.push_back(a);
 	l.binary = strace;
@@ -367,7 +378,7 @@ TEST(Out, FlushedBeforeTheRename)
 	// Each call that matters as a word: the temporary file opened, a flush
 	// by what it flushes, the rename, the folder opened. strace writes
 	// "CALL(ARGUMENTS) = RESULT".
-	std::map<std::string, std::string> names;    // descriptor to what it holds
+	std::map<std::string, std::string> names; // descriptor to what it holds
 	std::vector<std::string> calls;
 	for (const std::string &line : text_lines(read_file(g.s.path("calls")))) {
 		std::size_t open = line.find('('), equals = line.rfind("= ");
@@ -386,7 +397,8 @@ TEST(Out, FlushedBeforeTheRename)
 			calls.push_back("rename");
 		}
 	}
-	EXPECT_EQ(calls, (std::vector<std::string>{"open temp", "flush temp", "rename", "open folder", "flush folder"}));
+	EXPECT_EQ(calls,
+	          (std::vector<std::string>{"open temp", "flush temp", "rename", "open folder", "flush folder"}));
 }
 
 }

@@ -65,8 +65,10 @@ struct merged_case {
 TEST(OneFile, MessageFollowsAllOfTheListingWrittenBeforeIt)
 {
 	const merged_case cases[] = {
-		{"a short listing stopped by a fault", shared_list(3, 10, true), false, "Out-of-range pointer offset\n"},
-		{"a long listing stopped by a fault", shared_list(400, 1000, true), false, "Out-of-range pointer offset\n"},
+		{"a short listing stopped by a fault", shared_list(3, 10, true), false,
+	         "Out-of-range pointer offset\n"},
+		{"a long listing stopped by a fault", shared_list(400, 1000, true), false,
+	         "Out-of-range pointer offset\n"},
 		{"a long text that leaves the image", text_off_the_end(60000), true, "Out-of-range pointer offset\n"},
 		{"a short complete listing", shared_list(3, 10, false), false, "Done.\n"},
 		{"a long complete listing", shared_list(400, 1000, false), false, "Done.\n"},
@@ -81,7 +83,8 @@ TEST(OneFile, MessageFollowsAllOfTheListingWrittenBeforeIt)
 		std::vector<std::string> args = {"EDT80.EXE"};
 		if (c.inverse)
 			args.insert(args.begin(), "-i");
-		EXPECT_EQ(run_into_one_file(s, args), (Result{head + apart.out + c.ending, "", apart.status})) << c.what;
+		EXPECT_EQ(run_into_one_file(s, args), (Result{head + apart.out + c.ending, "", apart.status}))
+			<< c.what;
 	}
 }
 

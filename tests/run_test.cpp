@@ -8,24 +8,23 @@
 
 namespace {
 
-const std::string empty_listing_body =
-	"\n"
-	"== Vocabulary text ==\n\n"
-	"*END  255\n\n"
-	"== Message text ==\n\n"
-	"== Location descriptions ==\n\n"
-	"== Movement table ==\n\n"
-	"== Object descriptions ==\n\n"
-	"== Object starting locations ==\n\n"
-	"== Vocabulary action table ==\n\n"
-	"== Status table ==\n\n"
-	"== # of portable objects ==\n\n"
-	"  0\n\n"
-	"== Display colors ==\n\n"
-	"Border         0 (black)\n"
-	"Screen color   0 (black)\n"
-	"Text color     7 (light gray)\n\n"
-	"== AdventureWriter messages ==\n\n";
+const std::string empty_listing_body = "\n"
+				       "== Vocabulary text ==\n\n"
+				       "*END  255\n\n"
+				       "== Message text ==\n\n"
+				       "== Location descriptions ==\n\n"
+				       "== Movement table ==\n\n"
+				       "== Object descriptions ==\n\n"
+				       "== Object starting locations ==\n\n"
+				       "== Vocabulary action table ==\n\n"
+				       "== Status table ==\n\n"
+				       "== # of portable objects ==\n\n"
+				       "  0\n\n"
+				       "== Display colors ==\n\n"
+				       "Border         0 (black)\n"
+				       "Screen color   0 (black)\n"
+				       "Text color     7 (light gray)\n\n"
+				       "== AdventureWriter messages ==\n\n";
 
 TEST(Run, EmptyDatabaseListsEveryTitleInOrder)
 {
@@ -91,39 +90,40 @@ TEST(Run, OptionOnlyAsTheFirstOfTwoWords)
 
 // The options that begin with "--" come before the file, and "-h" is one
 // only alone; everything else keeps the listing's own command line.
-const std::string usage = "usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE... | --html FILE"
-                          " | --source [--salvage] [--names | --names-from OLD] FILE | --shelf [--json | --html] [-j N] PATH..."
-                          " | --build SOURCE --host HOST -o OUT [--compact] | --lsp | --help | --version\n";
-const std::string help =
-	usage + "\n"
-	"Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
-	"  -i FILE        list FILE, inverse-video text marked with [ and ]\n"
-	"  --json FILE    write the database of FILE as one JSON document\n"
-	"  --map FILE     write the map of FILE as a Graphviz graph\n"
-	"  --check FILE...\n"
-	"                 report every number in each FILE or SOURCE that names nothing\n"
-	"  --html FILE    write FILE as one HTML page, its tables cross-linked\n"
-	"  --source [--salvage] [--names | --names-from OLD] FILE\n"
-	"                 write FILE in the game language; --salvage: status 0 if it\n"
-	"                 wrote one; --names: items named, references by name;\n"
-	"                 --names-from OLD: the names of an earlier source OLD\n"
-	"  --shelf [--json | --html] [-j N] PATH...\n"
-	"                 catalogue every EDT file in the files, folders and archives: one\n"
-	"                 line each, copies of one database marked; -j: N threads\n"
-	"  --build SOURCE --host HOST -o OUT [--compact]\n"
-	"                 write OUT: HOST's file with the database of SOURCE; SOURCE - is\n"
-	"                 standard input, OUT - standard output, a link's file is\n"
-	"                 replaced, a pipe or device gets the bytes; --compact lays\n"
-	"                 the whole database out afresh\n"
-	"  --lsp          serve game sources to editors: a language server on stdin and stdout\n"
-	"  -h, --help     show this help\n"
-	"  --version      show the program's name and version\n"
-	"  --compass WORD=DIR,...\n"
-	"                 with --map or --html: the game's own direction words, which\n"
-	"                 replace the built-in ones; DIR is N NE E SE S SW W NW UP or DOWN\n"
-	"  --member PATH  with a run that reads a FILE or HOST that is an archive: the\n"
-	"                 member to read, where the archive holds several EDT files\n"
-	"  -- FILE        list FILE, whatever its name\n";
+const std::string usage =
+	"usage: morvel [-i] FILE | --json FILE | --map FILE | --check FILE... | --html FILE"
+	" | --source [--salvage] [--names | --names-from OLD] FILE | --shelf [--json | --html] [-j N] PATH..."
+	" | --build SOURCE --host HOST -o OUT [--compact] | --lsp | --help | --version\n";
+const std::string help = usage +
+                         "\n"
+                         "Lists the game database inside an AdventureWriter EDT80.EXE or EDT40.EXE.\n\n"
+                         "  -i FILE        list FILE, inverse-video text marked with [ and ]\n"
+                         "  --json FILE    write the database of FILE as one JSON document\n"
+                         "  --map FILE     write the map of FILE as a Graphviz graph\n"
+                         "  --check FILE...\n"
+                         "                 report every number in each FILE or SOURCE that names nothing\n"
+                         "  --html FILE    write FILE as one HTML page, its tables cross-linked\n"
+                         "  --source [--salvage] [--names | --names-from OLD] FILE\n"
+                         "                 write FILE in the game language; --salvage: status 0 if it\n"
+                         "                 wrote one; --names: items named, references by name;\n"
+                         "                 --names-from OLD: the names of an earlier source OLD\n"
+                         "  --shelf [--json | --html] [-j N] PATH...\n"
+                         "                 catalogue every EDT file in the files, folders and archives: one\n"
+                         "                 line each, copies of one database marked; -j: N threads\n"
+                         "  --build SOURCE --host HOST -o OUT [--compact]\n"
+                         "                 write OUT: HOST's file with the database of SOURCE; SOURCE - is\n"
+                         "                 standard input, OUT - standard output, a link's file is\n"
+                         "                 replaced, a pipe or device gets the bytes; --compact lays\n"
+                         "                 the whole database out afresh\n"
+                         "  --lsp          serve game sources to editors: a language server on stdin and stdout\n"
+                         "  -h, --help     show this help\n"
+                         "  --version      show the program's name and version\n"
+                         "  --compass WORD=DIR,...\n"
+                         "                 with --map or --html: the game's own direction words, which\n"
+                         "                 replace the built-in ones; DIR is N NE E SE S SW W NW UP or DOWN\n"
+                         "  --member PATH  with a run that reads a FILE or HOST that is an archive: the\n"
+                         "                 member to read, where the archive holds several EDT files\n"
+                         "  -- FILE        list FILE, whatever its name\n";
 
 TEST(Run, OptionsBeforeTheFile)
 {
@@ -144,29 +144,52 @@ TEST(Run, OptionsBeforeTheFile)
 		{"unknown option", {"--verbose", "EDT80.EXE"}, {"", "Unknown option --verbose\n" + usage, 1}},
 		{"help takes no file", {"--help", "EDT80.EXE"}, {"", "Option --help takes no argument\n" + usage, 1}},
 		{"json without a file", {"--json"}, {"", "Option --json takes exactly one FILE\n" + usage, 1}},
-		{"map with two files", {"--map", "EDT80.EXE", "extra"}, {"", "Option --map takes exactly one FILE\n" + usage, 1}},
+		{"map with two files",
+	         {"--map", "EDT80.EXE", "extra"},
+	         {"", "Option --map takes exactly one FILE\n" + usage, 1}},
 		{"html without a file", {"--html"}, {"", "Option --html takes exactly one FILE\n" + usage, 1}},
-		{"source with two files", {"--source", "EDT80.EXE", "extra"},
-		 {"", "Option --source takes exactly one FILE\n" + usage, 1}},
-		{"build without its output", {"--host", "EDT80.EXE", "--build", "game.txt"},
-		 {"", "A build needs --build SOURCE, --host HOST and -o OUT; -o is missing\n" + usage, 1}},
-		{"build word without its file", {"--build", "game.txt", "-o"}, {"", "Option -o takes one argument\n" + usage, 1}},
-		{"build word twice", {"-o", "a", "--host", "EDT80.EXE", "-o", "b"}, {"", "Option -o is given twice\n" + usage, 1}},
-		{"build with a stray word", {"--build", "game.txt", "extra"}, {"", "Unexpected argument extra\n" + usage, 1}},
-		{"build with another option", {"--build", "game.txt", "--json", "x"}, {"", "Unknown option --json\n" + usage, 1}},
+		{"source with two files",
+	         {"--source", "EDT80.EXE", "extra"},
+	         {"", "Option --source takes exactly one FILE\n" + usage, 1}},
+		{"build without its output",
+	         {"--host", "EDT80.EXE", "--build", "game.txt"},
+	         {"", "A build needs --build SOURCE, --host HOST and -o OUT; -o is missing\n" + usage, 1}},
+		{"build word without its file",
+	         {"--build", "game.txt", "-o"},
+	         {"", "Option -o takes one argument\n" + usage, 1}},
+		{"build word twice",
+	         {"-o", "a", "--host", "EDT80.EXE", "-o", "b"},
+	         {"", "Option -o is given twice\n" + usage, 1}},
+		{"build with a stray word",
+	         {"--build", "game.txt", "extra"},
+	         {"", "Unexpected argument extra\n" + usage, 1}},
+		{"build with another option",
+	         {"--build", "game.txt", "--json", "x"},
+	         {"", "Unknown option --json\n" + usage, 1}},
 		{"output word alone is a path", {"-o"}, unable_to_load},
 		{"short help with a file is a path", {"-h", "EDT80.EXE"}, unable_to_load},
 		{"end of options", {"--", "EDT80.EXE"}, plain},
 		{"end of options alone", {"--"}, no_input_file},
 		{"single dash word alone is a path", {"-x"}, unable_to_load},
 		{"words after the file", {"EDT80.EXE", "extra"}, plain},
-		{"member taken out of the words", {"--member", "X", "EDT80.EXE"}, {"", "Option --member needs an archive\n", 1}},
-		{"member without its path", {"EDT80.EXE", "--member"}, {"", "Option --member takes one argument\n" + usage, 1}},
-		{"member with a run that reads no file", {"--lsp", "--member", "X"},
-		 {"", "Option --member goes with a run that reads a FILE\n" + usage, 1}},
-		{"shelf without a path", {"--shelf", "-j", "2"}, {"", "Option --shelf takes one PATH or more\n" + usage, 1}},
-		{"shelf with a bad count", {"--shelf", "-j", "0", "."}, {"", "Option -j takes a number of threads from 1 to 1024\n" + usage, 1}},
-		{"shelf with two formats", {"--shelf", "--json", "--html", "."}, {"", "Option --shelf takes one of --json and --html\n" + usage, 1}},
+		{"member taken out of the words",
+	         {"--member", "X", "EDT80.EXE"},
+	         {"", "Option --member needs an archive\n", 1}},
+		{"member without its path",
+	         {"EDT80.EXE", "--member"},
+	         {"", "Option --member takes one argument\n" + usage, 1}},
+		{"member with a run that reads no file",
+	         {"--lsp", "--member", "X"},
+	         {"", "Option --member goes with a run that reads a FILE\n" + usage, 1}},
+		{"shelf without a path",
+	         {"--shelf", "-j", "2"},
+	         {"", "Option --shelf takes one PATH or more\n" + usage, 1}},
+		{"shelf with a bad count",
+	         {"--shelf", "-j", "0", "."},
+	         {"", "Option -j takes a number of threads from 1 to 1024\n" + usage, 1}},
+		{"shelf with two formats",
+	         {"--shelf", "--json", "--html", "."},
+	         {"", "Option --shelf takes one of --json and --html\n" + usage, 1}},
 		{"shelf with another option", {"--shelf", "--map", "."}, {"", "Unknown option --map\n" + usage, 1}},
 	};
 	for (const Case &c : cases) {
@@ -258,7 +281,8 @@ TEST(Identification, FirstSignatureFoundDecides)
 	const Bytes file40 = edt_file(lay_out(Database{}, edt40), edt40);
 	const Result listed80{banner("GAME.EXE", edt80) + empty_listing_body, banner("GAME.EXE", edt80) + "Done.\n", 0};
 	const Result listed40{banner("GAME.EXE", edt40) + empty_listing_body, banner("GAME.EXE", edt40) + "Done.\n", 0};
-	EXPECT_EQ(run_on(with_bytes_at(file80, edt40.signature_at, signature(edt40)), "GAME.EXE", {"GAME.EXE"}), listed80);
+	EXPECT_EQ(run_on(with_bytes_at(file80, edt40.signature_at, signature(edt40)), "GAME.EXE", {"GAME.EXE"}),
+	          listed80);
 	EXPECT_EQ(run_on(file40, "GAME.EXE", {"GAME.EXE"}), listed40);
 }
 

@@ -40,7 +40,9 @@ Database four_game()
 	Database db;
 	db.vocabulary = {{"NORT", 1}, {"SOUT", 2}, {"EAST", 3}, {"LAMP", 20}, {"*END", 255}};
 	db.messages = {text("Hello."), text("Bye."), text("Again.")};
-	db.locations = {{text("A cave."), {{1, 1}}}, {text("A hall."), {{2, 0}, {1, 2}}}, {text("A yard."), {{3, 3}}},
+	db.locations = {{text("A cave."), {{1, 1}}},
+	                {text("A hall."), {{2, 0}, {1, 2}}},
+	                {text("A yard."), {{3, 3}}},
 	                {text("A well."), {{2, 2}}}};
 	db.objects = {{text("A lamp"), 254}, {text("A key"), 1}, {text("A rope"), 2}};
 	db.actions = {{1, 20, {4, 0}, {20, 0, 5}}, {2, 255, {}, {17, 1}}, {3, 255, {4, 1}, {17, 2}}};
@@ -64,7 +66,7 @@ const std::string beyond_offset = std::to_string(beyond - edt80.data_address);
 struct Loss {
 	const char *name;
 	std::function<std::string(Bytes &)> harm;
-	std::vector<std::pair<const char *, std::string>> lost;   // table, comment up to the offset
+	std::vector<std::pair<const char *, std::string>> lost; // table, comment up to the offset
 	std::function<void(Database &)> placeholders;
 };
 
@@ -76,30 +78,58 @@ std::string runs_off(Bytes &image, std::size_t at, const Bytes &bytes)
 }
 
 const Loss losses[] = {
-	{"a message's pointer", [](Bytes &i) { put_word(i, slot(i, header::message_texts, 1), beyond); return beyond_offset; },
-	 {{"messages", "# The text of message 1"}}, [](Database &db) { db.messages[1] = text(""); }},
-	{"a location's pointer", [](Bytes &i) { put_word(i, slot(i, header::location_texts, 1), beyond); return beyond_offset; },
-	 {{"locations", "# The text of location 1"}}, [](Database &db) { db.locations[1].description = text(""); }},
-	{"an object's pointer", [](Bytes &i) { put_word(i, slot(i, header::object_texts, 0), beyond); return beyond_offset; },
-	 {{"objects", "# The text of object 0"}}, [](Database &db) { db.objects[0].description = text(""); }},
-	{"a system message running off the image", [](Bytes &i) { return runs_off(i, slot(i, header::system_texts, 1), chars("no end")); },
-	 {{"system_messages", "# The text of system 1"}}, [](Database &db) { db.system_messages[1] = text(""); }},
+	{"a message's pointer",
+         [](Bytes &i) {
+		 put_word(i, slot(i, header::message_texts, 1), beyond);
+		 return beyond_offset;
+	 },
+         {{"messages", "# The text of message 1"}},
+         [](Database &db) { db.messages[1] = text(""); }},
+	{"a location's pointer",
+         [](Bytes &i) {
+		 put_word(i, slot(i, header::location_texts, 1), beyond);
+		 return beyond_offset;
+	 },
+         {{"locations", "# The text of location 1"}},
+         [](Database &db) { db.locations[1].description = text(""); }},
+	{"an object's pointer",
+         [](Bytes &i) {
+		 put_word(i, slot(i, header::object_texts, 0), beyond);
+		 return beyond_offset;
+	 },
+         {{"objects", "# The text of object 0"}},
+         [](Database &db) { db.objects[0].description = text(""); }},
+	{"a system message running off the image",
+         [](Bytes &i) { return runs_off(i, slot(i, header::system_texts, 1), chars("no end")); },
+         {{"system_messages", "# The text of system 1"}},
+         [](Database &db) { db.system_messages[1] = text(""); }},
 	{"an action entry's list pointer",
-	 [](Bytes &i) { put_word(i, get_word(i, header::action_table) - edt80.data_address + 2, beyond); return beyond_offset; },
-	 {{"action_table", "# The if and do lines of action entry 0"}}, [](Database &db) { db.actions[0].conditions = db.actions[0].actions = {}; }},
+         [](Bytes &i) {
+		 put_word(i, get_word(i, header::action_table) - edt80.data_address + 2, beyond);
+		 return beyond_offset;
+	 },
+         {{"action_table", "# The if and do lines of action entry 0"}},
+         [](Database &db) { db.actions[0].conditions = db.actions[0].actions = {}; }},
 	{"a status entry's actions running off the image",
-	 [](Bytes &i) { return runs_off(i, get_word(i, header::status_table) - edt80.data_address + 4 + 2, Bytes{4, 2, 255, 18}); },
-	 {{"status_table", "# The do lines of status entry 1"}}, [](Database &db) { db.statuses[1].actions = {}; }},
+         [](Bytes &i) {
+		 return runs_off(i, get_word(i, header::status_table) - edt80.data_address + 4 + 2,
+	                         Bytes{4, 2, 255, 18});
+	 },
+         {{"status_table", "# The do lines of status entry 1"}},
+         [](Database &db) { db.statuses[1].actions = {}; }},
 	{"the movement walk cut after location 0",
-	 [](Bytes &i) { return runs_off(i, slot(i, header::movement, 0), Bytes{1, 1, 255}); },
-	 {{"movement", "  # The exits of location 1"}}, [](Database &db) { db.locations[1].exits = {}; }},
+         [](Bytes &i) {
+		 return runs_off(i, slot(i, header::movement, 0), Bytes{1, 1, 255});
+	 },
+         {{"movement", "  # The exits of location 1"}},
+         [](Database &db) { db.locations[1].exits = {}; }},
 	{"the movement walk cut, and a later location's own pointer too",
-	 [](Bytes &i) {
+         [](Bytes &i) {
 		 put_word(i, slot(i, header::movement, 2), beyond);
 		 return runs_off(i, slot(i, header::movement, 0), Bytes{1, 1, 255});
 	 },
-	 {{"movement", "  # The exits of location 1"}, {"movement", "  # The exits of location 2"}},
-	 [](Database &db) { db.locations[1].exits = db.locations[2].exits = {}; }},
+         {{"movement", "  # The exits of location 1"}, {"movement", "  # The exits of location 2"}},
+         [](Database &db) { db.locations[1].exits = db.locations[2].exits = {}; }},
 };
 
 // The damaged file's document holds every item of the game the repair
@@ -148,14 +178,19 @@ TEST(Salvage, KeepsEveryItemPastALostOne)
 		for (std::size_t k = 0; k < l.lost.size(); k++) {
 			const auto &[table, comment] = l.lost[k];
 			std::string offset = k == 0 ? last : beyond_offset;
-			EXPECT_NE(source.out.find("\n" + comment + " could not be read: out-of-range pointer at image offset " +
-			                          offset + "\n"), std::string::npos) << source.out;
-			err += "Out-of-range pointer offset in " + std::string(table) + " at image offset " + offset + "\n";
+			EXPECT_NE(source.out.find("\n" + comment +
+			                          " could not be read: out-of-range pointer at image offset " + offset +
+			                          "\n"),
+			          std::string::npos)
+				<< source.out;
+			err += "Out-of-range pointer offset in " + std::string(table) + " at image offset " + offset +
+			       "\n";
 		}
 		EXPECT_EQ(source.err, err);
 		write_file(s.path("game.txt"), Bytes(source.out.begin(), source.out.end()));
 		std::filesystem::create_directory(s.path("fixed"));
-		ASSERT_EQ(without_warnings(run_morvel(s, {"--build", "game.txt", "--host", "EDT80.EXE", "-o", "fixed/EDT80.EXE"})),
+		ASSERT_EQ(without_warnings(run_morvel(
+				  s, {"--build", "game.txt", "--host", "EDT80.EXE", "-o", "fixed/EDT80.EXE"})),
 		          (Result{"", "", 0}));
 		Database want = four_game();
 		l.placeholders(want);
@@ -172,7 +207,8 @@ TEST(Salvage, KeepsEveryItemPastALostOne)
 std::string shell(const Scratch &s, const std::string &script)
 {
 	std::ofstream(s.path("script.sh")) << "set -e\ncd '" << s.dir << "'\n"
-	                                   << "export HOME='" << s.dir << "' GIT_CONFIG_NOSYSTEM=1\n" << script;
+					   << "export HOME='" << s.dir << "' GIT_CONFIG_NOSYSTEM=1\n"
+					   << script;
 	std::string command = "sh '" + s.path("script.sh") + "' >'" + s.path("script.out") + "' 2>&1";
 	if (std::system(command.c_str()) != 0)
 		return "(the script failed)\n" + read_file(s.path("script.out"));
@@ -193,10 +229,12 @@ TEST(Salvage, FileThatIsNoEditorFile)
 		Scratch s;
 		std::string bytes = c.bytes;
 		write_file(s.path(c.name), Bytes(bytes.begin(), bytes.end()));
-		seed::keep_bytes(Bytes{seed::source_view | seed::inverse_bit | seed::raw_bit} + Bytes(bytes.begin(), bytes.end()));
+		seed::keep_bytes(Bytes{seed::source_view | seed::inverse_bit | seed::raw_bit} +
+		                 Bytes(bytes.begin(), bytes.end()));
 		EXPECT_EQ(run_morvel(s, {"--source", "--salvage", c.name}),
-		          (Result{"# " + std::string(c.name) + " is not an editor file: " + std::to_string(bytes.size()) +
-		                  " bytes, SHA-256 " + c.digest + "\n", "", 0}));
+		          (Result{"# " + std::string(c.name) + " is not an editor file: " +
+		                          std::to_string(bytes.size()) + " bytes, SHA-256 " + c.digest + "\n",
+		                  "", 0}));
 	}
 	Scratch s;
 	Bytes other = edt_file(lay_out(whole_game(), edt80), edt80);
@@ -204,7 +242,9 @@ TEST(Salvage, FileThatIsNoEditorFile)
 	write_file(s.path("OTHER.EXE"), other);
 	Result r = run_morvel(s, {"--source", "--salvage", "OTHER.EXE"});
 	EXPECT_EQ(r.status, 0);
-	EXPECT_TRUE(r.out.starts_with("# OTHER.EXE is not an editor file: " + std::to_string(other.size()) + " bytes, SHA-256 ")) << r.out;
+	EXPECT_TRUE(r.out.starts_with("# OTHER.EXE is not an editor file: " + std::to_string(other.size()) +
+	                              " bytes, SHA-256 "))
+		<< r.out;
 	EXPECT_EQ(r.out.size(), r.out.find("SHA-256 ") + 8 + 64 + 1);
 	EXPECT_EQ(run_morvel(s, {"--source", "OTHER.EXE"}), (Result{"", "Invalid ADVENTUREWRITER file\n", 1}));
 }

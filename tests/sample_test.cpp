@@ -22,12 +22,14 @@ struct GoldenCase {
 	const char *out, *err;
 };
 
+// clang-format off
 constexpr GoldenCase golden_cases[] = {
 	{"EDT80.EXE", false, "sample80.txt",   "sample80-stderr.txt"},
 	{"EDT80.EXE", true,  "sample80-i.txt", "sample80-stderr.txt"},
 	{"EDT40.EXE", false, "sample40.txt",   "sample40-stderr.txt"},
 	{"EDT40.EXE", true,  "sample40-i.txt", "sample40-stderr.txt"},
 };
+// clang-format on
 
 // Each file is listed by its bare name from a scratch folder, so that the
 // banner on standard error does not depend on where the build lives.

@@ -51,7 +51,8 @@ struct Shelf {
 		write_file(s.path("disks/notes.txt"), Bytes{'h', 'i', '\n'});
 		write_file(s.path("disks/locked/EDT80.EXE"), edt_file(image80, edt80));
 		write_archive(s.path("disks/gull.zip"), "zip",
-		              {{"GAME/EDT80.EXE", edt_file(image80, edt80)}, {"GAME/EDT40.EXE", edt_file(image40, edt40)},
+		              {{"GAME/EDT80.EXE", edt_file(image80, edt80)},
+		               {"GAME/EDT40.EXE", edt_file(image40, edt40)},
 		               {"README", Bytes{'x'}}});
 		std::string zip = read_file(s.path("disks/gull.zip"));
 		write_file(s.path("disks/cut.zip"), Bytes(zip.begin(), zip.begin() + 100));
@@ -99,21 +100,32 @@ TEST(Shelf, JsonLinesHoldTheSameFields)
 	std::vector<nlohmann::json> docs;
 	for (const std::string &line : lines)
 		docs.push_back(nlohmann::json::parse(line));
-	const nlohmann::json first = {{"where", "disks/sub/copy.exe"}, {"variant", "EDT80"}, {"sha256", digest_of(image80)},
-	                              {"messages", 2}, {"locations", 2}, {"objects", 2}, {"words", 3}, {"entries", 4},
-	                              {"unread", nlohmann::json::array()}, {"findings", 0}, {"same_as", nullptr}};
+	const nlohmann::json first = {{"where", "disks/sub/copy.exe"},
+	                              {"variant", "EDT80"},
+	                              {"sha256", digest_of(image80)},
+	                              {"messages", 2},
+	                              {"locations", 2},
+	                              {"objects", 2},
+	                              {"words", 3},
+	                              {"entries", 4},
+	                              {"unread", nlohmann::json::array()},
+	                              {"findings", 0},
+	                              {"same_as", nullptr}};
 	EXPECT_EQ(docs[0], first);
 	EXPECT_EQ(docs[1]["where"], "disks/gull.zip:GAME/EDT80.EXE");
 	EXPECT_EQ(docs[1]["same_as"], 1);
 	EXPECT_EQ(docs[2]["variant"], "EDT40");
-	EXPECT_EQ(docs[3], (nlohmann::json{{"where", "disks/locked"}, {"error", "Cannot read folder: Permission denied"}}));
+	EXPECT_EQ(docs[3],
+	          (nlohmann::json{{"where", "disks/locked"}, {"error", "Cannot read folder: Permission denied"}}));
 	// The archive's README is a member, not a file of the shelf.
 	EXPECT_EQ(docs[4], (nlohmann::json{{"other_files", 0}}));
 	EXPECT_EQ(r.status, 1);
 	// Each line a document for an independent parser too.
 	write_file(f.s.path("lines"), Bytes(r.out.begin(), r.out.end()));
 	EXPECT_EQ(std::system(("python3 -c 'import json,sys\nfor l in open(sys.argv[1]): json.loads(l)' '" +
-	                       f.s.path("lines") + "'").c_str()), 0);
+	                       f.s.path("lines") + "'")
+	                              .c_str()),
+	          0);
 }
 
 // A shelf of whole games alone ends with status 0, though they have findings.
@@ -126,8 +138,9 @@ TEST(Shelf, FindingsAreNoDamage)
 	Result r = run_morvel(s, {"--shelf", "odd.exe"});
 	EXPECT_NE(r.out.find(", 1 findings, "), std::string::npos) << r.out;
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(run_morvel(s, {"--shelf", "absent"}),
-	          (Result{"absent: Unable to load file: No such file or directory\nOther files, which hold no EDT file: 0\n", "", 1}));
+	EXPECT_EQ(run_morvel(s, {"--shelf", "absent"}), (Result{"absent: Unable to load file: No such file or "
+	                                                        "directory\nOther files, which hold no EDT file: 0\n",
+	                                                        "", 1}));
 }
 
 // --check over several FILEs: each line with its FILE, the archive's
@@ -139,7 +152,8 @@ TEST(Shelf, CheckTakesSeveralFiles)
 	db.objects[0].start = 7;
 	write_file(s.path("odd.exe"), edt_file(lay_out(db, edt40), edt40));
 	write_file(s.path("EDT80.EXE"), edt_file(image80, edt80));
-	write_archive(s.path("two.zip"), "zip", {{"A/ODD.EXE", edt_file(lay_out(db, edt80), edt80)}, {"B/EDT80.EXE", edt_file(image80, edt80)}});
+	write_archive(s.path("two.zip"), "zip",
+	              {{"A/ODD.EXE", edt_file(lay_out(db, edt80), edt80)}, {"B/EDT80.EXE", edt_file(image80, edt80)}});
 	write_file(s.path("game.txt"), Bytes{'m', 'e', 's', 's', 'a', 'g', 'e', '\n'});
 	std::string single = run_morvel(s, {"--check", "odd.exe"}).out;
 	ASSERT_EQ(single.rfind("odd.exe:", 0), 0u);
@@ -174,7 +188,8 @@ bool shelf_check_installed()
 TEST(Shelf, PageInABrowser)
 {
 	if (!shelf_check_installed()) {
-		ASSERT_EQ(std::getenv("CI"), nullptr) << "chromium or puppeteer-core is missing: tools/setup test installs them";
+		ASSERT_EQ(std::getenv("CI"), nullptr)
+			<< "chromium or puppeteer-core is missing: tools/setup test installs them";
 		GTEST_SKIP() << "chromium or puppeteer-core is missing: tools/setup test installs them";
 	}
 	Shelf f;
@@ -187,8 +202,10 @@ TEST(Shelf, PageInABrowser)
 	EXPECT_EQ(r.status, 1);
 	write_file(f.s.path("shelf.html"), Bytes(r.out.begin(), r.out.end()));
 	std::string out = f.s.path("found.json");
-	ASSERT_EQ(std::system(("timeout 120 node '" PAGE_CHECK_DIR "/shelf_check.js' '" + f.s.path("shelf.html") + "' '" +
-	                       out + "'").c_str()), 0);
+	ASSERT_EQ(std::system(("timeout 120 node '" PAGE_CHECK_DIR "/shelf_check.js' '" + f.s.path("shelf.html") +
+	                       "' '" + out + "'")
+	                              .c_str()),
+	          0);
 	nlohmann::json found = nlohmann::json::parse(read_file(out));
 	EXPECT_EQ(found["strangers"], 0);
 	std::vector<std::string> order, copies;
@@ -198,7 +215,7 @@ TEST(Shelf, PageInABrowser)
 		if (row["copy"])
 			copies.push_back(row["cells"][0]);
 		for (const nlohmann::json &link : row["links"]) {
-			EXPECT_EQ(link["to"], "#g2") << row["cells"][0];   // the first EDT80.EXE, after the odd name
+			EXPECT_EQ(link["to"], "#g2") << row["cells"][0]; // the first EDT80.EXE, after the odd name
 			EXPECT_TRUE(link["there"]);
 		}
 		if (row["cells"][0] == hostile) {
@@ -262,7 +279,8 @@ TEST(Shelf, ProgressOnATerminalOnly)
 	std::filesystem::create_directory(s.path("slow"));
 	write_zeros_archive(s.path("slow/00.tgz"), "tar.gz", "ZEROS", std::size_t{250} << 20);
 	for (int k = 1; k < 5; k++)
-		std::filesystem::create_hard_link(s.path("slow/00.tgz"), s.path("slow/" + std::to_string(k + 10) + ".tgz"));
+		std::filesystem::create_hard_link(s.path("slow/00.tgz"),
+		                                  s.path("slow/" + std::to_string(k + 10) + ".tgz"));
 	const std::vector<std::string> args = {"--shelf", "-j", "1", "slow"};
 	Result piped = run_morvel(s, args);
 	EXPECT_EQ(piped, (Result{"Other files, which hold no EDT file: 5\n", "", 0}));
@@ -271,7 +289,7 @@ TEST(Shelf, ProgressOnATerminalOnly)
 	EXPECT_EQ(shown.status, 0);
 	EXPECT_NE(shown.err.find(" of 5 files: slow/"), std::string::npos) << shown.err;
 	EXPECT_EQ(shown.err.rfind("\r\033[K", 0), 0u) << shown.err;
-	EXPECT_TRUE(shown.err.ends_with("\r\033[K")) << shown.err;   // cleared at the end
+	EXPECT_TRUE(shown.err.ends_with("\r\033[K")) << shown.err; // cleared at the end
 }
 
 }

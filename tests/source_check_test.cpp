@@ -7,34 +7,34 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support.h"
 #include "../src/game/source_check.h"
+#include "support.h"
 
 namespace {
 
 // A clean game of two of everything, a line each, numbered for the cases.
 const std::vector<std::string> base_lines = {
-	"text-color 7",          // 1
-	"portable 2",            // 2
-	"word NORT 1",           // 3
-	"word SOUT 2",           // 4
-	"word LAMP 20",          // 5
-	"word \\x01N 3",         // 6
-	"word * 255",            // 7
-	"message 0 Hello.",      // 8
-	"message 1 Bye.",        // 9
-	"location 0 A cave.",    // 10
-	"  exit NORT 1",         // 11
-	"location 1 A hall.",    // 12
-	"  exit SOUT 0",         // 13
-	"object 0 carried A lamp",   // 14
-	"object 1 1 A key",      // 15
-	"action NORT LAMP",      // 16
-	"  if PRESENT 0",        // 17
-	"  do GET 0",            // 18
-	"status * *",            // 19
-	"  if CHANCE 50",        // 20
-	"  do MESSAGE 0",        // 21
+	"text-color 7",            // 1
+	"portable 2",              // 2
+	"word NORT 1",             // 3
+	"word SOUT 2",             // 4
+	"word LAMP 20",            // 5
+	"word \\x01N 3",           // 6
+	"word * 255",              // 7
+	"message 0 Hello.",        // 8
+	"message 1 Bye.",          // 9
+	"location 0 A cave.",      // 10
+	"  exit NORT 1",           // 11
+	"location 1 A hall.",      // 12
+	"  exit SOUT 0",           // 13
+	"object 0 carried A lamp", // 14
+	"object 1 1 A key",        // 15
+	"action NORT LAMP",        // 16
+	"  if PRESENT 0",          // 17
+	"  do GET 0",              // 18
+	"status * *",              // 19
+	"  if CHANCE 50",          // 20
+	"  do MESSAGE 0",          // 21
 };
 
 std::string source_with(const std::vector<std::pair<int, std::string>> &changes, const char *end = "\n")
@@ -61,35 +61,43 @@ const std::string unknown_word = " does not exist (no vocabulary entry has that 
 struct Planted {
 	const char *name;
 	std::vector<std::pair<int, std::string>> changes;
-	std::string lines;        // each "LINE:COLUMN: TEXT", without the file name
+	std::string lines; // each "LINE:COLUMN: TEXT", without the file name
 };
 
 const Planted planted[] = {
 	{"nothing planted", {}, ""},
 	{"exit to a missing location, which leaves one unreached",
-	 {{11, "  exit NORT 2"}},
-	 "11:13: exit 0 (word 1 NORT to 2): location 2" + two_locations + "\n"
-	 "12:1: no exit and no GOTO leads here"},
+         {{11, "  exit NORT 2"}},
+         "11:13: exit 0 (word 1 NORT to 2): location 2" + two_locations +
+                 "\n"
+                 "12:1: no exit and no GOTO leads here"},
 	{"exit by a number no word has", {{11, "  exit =7 1"}}, "11:8: exit 0 (word 7 to 1): word 7" + unknown_word},
 	{"exit by an escaped word, named as the source writes it",
-	 {{13, "  exit \\x01N 5"}},
-	 "13:14: exit 0 (word 3 \\x01N to 5): location 5 does not exist (the game has 2 locations)"},
-	{"object starting past the locations", {{15, "object 1 77 A key"}},
-	 "15:10: start: location 77" + two_locations},
+         {{13, "  exit \\x01N 5"}},
+         "13:14: exit 0 (word 3 \\x01N to 5): location 5 does not exist (the game has 2 locations)"},
+	{"object starting past the locations",
+         {{15, "object 1 77 A key"}},
+         "15:10: start: location 77" + two_locations},
 	{"verb no word has", {{16, "action =9 LAMP"}}, "16:8: verb: word 9" + unknown_word},
 	{"noun no word has", {{19, "status * =21"}}, "19:10: noun: word 21" + unknown_word},
 	{"condition code that names nothing", {{17, "  if 49"}}, "17:6: condition 0: code 49 names no condition"},
-	{"message parameter", {{21, "  do MESSAGE 42"}},
-	 "21:14: action 0 (MESSAGE 42): message 42 does not exist (the game has 2 messages)"},
-	{"second parameter", {{18, "  do SWAP 0 9"}},
-	 "18:13: action 0 (SWAP 0 9) parameter 1: object 9 does not exist (the game has 2 objects)"},
-	{"colour parameter", {{18, "  do BORDER 30"}}, "18:13: action 0 (BORDER 30): colour 30 is not one of the 16 colours"},
+	{"message parameter",
+         {{21, "  do MESSAGE 42"}},
+         "21:14: action 0 (MESSAGE 42): message 42 does not exist (the game has 2 messages)"},
+	{"second parameter",
+         {{18, "  do SWAP 0 9"}},
+         "18:13: action 0 (SWAP 0 9) parameter 1: object 9 does not exist (the game has 2 objects)"},
+	{"colour parameter",
+         {{18, "  do BORDER 30"}},
+         "18:13: action 0 (BORDER 30): colour 30 is not one of the 16 colours"},
 	{"colour setting", {{1, "text-color 16"}}, "1:12: colour 16 is not one of the 16 colours"},
-	{"more portable objects than objects", {{2, "portable 3"}},
-	 "2:10: the portable count 3 is more than the objects (the game has 2 objects)"},
+	{"more portable objects than objects",
+         {{2, "portable 3"}},
+         "2:10: the portable count 3 is more than the objects (the game has 2 objects)"},
 	{"location only a GOTO leads to", {{11, "  exit SOUT 0"}, {21, "  do GOTO 1"}}, ""},
-	{"a word of an earlier word's text with another number", {{6, "word SOUT 3"}},
-	 "6:6: word SOUT 3: SOUT is already word 2 (line 4); every exit and entry naming SOUT means 2"},
+	{"a word of an earlier word's text with another number",
+         {{6, "word SOUT 3"}},
+         "6:6: word SOUT 3: SOUT is already word 2 (line 4); every exit and entry naming SOUT means 2"},
 };
 
 TEST(SourceCheck, EachPlantedFaultIsFoundAtItsField)
@@ -111,11 +119,12 @@ TEST(SourceCheck, EachPlantedFaultIsFoundAtItsField)
 TEST(SourceCheck, CountsColumnsInCharactersWithTabsAndCrLf)
 {
 	std::string source = source_with({{11, "\texit\tNORT\t2\t# tabs"}, {15, "object\t1 77\tA key"}}, "\r\n");
-	EXPECT_EQ(check_text(source),
-	          (Result{"game.src:11:12: exit 0 (word 1 NORT to 2): location 2" + two_locations + "\n"
-	                  "game.src:12:1: no exit and no GOTO leads here\n"
-	                  "game.src:15:10: start: location 77" + two_locations + "\n",
-	                  "", 1}));
+	EXPECT_EQ(check_text(source), (Result{"game.src:11:12: exit 0 (word 1 NORT to 2): location 2" + two_locations +
+	                                              "\n"
+	                                              "game.src:12:1: no exit and no GOTO leads here\n"
+	                                              "game.src:15:10: start: location 77" +
+	                                              two_locations + "\n",
+	                                      "", 1}));
 }
 
 // The source's own mistakes are in the same list, and the check goes on
@@ -127,13 +136,15 @@ TEST(SourceCheck, ErrorsAndFindingsComeTogetherInLineOrder)
 	                                  {15, "object 1 77 A key"},
 	                                  {18, "  do GET"},
 	                                  {21, "  do MESSAGE 9"}});
-	EXPECT_EQ(check_text(source),
-	          (Result{"game.src:1:12: colour 99 is not one of the 16 colours\n"
-	                  "game.src:9:9: expected message 1, not 2\n"
-	                  "game.src:15:10: start: location 77" + two_locations + "\n"
-	                  "game.src:18:9: GET takes 1 parameter, not 0\n"
-	                  "game.src:21:14: action 0 (MESSAGE 9): message 9 does not exist (the game has 2 messages)\n",
-	                  "", 1}));
+	EXPECT_EQ(check_text(source), (Result{"game.src:1:12: colour 99 is not one of the 16 colours\n"
+	                                      "game.src:9:9: expected message 1, not 2\n"
+	                                      "game.src:15:10: start: location 77" +
+	                                              two_locations +
+	                                              "\n"
+	                                              "game.src:18:9: GET takes 1 parameter, not 0\n"
+	                                              "game.src:21:14: action 0 (MESSAGE 9): message 9 does not exist "
+	                                              "(the game has 2 messages)\n",
+	                                      "", 1}));
 }
 
 // Items of every kind written in any order, an exit below a message of
@@ -141,19 +152,21 @@ TEST(SourceCheck, ErrorsAndFindingsComeTogetherInLineOrder)
 TEST(SourceCheck, KindsWrittenInAnyOrderGiveFindingsInLineOrder)
 {
 	std::string source = "word NORT 1\nword * 255\naction NORT NORT\n  if AT 7\nlocation 0 A cave.\n  exit NORT 9\n"
-	                     "status * *\n  do MESSAGE 3\nobject 0 5 A lamp\nlocation 1 A hall.\nmessage 0 Hi.\n"
-	                     "  exit NORT 6\naction NORT *\n  do GOTO 8\n  do GET 4\ntext-color 20\n";
+			     "status * *\n  do MESSAGE 3\nobject 0 5 A lamp\nlocation 1 A hall.\nmessage 0 Hi.\n"
+			     "  exit NORT 6\naction NORT *\n  do GOTO 8\n  do GET 4\ntext-color 20\n";
 	const std::string two = " does not exist (the game has 2 locations)\n";
 	EXPECT_EQ(check_text(source),
 	          (Result{"game.src:4:9: condition 0 (AT 7): location 7" + two +
-	                  "game.src:6:13: exit 0 (word 1 NORT to 9): location 9" + two +
-	                  "game.src:8:14: action 0 (MESSAGE 3): message 3 does not exist (the game has 1 message)\n"
-	                  "game.src:9:10: start: location 5" + two +
-	                  "game.src:10:1: no exit and no GOTO leads here\n"
-	                  "game.src:12:13: exit 0 (word 1 NORT to 6): location 6" + two +
-	                  "game.src:14:11: action 0 (GOTO 8): location 8" + two +
-	                  "game.src:15:10: action 1 (GET 4): object 4 does not exist (the game has 1 object)\n"
-	                  "game.src:16:12: colour 20 is not one of the 16 colours\n",
+	                          "game.src:6:13: exit 0 (word 1 NORT to 9): location 9" + two +
+	                          "game.src:8:14: action 0 (MESSAGE 3): message 3 does not exist (the game has 1 "
+	                          "message)\n"
+	                          "game.src:9:10: start: location 5" +
+	                          two +
+	                          "game.src:10:1: no exit and no GOTO leads here\n"
+	                          "game.src:12:13: exit 0 (word 1 NORT to 6): location 6" +
+	                          two + "game.src:14:11: action 0 (GOTO 8): location 8" + two +
+	                          "game.src:15:10: action 1 (GET 4): object 4 does not exist (the game has 1 object)\n"
+	                          "game.src:16:12: colour 20 is not one of the 16 colours\n",
 	                  "", 1}));
 }
 
@@ -161,8 +174,8 @@ TEST(SourceCheck, KindsWrittenInAnyOrderGiveFindingsInLineOrder)
 // reader might, still give their findings in line order.
 TEST(SourceCheck, PlacesOutOfOrderStillGiveFindingsInLineOrder)
 {
-	builder::ParsedSource parsed = builder::parse_source(
-		"word NORT 1\nword * 255\nlocation 0 A cave.\n  exit NORT 7\nlocation 1 A hall.\n  exit NORT 8\n  exit NORT 0\n");
+	builder::ParsedSource parsed = builder::parse_source("word NORT 1\nword * 255\nlocation 0 A cave.\n  exit NORT "
+	                                                     "7\nlocation 1 A hall.\n  exit NORT 8\n  exit NORT 0\n");
 	std::swap(parsed.places.locations[0].exits[0], parsed.places.locations[1].exits[0]);
 	std::vector<std::string> lines;
 	for (const source_finding &f : check_source(parsed))
@@ -183,7 +196,7 @@ TEST(SourceCheck, TellsASourceFromADatabase)
 	EXPECT_EQ(run_morvel(s, {"--check", "empty.src"}),
 	          (Result{"empty.src:1:1: the vocabulary does not end with a word numbered 255\n", "", 1}));
 	const std::string nul = "nul.src:2:12: a NUL is no character of a text: a text holds characters 1 to 127, "
-	                        "\\x01 to \\x7f; the top bit marks inverse video\n";
+				"\\x01 to \\x7f; the top bit marks inverse video\n";
 	EXPECT_EQ(run_morvel(s, {"--check", "nul.src"}), (Result{nul, "", 1}));
 	EXPECT_EQ(run_morvel(s, {"--check", "nuls.bin"}), (Result{"", "Cannot read block in file\n", 1}));
 	write_file(s.path("EDT80.EXE"), edt_file(lay_out(Database{}, edt80), edt80));
@@ -213,7 +226,8 @@ TEST(SourceCheck, BuildWarnsOfEachFindingAndStillBuilds)
 		          (Result{"", err, 0}));
 		EXPECT_TRUE(std::filesystem::exists(s.path("OUT.EXE")));
 	}
-	std::ofstream(s.path("game.src"), std::ios::binary) << source_with({{9, "message 2 Bye."}, {15, "object 1 77 A key"}});
+	std::ofstream(s.path("game.src"), std::ios::binary)
+		<< source_with({{9, "message 2 Bye."}, {15, "object 1 77 A key"}});
 	std::filesystem::remove(s.path("OUT.EXE"));
 	EXPECT_EQ(run_morvel(s, {"--build", "game.src", "--host", "EDT80.EXE", "-o", "OUT.EXE"}),
 	          (Result{"", "game.src:9:9: expected message 1, not 2\n", 1}));

@@ -12,7 +12,7 @@ namespace {
 
 struct Sample {
 	Scratch s;
-	std::string named;    // the sample's source with names
+	std::string named; // the sample's source with names
 	Sample()
 	{
 		std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
@@ -52,7 +52,8 @@ bool any_numbered(const std::string &text, const std::vector<std::string> &start
 {
 	for (const std::string &start : starts)
 		for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1))
-			if (at + start.size() < text.size() && std::isdigit(static_cast<unsigned char>(text[at + start.size()])))
+			if (at + start.size() < text.size() &&
+			    std::isdigit(static_cast<unsigned char>(text[at + start.size()])))
 				return true;
 	return false;
 }
@@ -61,7 +62,8 @@ bool any_numbered(const std::string &text, const std::vector<std::string> &start
 std::vector<int> messages_listed(const std::string &listing)
 {
 	std::vector<int> numbers;
-	for (std::size_t at = listing.find("MESSAGE "); at != std::string::npos; at = listing.find("MESSAGE ", at + 1)) {
+	for (std::size_t at = listing.find("MESSAGE "); at != std::string::npos;
+	     at = listing.find("MESSAGE ", at + 1)) {
 		std::size_t digits = listing.find_first_not_of(' ', at + 7);
 		if (digits != std::string::npos && std::isdigit(static_cast<unsigned char>(listing[digits])))
 			numbers.push_back(std::stoi(listing.substr(digits)));
@@ -155,7 +157,8 @@ TEST(SourceNames, OptionsAreToldTheirMistakes)
 	Sample g;
 	write_file(g.s.path("bad.txt"), Bytes{'m', 'e', 's', 's', 'a', 'g', 'e', ' ', 'x', '\n'});
 	const std::pair<std::vector<std::string>, std::string> cases[] = {
-		{{"--source", "--names", "--names-from", "bad.txt", "EDT80.EXE"}, "Options --names and --names-from go one at a time"},
+		{{"--source", "--names", "--names-from", "bad.txt", "EDT80.EXE"},
+	         "Options --names and --names-from go one at a time"},
 		{{"--source", "EDT80.EXE", "--names-from"}, "Option --names-from takes one argument"},
 		{{"--source", "--names", "EDT80.EXE", "other"}, "Unexpected argument other"},
 		{{"--source", "--names", "--names"}, "Option --names is given twice"},
@@ -167,8 +170,10 @@ TEST(SourceNames, OptionsAreToldTheirMistakes)
 		EXPECT_EQ(r.out, "");
 	}
 	Result bad = run_morvel(g.s, {"--source", "--names-from", "bad.txt", "EDT80.EXE"});
-	EXPECT_EQ(bad, (Result{"", "bad.txt:1:9: message number 'x' is not a number from 0 to 255\n"
-	                           "bad.txt:1:1: the vocabulary does not end with a word numbered 255\n", 1}));
+	EXPECT_EQ(bad, (Result{"",
+	                       "bad.txt:1:9: message number 'x' is not a number from 0 to 255\n"
+	                       "bad.txt:1:1: the vocabulary does not end with a word numbered 255\n",
+	                       1}));
 	Result missing = run_morvel(g.s, {"--source", "--names-from", "none.txt", "EDT80.EXE"});
 	EXPECT_EQ(missing.status, 1);
 	EXPECT_EQ(missing.out, "");

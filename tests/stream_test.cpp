@@ -25,7 +25,7 @@ void write_all(int fd, const Bytes &bytes)
 	for (std::size_t done = 0; done < bytes.size();) {
 		ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
 		if (n <= 0)
-			return;   // morvel has stopped reading; its outcome tells why
+			return; // morvel has stopped reading; its outcome tells why
 		done += static_cast<std::size_t>(n);
 	}
 }
@@ -111,7 +111,7 @@ Bytes message_table_outside()
 struct Case {
 	const char *name;
 	Bytes bytes;
-	const char *err_has;    // what the regular file's run says on standard error
+	const char *err_has; // what the regular file's run says on standard error
 };
 
 // Writing to a pipe whose reader has gone must not end the test program.
@@ -141,8 +141,10 @@ TEST_F(Stream, ListsAsTheSameBytesInAFile)
 		{"larger than the first read", large, "Done.\n"},
 		{"exactly the first read", cut(large, 1 << 16), "Done.\n"},
 		{"empty", {}, "Cannot read block in file\n"},
-		{"ends inside the first signature", cut(file80, edt80.signature_at + 13), "Cannot read block in file\n"},
-		{"40-column signature, first probe short", cut(file40, edt80.signature_at + 26), "Cannot read block in file\n"},
+		{"ends inside the first signature", cut(file80, edt80.signature_at + 13),
+	         "Cannot read block in file\n"},
+		{"40-column signature, first probe short", cut(file40, edt80.signature_at + 26),
+	         "Cannot read block in file\n"},
 		{"one byte before the image", cut(file80, edt80.header_at - 1), "Cannot read block in file\n"},
 		{"ends where the image starts", cut(file40, edt40.header_at), "Cannot read block in file\n"},
 		{"no signature", Bytes(edt80.header_at + 100, 0), "Invalid ADVENTUREWRITER file\n"},
@@ -160,7 +162,9 @@ TEST_F(Stream, ViewsReadAsTheSameBytesInAFile)
 	const std::pair<const char *, Case> cases[] = {
 		{"--json", {"sample", file80, ""}},
 		{"--json", {"ends inside the first signature", short80, "Cannot read block in file\n"}},
-		{"--json", {"message table outside the image", message_table_outside(), "Out-of-range pointer offset in messages"}},
+		{"--json",
+	         {"message table outside the image", message_table_outside(),
+	          "Out-of-range pointer offset in messages"}},
 		{"--map", {"sample", file80, ""}},
 		{"--map", {"empty", {}, "Cannot read block in file\n"}},
 	};

@@ -1,8 +1,8 @@
 #include "support.h"
 
 #include "../fuzz/seed.h"
-#include "json_render.h"
 #include "../src/game/game_source.h"
+#include "json_render.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +183,8 @@ Result list_image(const Bytes &image, const Variant &v, bool inverse)
 	seed::keep_if_asked(image, v, seed::check_view);
 	seed::keep_if_asked(image, v, seed::html_view);
 	seed::keep_if_asked(image, v, seed::source_view);
-	Result r = run_morvel(s, inverse ? std::vector<std::string>{"-i", v.file_name} : std::vector<std::string>{v.file_name});
+	Result r = run_morvel(s, inverse ? std::vector<std::string>{"-i", v.file_name}
+	                                 : std::vector<std::string>{v.file_name});
 	if (r.status != 0)
 		return r;
 	Export e = export_file(s, v.file_name);
@@ -227,8 +228,10 @@ std::map<int, std::string> items_by_line(const ParsedSource &p)
 {
 	std::map<int, std::string> items;
 	const std::pair<const char *, const Field *> settings[] = {
-		{"colors:text", &p.places.text_color}, {"colors:screen", &p.places.screen_color},
-		{"colors:border", &p.places.border_color}, {"portable_objects:0", &p.places.portable},
+		{"colors:text", &p.places.text_color},
+		{"colors:screen", &p.places.screen_color},
+		{"colors:border", &p.places.border_color},
+		{"portable_objects:0", &p.places.portable},
 	};
 	for (const auto &[item, at] : settings)
 		items[at->line] = item;
@@ -242,7 +245,8 @@ std::map<int, std::string> items_by_line(const ParsedSource &p)
 	for (std::size_t n = 0; n < p.places.objects.size(); n++)
 		items[p.places.objects[n].keyword.line] = "object_starts:" + std::to_string(n);
 	const std::pair<const char *, const std::vector<EntryPlace> *> tables[] = {
-		{"action_table:", &p.places.actions}, {"status_table:", &p.places.statuses},
+		{"action_table:", &p.places.actions},
+		{"status_table:", &p.places.statuses},
 	};
 	for (const auto &[table, entries] : tables)
 		for (std::size_t n = 0; n < entries->size(); n++) {
@@ -279,7 +283,8 @@ void expect_checks_agree(const std::string &source, const std::string &of_file, 
 				if (at == std::string::npos)
 					continue;
 				std::size_t end = f.find_first_not_of("0123456789", at + std::strlen(kind));
-				if (end != std::string::npos && end > at + std::strlen(kind) && f.compare(end, 2, ");") == 0)
+				if (end != std::string::npos && end > at + std::strlen(kind) &&
+				    f.compare(end, 2, ");") == 0)
 					f.replace(at, end + 2 - at, ";");
 			}
 	std::sort(file_findings.begin(), file_findings.end());
@@ -309,14 +314,15 @@ std::string expect_identity(const Scratch &where, const std::string &name)
 	std::string warnings;
 	for (const std::string &line : text_lines(checked.out))
 		warnings += line.substr(0, line.find(": ")) + ": warning: " + line.substr(line.find(": ") + 2) + "\n";
-	EXPECT_EQ(build, (Result{"", warnings, 0})) << "the source does not build, or not with its findings as warnings";
+	EXPECT_EQ(build, (Result{"", warnings, 0}))
+		<< "the source does not build, or not with its findings as warnings";
 	if (build.status != 0)
 		return source.out;
 	EXPECT_TRUE(read_file(where.path("rebuilt.exe")) == read_file(where.path(name)))
 		<< "the source built onto its own file does not give that file back";
 	Result again = run_morvel(where, {"--source", "rebuilt.exe"});
 	std::string first = source.out, second = again.out;
-	first.erase(0, first.find('\n'));    // the opening comment names the file
+	first.erase(0, first.find('\n')); // the opening comment names the file
 	second.erase(0, second.find('\n'));
 	EXPECT_EQ(second, first) << "the rebuilt file's source differs";
 	// Written with names, every reference by its item's name, it builds

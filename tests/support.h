@@ -1,15 +1,15 @@
 // Runs the real morvel binary on databases laid out by the builder.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "../src/game/builder.h"
 #include "../src/format/tables.h"
 #include "../src/format/titles.h"
+#include "../src/game/builder.h"
 
 using namespace builder;
 
@@ -45,8 +45,8 @@ struct Launch {
 	int in = -1, out = -1, err = -1;
 	bool close_out = false;
 	bool ignore_sigpipe = false;
-	std::uint64_t memory = 0;   // a bound on its address space, or 0
-	std::string binary = {};    // the program to run, or empty for the build's own
+	std::uint64_t memory = 0; // a bound on its address space, or 0
+	std::string binary = {};  // the program to run, or empty for the build's own
 };
 
 // Starts the run; the caller then closes its own copies of the descriptors

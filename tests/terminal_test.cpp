@@ -41,7 +41,7 @@ Result run_on_terminal(const Scratch &where, const std::vector<std::string> &arg
 		else if (n < 0 && errno == EINTR)
 			continue;
 		else
-			break;   // EIO once the program has closed its end
+			break; // EIO once the program has closed its end
 	}
 	close(terminal);
 	int status = wait_morvel(pid);
@@ -69,26 +69,35 @@ std::string shown(const std::string &stored)
 TEST(Terminal, ControlBytesAreShownOnATerminalAndKeptInAFile)
 {
 	Database db;
-	db.vocabulary = {{std::string("\x9b\x00" "A\x7f", 4), 1}, {"*END", 255}};
+	db.vocabulary = {{std::string("\x9b\x00"
+	                              "A\x7f",
+	                              4),
+	                  1},
+	                 {"*END", 255}};
 	// Retitles the window, clears the screen, hides a line behind a carriage
 	// return, and ends on a full 40-column line made of control bytes.
-	db.messages = {text("\x1b]0;owned\x07\x1b[2J" "plain\rhidden\ttab\x7f"),
-	               text(std::string(36, 'x') + "\x1b\x1b\x01\x02" "next line")};
+	db.messages = {text("\x1b]0;owned\x07\x1b[2J"
+	                    "plain\rhidden\ttab\x7f"),
+	               text(std::string(36, 'x') + "\x1b\x1b\x01\x02"
+	                                           "next line")};
 	Scratch s;
 	write_file(s.path("EDT40.EXE"), edt_file(lay_out(db, edt40), edt40));
 	Result to_file = run_morvel(s, {"EDT40.EXE"});
-	const std::string messages =
-		"Message   0\n\x1b]0;owned\x07\x1b[2Jplain\rhidden\ttab\x7f\n\n"
-		"Message   1\n" + std::string(36, 'x') + "\x1b\x1b\x01\x02\nnext line\n\n";
+	const std::string messages = "Message   0\n\x1b]0;owned\x07\x1b[2Jplain\rhidden\ttab\x7f\n\n"
+	                             "Message   1\n" +
+	                             std::string(36, 'x') + "\x1b\x1b\x01\x02\nnext line\n\n";
 	EXPECT_EQ(section(to_file.out, "Message text"), messages);
-	EXPECT_EQ(section(to_file.out, "Vocabulary text"), std::string("\x9b\x00" "A\x7f", 4) + "    1\n*END  255\n\n");
+	EXPECT_EQ(section(to_file.out, "Vocabulary text"), std::string("\x9b\x00"
+	                                                               "A\x7f",
+	                                                               4) +
+	                                                           "    1\n*END  255\n\n");
 	EXPECT_EQ(to_file.status, 0);
 
 	Result on_terminal = run_on_terminal(s, {"EDT40.EXE"});
 	EXPECT_EQ(on_terminal, (Result{shown(to_file.out), to_file.err, 0}));
-	EXPECT_EQ(section(on_terminal.out, "Message text"),
-	          "Message   0\n^[]0;owned^G^[[2Jplain^Mhidden\ttab^?\n\n"
-	          "Message   1\n" + std::string(36, 'x') + "^[^[^A^B\nnext line\n\n");
+	EXPECT_EQ(section(on_terminal.out, "Message text"), "Message   0\n^[]0;owned^G^[[2Jplain^Mhidden\ttab^?\n\n"
+	                                                    "Message   1\n" +
+	                                                            std::string(36, 'x') + "^[^[^A^B\nnext line\n\n");
 	EXPECT_EQ(section(on_terminal.out, "Vocabulary text"), "\\x9b^@A^?    1\n*END  255\n\n");
 }
 
@@ -113,16 +122,28 @@ std::string ascii_document(const std::string &document)
 TEST(Terminal, DocumentEscapesEveryCharacterFromDelUpOnATerminalAndKeepsItInAFile)
 {
 	Database db;
-	db.vocabulary = {{std::string("\x9b\x00" "\xe9\x7f", 4), 1}, {"*END", 255}};
+	db.vocabulary = {{std::string("\x9b\x00"
+	                              "\xe9\x7f",
+	                              4),
+	                  1},
+	                 {"*END", 255}};
 	db.messages = {text("\x1b]0;owned\x07 caf\x7f \"q\" \\"), text(std::string(40, '\x7f'))};
 	db.locations = {{inverse("dark") + text("\x7f room"), {}}};
 	Scratch s;
 	write_file(s.path("EDT40.EXE"), edt_file(lay_out(db, edt40), edt40));
 	Result to_file = run_morvel(s, {"--json", "EDT40.EXE"});
 	EXPECT_EQ(to_file.status, 0);
-	EXPECT_NE(to_file.out.find(R"({"word":")" "\xc2\x9b" R"(\u0000)" "\xc3\xa9\x7f" R"(","number":1})"),
-	          std::string::npos) << to_file.out;
-	EXPECT_NE(to_file.out.find(R"("text":"\u001b]0;owned\u0007 caf)" "\x7f" R"( \"q\" \\")"), std::string::npos);
+	EXPECT_NE(to_file.out.find(R"({"word":")"
+	                           "\xc2\x9b"
+	                           R"(\u0000)"
+	                           "\xc3\xa9\x7f"
+	                           R"(","number":1})"),
+	          std::string::npos)
+		<< to_file.out;
+	EXPECT_NE(to_file.out.find(R"("text":"\u001b]0;owned\u0007 caf)"
+	                           "\x7f"
+	                           R"( \"q\" \\")"),
+	          std::string::npos);
 
 	Result on_terminal = run_on_terminal(s, {"--json", "EDT40.EXE"});
 	EXPECT_EQ(on_terminal, (Result{ascii_document(to_file.out), to_file.err, 0}));

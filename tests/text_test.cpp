@@ -35,19 +35,35 @@ TEST(Text, DecodesAndWrapsAtTheScreenWidth)
 	const Listed cases[] = {
 		{"no texts", &edt80, false, {}, ""},
 		{"empty text", &edt80, false, {text("")}, "Message   0\n\n\n"},
-		{"texts in turn", &edt80, false, {text("Zero"), text("One")}, "Message   0\nZero\n\nMessage   1\nOne\n\n"},
+		{"texts in turn",
+	         &edt80,
+	         false,
+	         {text("Zero"), text("One")},
+	         "Message   0\nZero\n\nMessage   1\nOne\n\n"},
 		{"79 characters", &edt80, false, {text(line('A', 79))}, "Message   0\n" + line('A', 79) + "\n\n"},
 		{"80 characters", &edt80, false, {text(line('A', 80))}, "Message   0\n" + line('A', 80) + "\n\n\n"},
 		{"81 characters", &edt80, false, {text(line('A', 81))}, "Message   0\n" + line('A', 80) + "\nA\n\n"},
-		{"two full lines", &edt80, false, {text(line('A', 160))},
-		 "Message   0\n" + line('A', 80) + "\n" + line('A', 80) + "\n\n\n"},
+		{"two full lines",
+	         &edt80,
+	         false,
+	         {text(line('A', 160))},
+	         "Message   0\n" + line('A', 80) + "\n" + line('A', 80) + "\n\n\n"},
 		{"40 characters", &edt40, false, {text(line('A', 40))}, "Message   0\n" + line('A', 40) + "\n\n\n"},
-		{"column starts afresh for each text", &edt80, false, {text(line('A', 50)), text(line('B', 50))},
-		 "Message   0\n" + line('A', 50) + "\n\nMessage   1\n" + line('B', 50) + "\n\n"},
-		{"control characters take one column each", &edt80, false, {text(line('A', 75) + "\x01\t\r\nBC")},
-		 "Message   0\n" + line('A', 75) + "\x01\t\r\nB\nC\n\n"},
-		{"inverse shown plain without the option", &edt80, false,
-		 {inverse("DARK") + chars(" room") + Bytes{inverse_end_mark}}, "Message   0\nDARK room\n\n"},
+		{"column starts afresh for each text",
+	         &edt80,
+	         false,
+	         {text(line('A', 50)), text(line('B', 50))},
+	         "Message   0\n" + line('A', 50) + "\n\nMessage   1\n" + line('B', 50) + "\n\n"},
+		{"control characters take one column each",
+	         &edt80,
+	         false,
+	         {text(line('A', 75) + "\x01\t\r\nBC")},
+	         "Message   0\n" + line('A', 75) + "\x01\t\r\nB\nC\n\n"},
+		{"inverse shown plain without the option",
+	         &edt80,
+	         false,
+	         {inverse("DARK") + chars(" room") + Bytes{inverse_end_mark}},
+	         "Message   0\nDARK room\n\n"},
 	};
 	for (const Listed &c : cases)
 		expect_listed(c);
@@ -56,21 +72,41 @@ TEST(Text, DecodesAndWrapsAtTheScreenWidth)
 TEST(Text, BracketsInverseVideoWithTheOption)
 {
 	const Listed cases[] = {
-		{"inverse then normal", &edt80, true, {inverse("DARK") + text(" room")}, "Message   0\n[DARK] room\n\n"},
-		{"normal end mark closes the stretch", &edt80, true, {chars("go ") + inverse("NORTH") + Bytes{end_mark}},
-		 "Message   0\ngo [NORTH]\n\n"},
-		{"inverse end mark leaves it open", &edt80, true, {chars("go ") + inverse("NORTH") + Bytes{inverse_end_mark}},
-		 "Message   0\ngo [NORTH\n\n"},
-		{"inverse end mark after normal text", &edt80, true, {chars("go") + Bytes{inverse_end_mark}},
-		 "Message   0\ngo[\n\n"},
-		{"open stretch not carried to the next text", &edt80, true,
-		 {inverse("A") + Bytes{inverse_end_mark}, inverse("B") + text("c")},
-		 "Message   0\n[A\n\nMessage   1\n[B]c\n\n"},
-		{"brackets take no column", &edt80, true, {inverse("AB") + text(line('x', 78))},
-		 "Message   0\n[AB]" + line('x', 78) + "\n\n\n"},
-		{"bracket after a full line starts the next", &edt40, true,
-		 {chars(line('n', 38)) + inverse("II") + text("nn")},
-		 "Message   0\n" + line('n', 38) + "[II\n]nn\n\n"},
+		{"inverse then normal",
+	         &edt80,
+	         true,
+	         {inverse("DARK") + text(" room")},
+	         "Message   0\n[DARK] room\n\n"},
+		{"normal end mark closes the stretch",
+	         &edt80,
+	         true,
+	         {chars("go ") + inverse("NORTH") + Bytes{end_mark}},
+	         "Message   0\ngo [NORTH]\n\n"},
+		{"inverse end mark leaves it open",
+	         &edt80,
+	         true,
+	         {chars("go ") + inverse("NORTH") + Bytes{inverse_end_mark}},
+	         "Message   0\ngo [NORTH\n\n"},
+		{"inverse end mark after normal text",
+	         &edt80,
+	         true,
+	         {chars("go") + Bytes{inverse_end_mark}},
+	         "Message   0\ngo[\n\n"},
+		{"open stretch not carried to the next text",
+	         &edt80,
+	         true,
+	         {inverse("A") + Bytes{inverse_end_mark}, inverse("B") + text("c")},
+	         "Message   0\n[A\n\nMessage   1\n[B]c\n\n"},
+		{"brackets take no column",
+	         &edt80,
+	         true,
+	         {inverse("AB") + text(line('x', 78))},
+	         "Message   0\n[AB]" + line('x', 78) + "\n\n\n"},
+		{"bracket after a full line starts the next",
+	         &edt40,
+	         true,
+	         {chars(line('n', 38)) + inverse("II") + text("nn")},
+	         "Message   0\n" + line('n', 38) + "[II\n]nn\n\n"},
 	};
 	for (const Listed &c : cases)
 		expect_listed(c);
@@ -96,8 +132,9 @@ TEST(Text, StoredZeroEndsTheTable)
 		const std::string clean = list(db, edt80, c.inverse).out;
 		db.messages[2] = c.text2;
 		EXPECT_EQ(list(db, edt80, c.inverse),
-		          completed(through_title(clean, messages) + "Message   0\nZero\n\nMessage   1\nOne\n\nMessage   2\n" +
-		                    c.shown + clean.substr(clean.find("== Location descriptions ==\n\n"))));
+		          completed(through_title(clean, messages) +
+		                    "Message   0\nZero\n\nMessage   1\nOne\n\nMessage   2\n" + c.shown +
+		                    clean.substr(clean.find("== Location descriptions ==\n\n"))));
 	}
 }
 
@@ -156,7 +193,8 @@ TEST(Text, EachTableHasItsOwnCountPointerAndLabel)
 	const Result r = list(db);
 	EXPECT_EQ(in_section(r, messages), completed("Message   0\nM0\n\nMessage   1\nM1\n\n"));
 	EXPECT_EQ(in_section(r, "Location descriptions"), completed("Location   0\nL0\n\n"));
-	EXPECT_EQ(in_section(r, "Object descriptions"), completed("Object   0\nO0\n\nObject   1\nO1\n\nObject   2\nO2\n\n"));
+	EXPECT_EQ(in_section(r, "Object descriptions"),
+	          completed("Object   0\nO0\n\nObject   1\nO1\n\nObject   2\nO2\n\n"));
 	EXPECT_EQ(in_section(r, "AdventureWriter messages"), completed("Message   0\nS0\n\n"));
 }
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "../format/header.h"
+#include "../format/titles.h"
 #include "../image/image.h"
 #include "../listing/listing.h"
-#include "../format/titles.h"
 #include "../writer/output.h"
 #include "driver.h"
 

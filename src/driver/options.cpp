@@ -7,15 +7,15 @@
 #include <string>
 #include <thread>
 
-#include "../map/compass.h"
-#include "../views/shelf.h"
-#include "../views/views.h"
 #include "../game/place.h"
 #include "../image/image.h"
 #include "../lsp/lsp.h"
+#include "../map/compass.h"
+#include "../views/shelf.h"
+#include "../views/views.h"
+#include "../writer/message.h"
 #include "../writer/output.h"
 #include "driver.h"
-#include "../writer/message.h"
 
 namespace {
 // The runs of the options, each from the words its row reads.
@@ -76,13 +76,14 @@ int run_version(const command &)
 
 struct option_row {
 	const char *name;
-	const char *alias;    // a short form, recognised as the only argument
+	const char *alias; // a short form, recognised as the only argument
 	run_mode mode;
-	mode_run run;         // what the run does
-	const char *args;     // what follows it, or null for nothing
+	mode_run run;     // what the run does
+	const char *args; // what follows it, or null for nothing
 	const char *help;
 };
 
+// clang-format off
 constexpr option_row options[] = {
 	{"--json",    nullptr, mode_json,    run_json,     "FILE", "write the database of FILE as one JSON document"},
 	{"--map",     nullptr, mode_map,     run_map,      "FILE", "write the map of FILE as a Graphviz graph"},
@@ -104,6 +105,7 @@ constexpr option_row options[] = {
 	{"--help",    "-h",    mode_help,    run_help,     nullptr, "show this help"},
 	{"--version", nullptr, mode_version, run_version,  nullptr, "show the program's name and version"},
 };
+// clang-format on
 
 const option_row *find_option(const char *word, bool alone)
 {
@@ -139,7 +141,8 @@ void print_help()
 		if (o.args != nullptr)
 			left += std::string(" ") + o.args;
 		// A long left side gets a line of its own.
-		left = left.size() < 15 ? left + std::string(15 - left.size(), ' ') : left + "\n" + std::string(17, ' ');
+		left = left.size() < 15 ? left + std::string(15 - left.size(), ' ')
+		                        : left + "\n" + std::string(17, ' ');
 		out_str(("  " + left + o.help + "\n").c_str());
 	}
 	out_str("  --compass WORD=DIR,...\n"
@@ -157,11 +160,13 @@ struct build_word {
 	const char *command::*value;
 };
 
+// clang-format off
 constexpr build_word build_words[] = {
 	{"--build", &command::source},
 	{"--host",  &command::host},
 	{"-o",      &command::out},
 };
+// clang-format on
 
 const build_word *find_build_word(const char *word)
 {
@@ -177,12 +182,13 @@ command parse_build(int argc, char **argv)
 	for (int i = 1; i < argc; i += 2) {
 		if (std::strcmp(argv[i], "--compact") == 0) {
 			c.compact = true;
-			i--;   // a word alone, not a pair
+			i--; // a word alone, not a pair
 			continue;
 		}
 		const build_word *b = find_build_word(argv[i]);
 		if (b == nullptr)
-			usage_error(std::string(argv[i][0] == '-' ? "Unknown option " : "Unexpected argument ") + argv[i]);
+			usage_error(std::string(argv[i][0] == '-' ? "Unknown option " : "Unexpected argument ") +
+			            argv[i]);
 		if (i + 1 == argc)
 			usage_error(std::string("Option ") + b->name + " takes one argument");
 		if (c.*b->value != nullptr)
@@ -191,7 +197,8 @@ command parse_build(int argc, char **argv)
 	}
 	for (const build_word &b : build_words)
 		if (c.*b.value == nullptr)
-			usage_error(std::string("A build needs --build SOURCE, --host HOST and -o OUT; ") + b.name + " is missing");
+			usage_error(std::string("A build needs --build SOURCE, --host HOST and -o OUT; ") + b.name +
+			            " is missing");
 	return c;
 }
 
@@ -249,7 +256,10 @@ command parse_source_words(int argc, char **argv)
 	bool source = false;
 	for (int i = 1; i < argc; i++) {
 		auto is = [&](const char *option) { return std::strcmp(argv[i], option) == 0; };
-		bool *flag = is("--source") ? &source : is("--salvage") ? &c.salvage : is("--names") ? &c.names : nullptr;
+		bool *flag = is("--source")    ? &source
+		             : is("--salvage") ? &c.salvage
+		             : is("--names")   ? &c.names
+		                               : nullptr;
 		if (flag != nullptr) {
 			if (*flag)
 				usage_error(std::string("Option ") + argv[i] + " is given twice");

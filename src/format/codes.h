@@ -28,7 +28,7 @@ inline const token_entry *token_row(int code, int base)
 // a flag's value refer to nothing; a flag is one of the game's 256.
 enum class param_kind : std::uint8_t { number, location, object, message, flag, value, colour };
 extern const param_kind Token_kinds[token_rows][2];
-extern const char *const param_kind_names[];   // by param_kind: "location"...
+extern const char *const param_kind_names[]; // by param_kind: "location"...
 
 // The kind of parameter p (0 or 1) of a row of Token.
 param_kind parameter_kind(const token_entry *row, int p);
@@ -45,11 +45,13 @@ struct start_row {
 	const char *word;
 };
 
+// clang-format off
 inline constexpr start_row start_states[] = {
 	{254, "carried",     "carried"},
 	{253, "worn",        "worn"},
 	{252, "not created", "not-created"},
 };
+// clang-format on
 
 // "not created", "worn" or "carried" for start bytes 252 to 254; null for
 // any other byte, which is a location.

@@ -12,16 +12,28 @@
 // Every stored byte is complemented. In a text, a stored 0 is no character
 // and ends the whole table; the decoded top bit marks inverse video and the
 // other seven bits are the character, 0 being the text's end mark.
-constexpr bool ends_table(int stored) { return stored == 0; }
-constexpr bool is_inverse(int stored) { return (stored ^ 255) >= 128; }
-constexpr int text_char(int stored) { return (stored ^ 255) & 127; }
+constexpr bool ends_table(int stored)
+{
+	return stored == 0;
+}
+constexpr bool is_inverse(int stored)
+{
+	return (stored ^ 255) >= 128;
+}
+constexpr int text_char(int stored)
+{
+	return (stored ^ 255) & 127;
+}
 
 // The same steps for sixteen stored bytes at once, as values of the
 // compiler's vector extension, on which the operators work byte by byte in
 // a few instructions. A test's lanes are all ones where it holds.
 typedef std::uint8_t sixteen_bytes __attribute__((vector_size(16)));
-inline sixteen_bytes sixteen_chars(sixteen_bytes stored) { return ~stored & 127; }
-inline sixteen_bytes sixteen_ends(sixteen_bytes stored)   // a stored 0 or an end mark
+inline sixteen_bytes sixteen_chars(sixteen_bytes stored)
+{
+	return ~stored & 127;
+}
+inline sixteen_bytes sixteen_ends(sixteen_bytes stored) // a stored 0 or an end mark
 {
 	return reinterpret_cast<sixteen_bytes>((stored == 0) | ((stored & 127) == 127));
 }
@@ -55,7 +67,10 @@ inline bool any_lane(sixteen_bytes test)
 }
 
 // Words use all eight decoded bits.
-constexpr int word_char(int stored) { return stored ^ 255; }
+constexpr int word_char(int stored)
+{
+	return stored ^ 255;
+}
 
 // read_byte with its check inline, for the loops that read a byte or two
 // for each line they write; a position outside goes on to read_byte, which

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "../image/image.h"
-#include "decode.h"
-#include "../writer/output.h"
 #include "../writer/message.h"
+#include "../writer/output.h"
+#include "decode.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ void note_fault(const char *table, int item)
 {
 	faults.push_back({table, fault_at, item});
 	if (!quiet_faults)
-		warn("Out-of-range pointer offset in " + std::string(table) + " at image offset " + std::to_string(fault_at));
+		warn("Out-of-range pointer offset in " + std::string(table) + " at image offset " +
+		     std::to_string(fault_at));
 }
 
 void append_utf8(std::string &out, int byte)
@@ -131,7 +132,7 @@ namespace {
 // The characters at position at on, and whether each is inverse, as
 // ranges from at.
 inline void add_inverse(std::vector<std::pair<std::int64_t, std::int64_t>> &runs, std::int64_t at,
-                               std::uint32_t inverse)
+                        std::uint32_t inverse)
 {
 	while (inverse != 0) {
 		int first = std::countr_zero(inverse);
@@ -292,7 +293,8 @@ void note_lost(std::unordered_map<offset_t, offset_t> &lost, offset_t start, con
 // A list of codes at a game address, each with the parameters its row
 // gives; a code that names no row has none. Moves address past the end
 // mark. A place in lost ends the read at once, with its fault.
-bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list, std::unordered_map<offset_t, offset_t> &lost)
+bool fetch_tokens(offset_t &address, int base, std::vector<token_item> &list,
+                  std::unordered_map<offset_t, offset_t> &lost)
 {
 	const offset_t start = address;
 	list.clear();

@@ -20,13 +20,13 @@
 // here, not only declared, so that every file reaches them directly: g++
 // 12's null-pointer check takes the reach through another file's
 // initializer for a store to null.
-inline thread_local offset_t fault_at;   // image offset of the read that failed last
+inline thread_local offset_t fault_at; // image offset of the read that failed last
 
 // The tables a view could not read to their end, in the order it met them.
 struct fault_record {
 	const char *table;
 	offset_t offset;
-	int item;                   // the place in the table's items, or -1 for a table of none
+	int item; // the place in the table's items, or -1 for a table of none
 };
 inline thread_local std::vector<fault_record> faults;
 
@@ -87,7 +87,7 @@ bool fetch_count(table_id t, int &count);
 bool fetch_portable(int &count);
 
 struct word_item {
-	std::uint8_t text[4];       // decoded, all eight bits
+	std::uint8_t text[4]; // decoded, all eight bits
 	int number;
 };
 
@@ -106,7 +106,9 @@ constexpr text_table text_table_of(table_id t)
 }
 
 constexpr text_table text_tables[] = {
-	text_table_of(table_messages), text_table_of(table_locations), text_table_of(table_objects),
+	text_table_of(table_messages),
+	text_table_of(table_locations),
+	text_table_of(table_objects),
 	text_table_of(table_system_messages),
 };
 
@@ -123,8 +125,8 @@ constexpr entry_table entry_tables[] = {
 enum class text_end { mark, inverse_mark, zero };
 
 struct text_item {
-	std::string text;           // characters 1 to 127, unwrapped
-	std::vector<std::pair<std::int64_t, std::int64_t>> inverse;  // half-open, merged, in order
+	std::string text;                                           // characters 1 to 127, unwrapped
+	std::vector<std::pair<std::int64_t, std::int64_t>> inverse; // half-open, merged, in order
 	text_end end;
 };
 
@@ -134,7 +136,7 @@ struct text_item {
 struct text_span {
 	const std::uint8_t *stored;
 	std::size_t length;
-	std::vector<std::pair<std::int64_t, std::int64_t>> inverse;  // as in text_item
+	std::vector<std::pair<std::int64_t, std::int64_t>> inverse; // as in text_item
 	text_end end;
 };
 
@@ -158,16 +160,16 @@ void read_exits(const exit_span &list, std::vector<exit_item> &exits);
 
 struct token_item {
 	int code;
-	const token_entry *row;     // null for a code that names no row
+	const token_entry *row; // null for a code that names no row
 	int parameters[2];
 };
 
 struct entry_item {
 	int verb, noun;
-	int lists = -1;             // game address of the condition list; -1 before any is read
+	int lists = -1; // game address of the condition list; -1 before any is read
 	std::vector<token_item> conditions, actions;
-	int lists_read = 2;         // after a fault: 0, 1 when the conditions read to their end mark; -1 in the head
-	int lists_whole = 2;        // lists_read and the fault's offset for the lists at lists
+	int lists_read = 2;  // after a fault: 0, 1 when the conditions read to their end mark; -1 in the head
+	int lists_whole = 2; // lists_read and the fault's offset for the lists at lists
 	offset_t lists_fault = 0;
 };
 
@@ -196,9 +198,9 @@ struct text_cursor {
 	text_table table;
 	int count = -1;
 	int n = -1;
-	offset_t start = 0;         // image offset of the text met last
+	offset_t start = 0; // image offset of the text met last
 	bool opened = false;
-	step stop = step::item;     // what each later next() gives, once met
+	step stop = step::item; // what each later next() gives, once met
 };
 bool open(text_cursor &c);
 step next(text_cursor &c, text_span &t);
@@ -218,7 +220,7 @@ step read_text(text_cursor &c, text_span &t);
 struct exit_cursor {
 	int count = -1;
 	int j = -1;
-	offset_t r = 0;             // where the next list is read, while in step
+	offset_t r = 0; // where the next list is read, while in step
 	bool opened = false, in_step = true;
 	step stop = step::item;
 };
@@ -229,7 +231,7 @@ step next(exit_cursor &c, exit_span &list);
 struct start_cursor {
 	int count = -1;
 	int j = -1;
-	offset_t table = 0;         // image offset of the table of starts
+	offset_t table = 0; // image offset of the table of starts
 	bool opened = false;
 	step stop = step::item;
 };
@@ -247,7 +249,7 @@ struct entry_cursor {
 	entry_table table;
 	bool lists = true;
 	int n = -1;
-	offset_t e = 0;             // image offset of the entry met last
+	offset_t e = 0; // image offset of the entry met last
 	bool opened = false;
 	step stop = step::item;
 	entry_item entry = {};
@@ -262,7 +264,7 @@ step next(entry_cursor &c);
 // then moves on to the next one (2 after the actions).
 struct list_cursor {
 	offset_t address;
-	int list = 0;               // 0 conditions, 1 actions
+	int list = 0; // 0 conditions, 1 actions
 };
 step next(list_cursor &c, token_item &t);
 
@@ -295,11 +297,14 @@ bool walk_texts_past(const text_table &table, int &n, Each each, Lost lost, int 
 template <class Each>
 bool walk_texts(const text_table &table, int &n, Each each, int count = -1, bool partial = false)
 {
-	return walk_texts_past(table, n, each, [&each, partial](int i, text_span &t) {
-		if (partial)
-			each(i, t);
-		return false;
-	}, count);
+	return walk_texts_past(
+		table, n, each,
+		[&each, partial](int i, text_span &t) {
+			if (partial)
+				each(i, t);
+			return false;
+		},
+		count);
 }
 
 // Each location's exits as pairs of bytes where they stand: each(j, list).
@@ -323,7 +328,8 @@ bool walk_exit_spans_past(int &j, Each each, Lost lost, int count = -1)
 template <class Each>
 bool walk_exit_spans(int &j, Each each, int count = -1)
 {
-	return walk_exit_spans_past(j, each, [](int) { return false; }, count);
+	return walk_exit_spans_past(
+		j, each, [](int) { return false; }, count);
 }
 
 // Each location's exits, read: each(j, exits); lost(j, exits) has the
@@ -354,11 +360,14 @@ bool walk_exits_past(int &j, Each each, Lost lost, int count = -1)
 template <class Each>
 bool walk_exits(int &j, Each each, int count = -1, bool partial = false)
 {
-	return walk_exits_past(j, each, [&each, partial](int n, const std::vector<exit_item> &exits) {
-		if (partial)
-			each(n, exits);
-		return false;
-	}, count);
+	return walk_exits_past(
+		j, each,
+		[&each, partial](int n, const std::vector<exit_item> &exits) {
+			if (partial)
+				each(n, exits);
+			return false;
+		},
+		count);
 }
 
 // Each object's start: each(j, start).
@@ -426,7 +435,9 @@ struct colour_field {
 	int position;
 };
 constexpr colour_field colour_fields[] = {
-	{"text", hdr_text_color}, {"screen", hdr_screen_color}, {"border", hdr_border_color},
+	{"text", hdr_text_color},
+	{"screen", hdr_screen_color},
+	{"border", hdr_border_color},
 };
 
 // Each colour in turn, in the same order, into values; false at a fault,

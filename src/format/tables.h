@@ -11,22 +11,33 @@
 #include "titles.h"
 
 enum table_id {
-	table_vocabulary, table_messages, table_locations, table_movement, table_objects, table_object_starts,
-	table_actions, table_statuses, table_portable, table_colors, table_system_messages, database_tables
+	table_vocabulary,
+	table_messages,
+	table_locations,
+	table_movement,
+	table_objects,
+	table_object_starts,
+	table_actions,
+	table_statuses,
+	table_portable,
+	table_colors,
+	table_system_messages,
+	database_tables
 };
 
 struct table_row {
 	const char *key;
 	listing_section section;
-	char page_letter;           // 0: its items have no ids of their own
-	const char *keyword;        // null: set within other items or as settings
-	int count_pos;              // -1: the table's end says where it ends
-	int address_pos;            // -1: the value stands in the header itself
-	const char *label;          // null: its items are listed without one
+	char page_letter;    // 0: its items have no ids of their own
+	const char *keyword; // null: set within other items or as settings
+	int count_pos;       // -1: the table's end says where it ends
+	int address_pos;     // -1: the value stands in the header itself
+	const char *label;   // null: its items are listed without one
 	const char *page_id;
-	int build_order;            // -1: set in the header, not laid out as a table
+	int build_order; // -1: set in the header, not laid out as a table
 };
 
+// clang-format off
 inline constexpr table_row tables[database_tables] = {
 	{"vocabulary",       section_vocabulary,      'w', "word",     -1,                  hdr_vocabulary,     nullptr,        "vocabulary",       0},
 	{"messages",         section_messages,        'm', "message",  hdr_messages,        hdr_message_texts,  message_label,  "messages",         1},
@@ -40,6 +51,7 @@ inline constexpr table_row tables[database_tables] = {
 	{"colors",           section_colors,          0,   nullptr,    -1,                  hdr_text_color,     nullptr,        "colors",          -1},
 	{"system_messages",  section_system_messages, 's', "system",   hdr_system_messages, hdr_system_texts,   message_label,  "system-messages",  4},
 };
+// clang-format on
 
 // The row of the table that the builder lays out order-th, or -1.
 constexpr int table_built(int order)

@@ -13,8 +13,8 @@ namespace {
 struct item_kind {
 	const char *name;
 	std::size_t (*count)(const Database &);
-	void (*take_first)(const Database &, Database &, std::size_t);   // the items its layout reads
-	Field (*place)(const SourcePlaces &, std::size_t);   // where item i stands in its source
+	void (*take_first)(const Database &, Database &, std::size_t); // the items its layout reads
+	Field (*place)(const SourcePlaces &, std::size_t);             // where item i stands in its source
 };
 
 template <typename T>
@@ -41,6 +41,7 @@ Field start_of(const SourcePlaces &s, std::size_t i)
 	return i < s.objects.size() ? s.objects[i].start : Field{};
 }
 
+// clang-format off
 constexpr item_kind kinds[table_count] = {
 	{"word",           [](const Database &d) { return d.vocabulary.size(); },
 	 [](const Database &d, Database &to, std::size_t n) { take(d.vocabulary, to.vocabulary, n); },
@@ -68,6 +69,7 @@ constexpr item_kind kinds[table_count] = {
 	 [](const Database &d, Database &to, std::size_t n) { take(d.statuses, to.statuses, n); },
 	 [](const SourcePlaces &s, std::size_t i) { return keyword_of(s.statuses, i); }},
 };
+// clang-format on
 
 // Whether the tables before t, then t's first n items, fit.
 bool first_items_fit(const Bytes &before, const Stored &pool, const Variant &v, const Database &db, int t,
@@ -116,7 +118,7 @@ bool lay_afresh(const Database &db, const SourcePlaces *places, std::uint8_t unu
 			if (over < 0 && !fits(image, v))
 				over = t;
 			if (over >= 0 && !overlaps)
-				break;    // laid again with overlaps, which alone tell how much is too much
+				break; // laid again with overlaps, which alone tell how much is too much
 		}
 		if (over < 0)
 			return true;
@@ -133,8 +135,8 @@ bool lay_afresh(const Database &db, const SourcePlaces *places, std::uint8_t unu
 	p.line = at.line > 0 ? at.line : db.lines[over] > 0 ? db.lines[over] : 1;
 	p.column = at.line > 0 ? at.column : 1;
 	p.error = std::string(kinds[over].name) + " " + std::to_string(item) + " does not fit: the database is " +
-	          std::to_string(image.size() - address_limit(v)) + " bytes too large for the 16-bit game addresses of " +
-	          v.file_name;
+	          std::to_string(image.size() - address_limit(v)) +
+	          " bytes too large for the 16-bit game addresses of " + v.file_name;
 	return false;
 }
 

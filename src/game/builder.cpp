@@ -83,7 +83,8 @@ void lay_movement(Bytes &image, const Variant &v, const std::vector<Location> &l
 // The entries, a verb 0 that ends them, then each entry's two lists, the
 // longest first, so that a list that is the tail of a longer one finds
 // that one stored whatever the order of their entries.
-void lay_entries(Bytes &image, const Variant &v, std::size_t pointer_at, const std::vector<Entry> &entries, Stored &pool)
+void lay_entries(Bytes &image, const Variant &v, std::size_t pointer_at, const std::vector<Entry> &entries,
+                 Stored &pool)
 {
 	std::size_t table = image.size();
 	put_word(image, pointer_at, unchecked(v, table));
@@ -106,7 +107,8 @@ void lay_entries(Bytes &image, const Variant &v, std::size_t pointer_at, const s
 			put_word(image, table + 4 * i + 2, unchecked(v, at[i]));
 		return;
 	}
-	std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lists[a].size() > lists[b].size(); });
+	std::stable_sort(order.begin(), order.end(),
+	                 [&](std::size_t a, std::size_t b) { return lists[a].size() > lists[b].size(); });
 	for (std::size_t i : order)
 		put_word(image, table + 4 * i + 2, unchecked(v, store(image, pool, lists[i])));
 }
@@ -239,7 +241,8 @@ void keep_tails(Stored &stored, const Bytes &bytes, std::size_t at)
 	for (std::size_t k = bytes.size(); k-- > 0;) {
 		h = h * step + bytes[k] + 1;
 		std::size_t size = bytes.size() - k;
-		if (at + k >= stored.keep_below || (!stored.sizes.empty() && (size >= stored.sizes.size() || !stored.sizes[size])))
+		if (at + k >= stored.keep_below ||
+		    (!stored.sizes.empty() && (size >= stored.sizes.size() || !stored.sizes[size])))
 			continue;
 		std::uint64_t key = h * mix + size;
 		if (stored.under == nullptr || tail_at(*stored.under, key) == nullptr)
@@ -399,7 +402,8 @@ bool same_table(const Database &a, const Database &b, int table)
 			return same_items(x.exits, y.exits, same_exit);
 		});
 	case object_start_table:
-		return same_items(a.objects, b.objects, [](const Object &x, const Object &y) { return x.start == y.start; });
+		return same_items(a.objects, b.objects,
+		                  [](const Object &x, const Object &y) { return x.start == y.start; });
 	case action_table:
 		return same_items(a.actions, b.actions, same_entry);
 	case status_table:

@@ -24,19 +24,19 @@ struct Variant {
 	int width;
 };
 
-inline constexpr Variant edt80 {"EDT80.EXE", 6693, 11156, 6244, 80};
-inline constexpr Variant edt40 {"EDT40.EXE", 5893, 10356, 5444, 40};
+inline constexpr Variant edt80{"EDT80.EXE", 6693, 11156, 6244, 80};
+inline constexpr Variant edt40{"EDT40.EXE", 5893, 10356, 5444, 40};
 
 // Texts, stored complemented; the top bit of a character marks inverse video.
-inline constexpr std::uint8_t end_mark = 255;          // a normal character 0
-inline constexpr std::uint8_t inverse_end_mark = 127;  // an inverse character 0
-Bytes chars(std::string_view s);      // normal characters, no end mark
-Bytes inverse(std::string_view s);    // inverse characters, no end mark
-Bytes text(std::string_view s);       // normal characters and the end mark
+inline constexpr std::uint8_t end_mark = 255;         // a normal character 0
+inline constexpr std::uint8_t inverse_end_mark = 127; // an inverse character 0
+Bytes chars(std::string_view s);                      // normal characters, no end mark
+Bytes inverse(std::string_view s);                    // inverse characters, no end mark
+Bytes text(std::string_view s);                       // normal characters and the end mark
 Bytes operator+(Bytes a, const Bytes &b);
 
 struct Word {
-	std::string text;            // four characters
+	std::string text; // four characters
 	std::uint8_t number;
 };
 
@@ -51,18 +51,26 @@ struct Location {
 
 struct Object {
 	Bytes description;
-	std::uint8_t start;          // a location, or 252 not created, 253 worn, 254 carried
+	std::uint8_t start; // a location, or 252 not created, 253 worn, 254 carried
 };
 
 struct Entry {
 	std::uint8_t verb, noun;
-	Bytes conditions, actions;   // codes and parameters; each list gets its 255
+	Bytes conditions, actions; // codes and parameters; each list gets its 255
 };
 
 // The tables of a database, in the order a fresh layout writes them.
 enum Table {
-	vocabulary_table, message_table, location_text_table, object_text_table, system_table,
-	movement_table, object_start_table, action_table, status_table, table_count,
+	vocabulary_table,
+	message_table,
+	location_text_table,
+	object_text_table,
+	system_table,
+	movement_table,
+	object_start_table,
+	action_table,
+	status_table,
+	table_count,
 };
 // The order is the table of tables' own.
 static_assert(table_built(vocabulary_table) == table_vocabulary && table_built(message_table) == table_messages &&
@@ -77,13 +85,13 @@ static_assert(table_built(vocabulary_table) == table_vocabulary && table_built(m
 struct Database {
 	std::uint8_t text_color = 7, screen_color = 0, border_color = 0;
 	std::uint8_t portable = 0;
-	std::vector<Word> vocabulary = {{"*END", 255}};   // laid as given, end entry included
+	std::vector<Word> vocabulary = {{"*END", 255}}; // laid as given, end entry included
 	std::vector<Bytes> messages;
 	std::vector<Location> locations;
 	std::vector<Object> objects;
 	std::vector<Entry> actions, statuses;
 	std::vector<Bytes> system_messages;
-	int lines[table_count] = {};   // where each table's first item stands in its source, if it has one
+	int lines[table_count] = {}; // where each table's first item stands in its source, if it has one
 };
 
 // The header's positions as the builder counts them, in sizes.
@@ -114,7 +122,7 @@ void lay_table(Bytes &image, const Variant &v, const Database &db, int table);
 // that holds them all: an item inside another points into it, and items
 // share the bytes where the end of one is the start of the next.
 struct Stored {
-	std::unordered_map<std::uint64_t, std::size_t> tails;   // a tail's hash and length: where it stands
+	std::unordered_map<std::uint64_t, std::size_t> tails; // a tail's hash and length: where it stands
 	bool overlaps = false;
 	// Tails that start here or later are not kept: a layout that asks only
 	// whether it fits has passed the addresses once it holds bytes there.
@@ -142,7 +150,7 @@ void keep_tails(Stored &stored, const Bytes &bytes, std::size_t at);
 std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std::vector<const Bytes *> &items);
 void put_settings(Bytes &image, const Database &db);
 bool fits(const Bytes &image, const Variant &v);
-std::size_t address_limit(const Variant &v);    // image bytes that game addresses reach
+std::size_t address_limit(const Variant &v); // image bytes that game addresses reach
 
 // Whether two databases hold the same content in one table, counts included.
 bool same_table(const Database &a, const Database &b, int table);
@@ -151,7 +159,7 @@ bool same_table(const Database &a, const Database &b, int table);
 std::uint16_t address(const Variant &v, std::size_t image_offset);
 void put_byte(Bytes &image, std::size_t at, std::uint8_t value);
 void put_word(Bytes &image, std::size_t at, std::uint16_t value);
-std::size_t append(Bytes &image, const Bytes &bytes);   // returns where they start
+std::size_t append(Bytes &image, const Bytes &bytes); // returns where they start
 std::uint16_t get_word(const Bytes &image, std::size_t at);
 
 // The whole EDT executable around an image: zero filler, the signature

@@ -3,12 +3,12 @@
 // reported and skipped with the lines that belong to it, so that one run
 // names every problem of a source.
 #include "game_source.h"
+#include "../format/codes.h"
+#include "../writer/message.h"
 #include "grammar.h"
 #include "names.h"
 #include "source_chars.h"
 #include "token_names.h"
-#include "../format/codes.h"
-#include "../writer/message.h"
 
 #include <algorithm>
 #include <array>
@@ -31,7 +31,7 @@ enum text_kind { message_texts, location_texts, object_texts, system_texts, text
 // Four characters to the first number given them, in open addressing:
 // every exit and entry line looks its words up.
 struct WordTable {
-	std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(64);   // key << 8 | number, and bit 40; 0 for none
+	std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(64); // key << 8 | number, and bit 40; 0 for none
 	std::size_t used = 0;
 };
 
@@ -73,21 +73,21 @@ void add_word(WordTable &t, std::uint32_t key, std::uint8_t number)
 // What the parse has built so far, and where its lines attach.
 struct Source {
 	int line = 0;
-	std::string_view text_line;            // the line being read, for columns
-	bool ascii_line = true;                // it holds ASCII alone: a column is a byte
-	std::string_view keyword;              // its first field
+	std::string_view text_line; // the line being read, for columns
+	bool ascii_line = true;     // it holds ASCII alone: a column is a byte
+	std::string_view keyword;   // its first field
 	Database db;
 	SourcePlaces places;
-	std::vector<EntryPlace> *entry_places = nullptr;   // beside table
-	int *last_line = nullptr;              // of the item that attached lines belong to
+	std::vector<EntryPlace> *entry_places = nullptr; // beside table
+	int *last_line = nullptr;                        // of the item that attached lines belong to
 	WordTable words;
-	std::vector<Entry> *table = nullptr;   // of the latest action or status line
-	Bytes *text = nullptr;                 // the text that a "+" line continues
-	Bytes pending;                         // what it holds so far, until it is whole
-	text_kind text_table = message_texts;  // and the table it belongs to
-	bool skipping = false;                 // the item above failed: its lines go with it
-	bool zero_ended[text_kinds] = {};      // a text of the table ended with \0
-	int slip[text_kinds] = {};             // the latest wrong number less the one due
+	std::vector<Entry> *table = nullptr;  // of the latest action or status line
+	Bytes *text = nullptr;                // the text that a "+" line continues
+	Bytes pending;                        // what it holds so far, until it is whole
+	text_kind text_table = message_texts; // and the table it belongs to
+	bool skipping = false;                // the item above failed: its lines go with it
+	bool zero_ended[text_kinds] = {};     // a text of the table ended with \0
+	int slip[text_kinds] = {};            // the latest wrong number less the one due
 	std::vector<SourceError> errors;
 	NameTable names;
 };
@@ -303,7 +303,7 @@ std::uint8_t word(const Source &s, std::string_view &rest, std::string_view &f)
 		try {
 			key = word_key(word_text(s, f));
 		} catch (const line_fault &) {
-			written = false;    // no word has a text that cannot be written
+			written = false; // no word has a text that cannot be written
 		}
 	}
 	int found = written ? find_word(s.words, key) : -1;
@@ -359,12 +359,12 @@ std::size_t put_plain(std::string_view in, std::size_t k, std::uint8_t flip, Byt
 constexpr std::size_t told_per_line = 10;
 
 constexpr const char *inverse_del = "character 127 cannot stand in an inverse stretch: stored inverse it is a 0, "
-                                    "which ends the texts of its table";
+				    "which ends the texts of its table";
 
 struct refusals {
 	std::vector<line_fault> told;
 	std::size_t more = 0;
-	int more_column = 0;    // of the first one not told
+	int more_column = 0; // of the first one not told
 };
 
 // A column costs a walk of the line: only those told are found.
@@ -386,7 +386,7 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 {
 	refusals refused;
 	std::uint8_t end = end_mark;
-	line_fault stopped{0, ""};    // what ended the reading early, if anything
+	line_fault stopped{0, ""}; // what ended the reading early, if anything
 	try {
 		end = characters_of(s, trimmed(rest), out, refused);
 	} catch (line_fault &f) {
@@ -395,7 +395,8 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 	line_faults all{std::move(refused.told)};
 	if (refused.more > 0)
 		all.all.push_back({refused.more_column, "and " + std::to_string(refused.more) + " more character" +
-		                   (refused.more == 1 ? "" : "s") + " on the line that a text cannot hold"});
+		                                                (refused.more == 1 ? "" : "s") +
+		                                                " on the line that a text cannot hold"});
 	if (!stopped.message.empty())
 		all.all.insert(std::upper_bound(all.all.begin(), all.all.end(), stopped.column,
 		                                [](int column, const line_fault &f) { return column < f.column; }),
@@ -408,14 +409,15 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 std::uint8_t characters_of(const Source &s, std::string_view in, Bytes &out, refusals &refused)
 {
 	bool marked = false;
-	std::size_t opened = 0;    // where the open stretch's brace stands
+	std::size_t opened = 0; // where the open stretch's brace stands
 	for (std::size_t k = 0; k < in.size(); k++) {
 		char c = in[k];
 		if (plain_chars[static_cast<unsigned char>(c)]) {
 			k = put_plain(in, k, marked ? 127 : 255, out) - 1;
 		} else if (c == '{' || c == '}') {
 			if (marked == (c == '{'))
-				fail(s, in.substr(k), std::string(c == '{' ? "'{' inside" : "'}' outside") + " an inverse stretch");
+				fail(s, in.substr(k),
+				     std::string(c == '{' ? "'{' inside" : "'}' outside") + " an inverse stretch");
 			marked = c == '{';
 			opened = k;
 		} else if (c == '\\') {
@@ -428,17 +430,20 @@ std::uint8_t characters_of(const Source &s, std::string_view in, Bytes &out, ref
 				std::uint8_t b = hex_escape(s, in, k);
 				if (b == 0 || b > 127)
 					refuse_character(refused, s, at, [at] {
-						return shown(at.substr(0, 4)) + " is no character of a text: " + text_holds;
+						return shown(at.substr(0, 4)) +
+						       " is no character of a text: " + text_holds;
 					});
 				else if (b == 127 && marked)
 					refuse_character(refused, s, at, [] { return std::string(inverse_del); });
 				out.push_back(stored(b, marked));
 			} else if (e == '0' || e == 'i') {
 				if (k + 2 != in.size() || marked)
-					fail(s, in.substr(k), std::string("'\\") + e + "' ends a text: it stands last, outside braces");
+					fail(s, in.substr(k),
+					     std::string("'\\") + e + "' ends a text: it stands last, outside braces");
 				return e == '0' ? 0 : inverse_end_mark;
 			} else {
-				fail(s, in.substr(k), "unknown escape in a text: write \\\\, \\{, \\}, \\xHH, \\0 or \\i");
+				fail(s, in.substr(k),
+				     "unknown escape in a text: write \\\\, \\{, \\}, \\xHH, \\0 or \\i");
 			}
 		} else if (c == 127 && marked) {
 			refuse_character(refused, s, in.substr(k), [] { return std::string(inverse_del); });
@@ -550,11 +555,12 @@ void set_text(Source &s, text_kind kind, std::string_view rest, Bytes &text, con
 {
 	if (s.zero_ended[kind]) {
 		if (!trimmed(rest).empty())
-			fail(s, trimmed(rest), "the texts of its table ended with '\\0' above: " + item + " can hold none");
+			fail(s, trimmed(rest),
+			     "the texts of its table ended with '\\0' above: " + item + " can hold none");
 		return;
 	}
 	s.pending.clear();
-	s.text = &text;    // before the characters, so that a faulty line keeps those it read
+	s.text = &text; // before the characters, so that a faulty line keeps those it read
 	std::uint8_t end = characters(s, rest, s.pending);
 	s.pending.push_back(end);
 	s.zero_ended[kind] = end == 0;
@@ -621,7 +627,8 @@ void parse_location(Source &s, std::string_view rest)
 	name_item(s, name, item_kind::location, s.db.locations.size());
 	s.db.locations.emplace_back();
 	pad(s.places.locations, s.db.locations.size() - 1);
-	s.places.locations.push_back({place(s, s.keyword), n.empty() ? Field{} : place(s, n), text_place(s, rest), s.line, {}, {}});
+	s.places.locations.push_back(
+		{place(s, s.keyword), n.empty() ? Field{} : place(s, n), text_place(s, rest), s.line, {}, {}});
 	s.last_line = &s.places.locations.back().last_line;
 	set_text(s, location_texts, rest, s.db.locations.back().description,
 	         "location " + std::to_string(s.db.locations.size() - 1));
@@ -681,12 +688,13 @@ void parse_object(Source &s, std::string_view rest)
 			named = true;
 		}
 	if (!named && by_name(s, f, item_kind::location, {})) {
-		s.names.pending.push_back(pending(s, f, item_kind::location, name_place::object_start,
-		                                  s.db.objects.size() - 1, 0));
+		s.names.pending.push_back(
+			pending(s, f, item_kind::location, name_place::object_start, s.db.objects.size() - 1, 0));
 	} else if (!named) {
 		start = number(s, f, "start location");
 		if (start >= 252 && start <= 254)
-			fail(s, f, "start location " + std::string(f) + " would read as a state: write " + start_words());
+			fail(s, f,
+			     "start location " + std::string(f) + " would read as a state: write " + start_words());
 	}
 	s.db.objects.back().start = start;
 	s.places.objects.back().start = place(s, f);
@@ -730,15 +738,17 @@ struct token_kind {
 	const char *kind, *a_kind, *keyword, *code;
 };
 
-constexpr token_kind condition_kind {condition_code, condition_parameters, condition_kinds, "condition", "a condition",
-                                     line_kinds[line_if].keyword.data(), "condition code"};
-constexpr token_kind action_kind {action_code, action_parameters, action_kinds, "action", "an action",
-                                  line_kinds[line_do].keyword.data(), "action code"};
+constexpr token_kind condition_kind{condition_code,  condition_parameters, condition_kinds,
+                                    "condition",     "a condition",        line_kinds[line_if].keyword.data(),
+                                    "condition code"};
+constexpr token_kind action_kind{action_code,  action_parameters, action_kinds,
+                                 "action",     "an action",       line_kinds[line_do].keyword.data(),
+                                 "action code"};
 
 // The code and its parameters go on the list only when the line is sound,
 // so that a faulty line leaves the list as it was.
-void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenPlace> &places,
-               const token_kind &k, const token_kind &other)
+void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenPlace> &places, const token_kind &k,
+               const token_kind &other)
 {
 	std::string_view name = field(rest);
 	std::optional<TokenCode> t;
@@ -755,9 +765,9 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 		fail(s, name, std::string("unknown ") + k.kind + " '" + shown(name) + "'");
 	}
 	int given = 0;
-	std::uint8_t codes[3] = {t->code};    // no code takes more than two parameters
+	std::uint8_t codes[3] = {t->code}; // no code takes more than two parameters
 	std::string_view f = field(rest), extra;
-	std::string_view names[2];            // the parameters given by name
+	std::string_view names[2]; // the parameters given by name
 	for (; !f.empty() && f[0] != '#'; f = field(rest), given++)
 		if (given < t->parameters && given < 2) {
 			if (by_name(s, f, t->kinds[given], name))
@@ -768,8 +778,9 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 			extra = f;
 		}
 	if (given != t->parameters)
-		fail(s, given < t->parameters ? f : extra, std::string(name) + " takes " + std::to_string(t->parameters) +
-		        " parameter" + (t->parameters == 1 ? "" : "s") + ", not " + std::to_string(given));
+		fail(s, given < t->parameters ? f : extra,
+		     std::string(name) + " takes " + std::to_string(t->parameters) + " parameter" +
+		             (t->parameters == 1 ? "" : "s") + ", not " + std::to_string(given));
 	for (int k = 0; k < given; k++)
 		if (!names[k].empty()) {
 			PendingName use = pending(s, names[k], t->kinds[k], name_place::list_byte, s.table->size() - 1,
@@ -809,7 +820,8 @@ void parse_flag(Source &s, std::string_view rest)
 {
 	std::string_view name = field(rest);
 	if (!is_name(name))
-		fail(s, name, name.empty() || name[0] != '@' ? "a flag line names a flag: flag @NAME N" : malformed_name(name));
+		fail(s, name,
+		     name.empty() || name[0] != '@' ? "a flag line names a flag: flag @NAME N" : malformed_name(name));
 	std::string_view n_field = field(rest);
 	std::uint8_t n = number(s, n_field, "flag number");
 	no_more(s, rest);
@@ -829,7 +841,8 @@ template <std::uint8_t Database::*value, Field SourcePlaces::*at>
 void parse_setting(Source &s, std::string_view rest)
 {
 	if (int first = (s.places.*at).line; first != 0)
-		fail(s, s.keyword, "a second '" + std::string(s.keyword) + "' line: the first is line " + std::to_string(first));
+		fail(s, s.keyword,
+		     "a second '" + std::string(s.keyword) + "' line: the first is line " + std::to_string(first));
 	std::string_view f = field(rest);
 	std::uint8_t n = number(s, f, s.keyword);
 	no_more(s, rest);
@@ -837,6 +850,7 @@ void parse_setting(Source &s, std::string_view rest)
 	s.places.*at = place(s, f);
 }
 
+// clang-format off
 constexpr line_parser line_parsers[] = {
 	{line_word,         parse_word},
 	{line_message,      parse_message},
@@ -854,13 +868,17 @@ constexpr line_parser line_parsers[] = {
 	{line_screen_color, parse_setting<&Database::screen_color, &SourcePlaces::screen_color>},
 	{line_border_color, parse_setting<&Database::border_color, &SourcePlaces::border_color>},
 };
+// clang-format on
 
-static_assert(std::size(line_parsers) == line_ids && [] {
-	for (int k = 0; k < line_ids; k++)
-		if (line_parsers[k].line != k)
-			return false;
-	return true;
-}(), "one parser for each line kind, in the order of line_kinds");
+static_assert(
+	std::size(line_parsers) == line_ids &&
+		[] {
+			for (int k = 0; k < line_ids; k++)
+				if (line_parsers[k].line != k)
+					return false;
+			return true;
+		}(),
+	"one parser for each line kind, in the order of line_kinds");
 
 void continue_text(Source &s, std::string_view line, std::string_view keyword)
 {
@@ -903,7 +921,7 @@ void parse_line(Source &s, std::string_view line)
 	if (k == nullptr || !k->attached) {
 		end_text(s);
 		s.last_line = nullptr;
-		s.skipping = true;    // until the line is read whole
+		s.skipping = true; // until the line is read whole
 	}
 	if (k != nullptr) {
 		line_parsers[k - line_kinds].parse(s, rest);
@@ -959,7 +977,8 @@ ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view
 		return a.line != b.line ? a.line < b.line : a.column < b.column;
 	});
 	if (s.db.vocabulary.empty() || s.db.vocabulary.back().number != 255)
-		s.errors.push_back({s.line > 0 ? s.line : 1, 1, "the vocabulary does not end with a word numbered 255"});
+		s.errors.push_back(
+			{s.line > 0 ? s.line : 1, 1, "the vocabulary does not end with a word numbered 255"});
 	SourcePlaces &p = s.places;
 	pad(p.messages, s.db.messages.size());
 	pad(p.system_messages, s.db.system_messages.size());

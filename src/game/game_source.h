@@ -29,11 +29,11 @@ struct Field {
 // last_line the last line that belongs to the item ("+", "exit", "if",
 // "do" lines included).
 struct WordPlace {
-	Field keyword, text, number;     // text: the word as written, escapes and all
+	Field keyword, text, number; // text: the word as written, escapes and all
 };
 
-struct TextPlace {                 // a message or a system message
-	Field keyword, number, text;     // text: its first line's part; line 0 for a line without one
+struct TextPlace {                   // a message or a system message
+	Field keyword, number, text; // text: its first line's part; line 0 for a line without one
 	int last_line = 0;
 };
 
@@ -47,23 +47,23 @@ struct ExitPlace {
 struct LocationPlace {
 	Field keyword, number, text;
 	int last_line = 0;
-	std::vector<ExitPlace> exits;    // one for each exit of Location::exits, in order
-	Field first_exit;                // the keyword of the first, which needs no text to find
+	std::vector<ExitPlace> exits; // one for each exit of Location::exits, in order
+	Field first_exit;             // the keyword of the first, which needs no text to find
 };
 
 struct ObjectPlace {
-	Field keyword, number, start, text;   // start: "carried" or the location's number
+	Field keyword, number, start, text; // start: "carried" or the location's number
 	int last_line = 0;
 };
 
-struct TokenPlace {                // one condition or action
+struct TokenPlace { // one condition or action
 	int line = 0;
 };
 
 struct EntryPlace {
 	Field keyword, verb, noun;
 	int last_line = 0;
-	std::vector<TokenPlace> conditions, actions;   // one for each code of the lists, in order
+	std::vector<TokenPlace> conditions, actions; // one for each code of the lists, in order
 };
 
 // Every vector is as long as the Database's own of the same name, index
@@ -74,17 +74,17 @@ struct SourcePlaces {
 	std::vector<LocationPlace> locations;
 	std::vector<ObjectPlace> objects;
 	std::vector<EntryPlace> actions, statuses;
-	Field text_color, screen_color, border_color, portable;   // each setting's number
-	SourceLines lines;               // the text parsed, for the fields of exits and codes
+	Field text_color, screen_color, border_color, portable; // each setting's number
+	SourceLines lines;                                      // the text parsed, for the fields of exits and codes
 };
 
 struct ExitFields {
-	Field keyword, word, to;         // word: the word's field ("NORT", "=40"); to: the destination
+	Field keyword, word, to; // word: the word's field ("NORT", "=40"); to: the destination
 };
 
 struct TokenFields {
-	Field keyword, code;             // code: its name or number
-	Field parameters[2];             // as many as the code takes
+	Field keyword, code; // code: its name or number
+	Field parameters[2]; // as many as the code takes
 };
 
 // The fields of a line that the parse read whole, from the text it read,
@@ -127,8 +127,8 @@ struct ParsedSource {
 	Database db;
 	SourcePlaces places;
 	std::vector<SourceError> errors;
-	std::vector<NameDefinition> names;   // in the order they are defined
-	std::vector<NameUse> uses;           // in line order
+	std::vector<NameDefinition> names; // in the order they are defined
+	std::vector<NameUse> uses;         // in line order
 };
 
 // With let_go, the parse hands it now and then the text before the line

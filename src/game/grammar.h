@@ -13,35 +13,50 @@ namespace builder {
 
 // What a field of a line holds.
 enum field_kind : std::uint8_t {
-	field_none,        // past the line's last field
-	field_spelling,    // a word's characters: printable ASCII, "\\" and "\xHH"
-	field_number,      // a number from 0 to 255
-	field_item,        // the item's number and its name, each if given
-	field_text,        // the rest of the line, which "+" lines go on
-	field_word,        // a word by its text, or by its number as "=N"
-	field_location,    // a location by its number or its name
-	field_start,       // an object's start: a state's word, or a location
-	field_condition,   // a condition by name or code, then its parameters
-	field_action,      // an action the same way
-	field_flag_name,   // "@NAME"
-	field_colour,      // a colour's number
+	field_none,      // past the line's last field
+	field_spelling,  // a word's characters: printable ASCII, "\\" and "\xHH"
+	field_number,    // a number from 0 to 255
+	field_item,      // the item's number and its name, each if given
+	field_text,      // the rest of the line, which "+" lines go on
+	field_word,      // a word by its text, or by its number as "=N"
+	field_location,  // a location by its number or its name
+	field_start,     // an object's start: a state's word, or a location
+	field_condition, // a condition by name or code, then its parameters
+	field_action,    // an action the same way
+	field_flag_name, // "@NAME"
+	field_colour,    // a colour's number
 };
 
 struct line_kind {
 	std::string_view keyword;
-	int table;                  // the row of tables it fills; -1: none of its own
-	bool attached;              // belongs to the item above, and goes with it
-	field_kind fields[3];       // in their order after the keyword
+	int table;            // the row of tables it fills; -1: none of its own
+	bool attached;        // belongs to the item above, and goes with it
+	field_kind fields[3]; // in their order after the keyword
 };
 
 // The line kinds, by their places in line_kinds.
 enum line_id {
-	line_word, line_message, line_location, line_exit, line_object, line_action, line_status, line_if, line_do,
-	line_system, line_flag, line_portable, line_text_color, line_screen_color, line_border_color, line_ids
+	line_word,
+	line_message,
+	line_location,
+	line_exit,
+	line_object,
+	line_action,
+	line_status,
+	line_if,
+	line_do,
+	line_system,
+	line_flag,
+	line_portable,
+	line_text_color,
+	line_screen_color,
+	line_border_color,
+	line_ids
 };
 
 // A table with items of its own is written with the table of tables'
 // keyword; the settings write the header's bytes.
+// clang-format off
 inline constexpr line_kind line_kinds[line_ids] = {
 	{tables[table_vocabulary].keyword,      table_vocabulary,      false, {field_spelling,  field_number}},
 	{tables[table_messages].keyword,        table_messages,        false, {field_item,      field_text}},
@@ -59,6 +74,7 @@ inline constexpr line_kind line_kinds[line_ids] = {
 	{"screen-color",                        table_colors,          false, {field_colour}},
 	{"border-color",                        table_colors,          false, {field_colour}},
 };
+// clang-format on
 
 // The line kind a keyword begins, or null for none.
 inline const line_kind *find_line_kind(std::string_view keyword)

@@ -26,6 +26,7 @@ struct kind_name {
 };
 
 // By item_kind.
+// clang-format off
 constexpr kind_name kind_names[] = {
 	{"a",  "number"},
 	{"a",  "message"},
@@ -34,6 +35,7 @@ constexpr kind_name kind_names[] = {
 	{"a",  "system message"},
 	{"a",  "flag"},
 };
+// clang-format on
 
 // Edits that turn one name into the other, for the nearest to suggest.
 std::size_t distance(std::string_view a, std::string_view b)
@@ -61,7 +63,8 @@ const NameDefinition *nearest(const NameTable &t, std::string_view name, item_ki
 	std::size_t best_distance = std::max<std::size_t>(2, name.size() / 3) + 1;
 	for (const NameDefinition &d : t.names) {
 		std::size_t n = distance(name, d.name);
-		if (n < best_distance || (n == best_distance && best != nullptr && best->kind != kind && d.kind == kind)) {
+		if (n < best_distance ||
+		    (n == best_distance && best != nullptr && best->kind != kind && d.kind == kind)) {
 			best = &d;
 			best_distance = n;
 		}
@@ -182,7 +185,9 @@ std::string define_name(NameTable &t, std::string_view name, item_kind kind, std
 {
 	auto [found, added] = t.defined.emplace(name, t.names.size());
 	if (!added)
-		return std::string("'").append(name).append("' is already defined at line ")
+		return std::string("'")
+		        .append(name)
+		        .append("' is already defined at line ")
 		        .append(std::to_string(t.names[found->second].at.line));
 	t.names.push_back({std::string(name), kind, number, at});
 	return "";
@@ -201,8 +206,9 @@ void resolve_names(NameTable &t, Database &db, std::vector<SourceError> &errors,
 		const NameDefinition &d = t.names[found->second];
 		uses.push_back({p.at, found->second, d.kind == p.kind});
 		if (d.kind != p.kind)
-			errors.push_back({p.at.line, p.at.column, "'" + d.name + "' is " + a_kind(d.kind) + "; " + taker(p) + " " +
-			                                           a_kind(p.kind)});
+			errors.push_back(
+				{p.at.line, p.at.column,
+			         "'" + d.name + "' is " + a_kind(d.kind) + "; " + taker(p) + " " + a_kind(p.kind)});
 		else
 			put_number(db, p, d.number);
 	}

@@ -40,18 +40,18 @@ std::string a_kind(item_kind kind);
 enum class name_place : std::uint8_t { list_byte, exit_to, object_start };
 
 struct PendingName {
-	std::string_view name;       // in the source, which outlives the parse
+	std::string_view name; // in the source, which outlives the parse
 	Field at;
-	item_kind kind;              // what the field takes
+	item_kind kind; // what the field takes
 	name_place place;
-	std::string_view code;       // the code whose parameter it is, as written
-	std::vector<Entry> *table;   // list_byte: the entries, and which list
+	std::string_view code;     // the code whose parameter it is, as written
+	std::vector<Entry> *table; // list_byte: the entries, and which list
 	bool actions;
-	std::size_t item, index;     // the entry, location or object; the byte or exit
+	std::size_t item, index; // the entry, location or object; the byte or exit
 };
 
 struct NameTable {
-	std::unordered_map<std::string_view, std::size_t> defined;   // name to its index in names
+	std::unordered_map<std::string_view, std::size_t> defined; // name to its index in names
 	std::vector<NameDefinition> names;
 	std::vector<PendingName> pending;
 };

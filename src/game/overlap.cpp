@@ -13,18 +13,18 @@ namespace builder {
 namespace {
 
 constexpr std::uint64_t base = 0x100000001b3, mix = 0x9e3779b97f4a7c15;
-constexpr std::size_t head = 8;      // bytes after an item's first run that find it
-constexpr std::size_t tries = 64;    // candidates tried at one position
+constexpr std::size_t head = 8;   // bytes after an item's first run that find it
+constexpr std::size_t tries = 64; // candidates tried at one position
 constexpr std::size_t none = static_cast<std::size_t>(-1);
 
 struct Node {
 	const Bytes *bytes;
-	std::vector<std::uint64_t> prefix;    // the hash of the first k bytes, for every k
-	std::vector<std::uint32_t> run;       // how many bytes from each on are alike
-	std::size_t inside = none, offset = 0; // the longer item that holds it, and where
-	std::size_t next = none, prev = none, overlap = 0;   // its chain, and the bytes shared with prev
-	std::size_t first = 0, last = 0;      // a chain's first item, on its last, and the other way round
-	std::size_t at = none;                // where it stands in the image
+	std::vector<std::uint64_t> prefix;                 // the hash of the first k bytes, for every k
+	std::vector<std::uint32_t> run;                    // how many bytes from each on are alike
+	std::size_t inside = none, offset = 0;             // the longer item that holds it, and where
+	std::size_t next = none, prev = none, overlap = 0; // its chain, and the bytes shared with prev
+	std::size_t first = 0, last = 0;                   // a chain's first item, on its last, and the other way round
+	std::size_t at = none;                             // where it stands in the image
 };
 
 struct Items {
@@ -119,7 +119,8 @@ void find_inside(Items &s)
 			if (in != nullptr)
 				each_candidate(s, *in, [&](std::size_t a) {
 					std::size_t length = size_of(s, a);
-					if (a == b || length >= size || length > size - p || !starts_with(s, b, p, a, length))
+					if (a == b || length >= size || length > size - p ||
+					    !starts_with(s, b, p, a, length))
 						return false;
 					s.nodes[a].inside = b;
 					s.nodes[a].offset = p;
@@ -239,7 +240,8 @@ std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std
 	for (std::size_t n = 0; n < s.nodes.size(); n++)
 		if (s.nodes[n].inside != none)
 			inner.push_back(n);
-	std::stable_sort(inner.begin(), inner.end(), [&](std::size_t a, std::size_t b) { return size_of(s, a) > size_of(s, b); });
+	std::stable_sort(inner.begin(), inner.end(),
+	                 [&](std::size_t a, std::size_t b) { return size_of(s, a) > size_of(s, b); });
 	for (std::size_t n : inner)
 		s.nodes[n].at = s.nodes[s.nodes[n].inside].at + s.nodes[n].offset;
 	for (std::size_t i = 0; i < items.size(); i++)

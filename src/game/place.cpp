@@ -18,12 +18,12 @@
 #include <cstring>
 #include <exception>
 
-#include "../format/reader.h"
-#include "source_check.h"
-#include "../image/image.h"
 #include "../format/decode.h"
-#include "../writer/output.h"
+#include "../format/reader.h"
+#include "../image/image.h"
 #include "../writer/message.h"
+#include "../writer/output.h"
+#include "source_check.h"
 
 namespace builder {
 
@@ -74,32 +74,48 @@ bool texts_held(table_id text_table, const std::vector<T> &items, const Bytes &(
 	return true;
 }
 
-const Bytes &itself(const Bytes &b) { return b; }
-const Bytes &description_of(const Location &l) { return l.description; }
-const Bytes &description_of(const Object &o) { return o.description; }
-
+const Bytes &itself(const Bytes &b)
+{
+	return b;
+}
+const Bytes &description_of(const Location &l)
+{
+	return l.description;
+}
+const Bytes &description_of(const Object &o)
+{
+	return o.description;
+}
 
 // Compared as they are read, a long movement table is never held twice.
 bool exits_held(const std::vector<Location> &locations)
 {
 	int stopped;
 	bool same = true;
-	bool read = walk_exits(stopped, [&locations, &same](int j, const std::vector<exit_item> &exits) {
-		const std::vector<Exit> &want = locations[static_cast<std::size_t>(j)].exits;
-		same = same && exits.size() == want.size() &&
-		       std::equal(exits.begin(), exits.end(), want.begin(), [](const exit_item &x, const Exit &e) {
-			       return static_cast<std::uint8_t>(x.word) == e.word && static_cast<std::uint8_t>(x.to) == e.to;
-		       });
-	}, static_cast<int>(locations.size()));
+	bool read = walk_exits(
+		stopped,
+		[&locations, &same](int j, const std::vector<exit_item> &exits) {
+			const std::vector<Exit> &want = locations[static_cast<std::size_t>(j)].exits;
+			same = same && exits.size() == want.size() &&
+		               std::equal(exits.begin(), exits.end(), want.begin(),
+		                          [](const exit_item &x, const Exit &e) {
+						  return static_cast<std::uint8_t>(x.word) == e.word &&
+			                                 static_cast<std::uint8_t>(x.to) == e.to;
+					  });
+		},
+		static_cast<int>(locations.size()));
 	return read && same;
 }
 
 bool read_starts(std::vector<Object> &objects)
 {
 	int stopped;
-	return walk_object_starts(stopped, [&objects](int j, int start) {
-		objects[static_cast<std::size_t>(j)].start = static_cast<std::uint8_t>(start);
-	}, static_cast<int>(objects.size()));
+	return walk_object_starts(
+		stopped,
+		[&objects](int j, int start) {
+			objects[static_cast<std::size_t>(j)].start = static_cast<std::uint8_t>(start);
+		},
+		static_cast<int>(objects.size()));
 }
 
 void put_tokens(Bytes &list, const std::vector<token_item> &tokens)
@@ -175,7 +191,8 @@ bool holds(const Database &db, int t)
 // The same of an image other than the loaded one.
 bool image_holds(const Bytes &image, const Database &db, int t)
 {
-	return read_image({image.data(), static_cast<offset_t>(image.size()), offset_data}, [&db, t] { return holds(db, t); });
+	return read_image({image.data(), static_cast<offset_t>(image.size()), offset_data},
+	                  [&db, t] { return holds(db, t); });
 }
 
 // Table t laid where the room of the image allows, or false if no room
@@ -200,7 +217,8 @@ bool place_table(Bytes &image, Use &use, const Bytes &host_image, const Variant 
 	lay_table(laid, v, db, t);
 	if (image.size() < laid.size())
 		image.resize(laid.size(), 0);
-	std::copy(laid.begin() + static_cast<std::ptrdiff_t>(at), laid.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+	std::copy(laid.begin() + static_cast<std::ptrdiff_t>(at), laid.end(),
+	          image.begin() + static_cast<std::ptrdiff_t>(at));
 	image[field] = laid[field];
 	image[field + 1] = laid[field + 1];
 	return true;
@@ -215,17 +233,20 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 	fp = std::fopen(host, "rb");
 	struct stat st;
 	if (fp == nullptr || (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)))
-		fatal(("Cannot read " + std::string(host) + ": " + std::strerror(fp == nullptr ? errno : EISDIR)).c_str());
+		fatal(("Cannot read " + std::string(host) + ": " + std::strerror(fp == nullptr ? errno : EISDIR))
+		              .c_str());
 	read_stream();
 	if (!has_signature() || member_wanted != nullptr)
 		open_member(host);
 	// What comes before the database, as far as either variant's header.
 	Bytes prefix(stream_bytes, stream_bytes + std::min<std::size_t>(stream_size, edt80.header_at));
 	if (!has_signature())
-		fatal((std::string(host) + " is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE").c_str());
+		fatal((std::string(host) + " is not an editor file: it holds no signature of EDT80.EXE or EDT40.EXE")
+		              .c_str());
 	identify_variant();
 	if (stream_size <= offset_header)
-		fatal((std::string(host) + " ends before its database, at byte " + std::to_string(stream_size)).c_str());
+		fatal((std::string(host) + " ends before its database, at byte " + std::to_string(stream_size))
+		              .c_str());
 	load_image();
 	const Variant &v = loaded_variant();
 	prefix.resize(v.header_at);
@@ -267,11 +288,12 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 			image.resize(end);
 		}
 		if (image == host_image)
-			break;   // HOST as it was, which was read as the source has it
+			break; // HOST as it was, which was read as the source has it
 		moved = false;
 		for (int t = 0; t < table_count; t++)
 			if (!image_holds(image, db, t)) {
-				afresh = afresh || !keep[t];   // a fresh table cannot read otherwise; should it, start over
+				afresh = afresh ||
+				         !keep[t]; // a fresh table cannot read otherwise; should it, start over
 				moved = moved || keep[t];
 				keep[t] = false;
 			}
@@ -352,7 +374,8 @@ void let_go_of_pages(std::string_view read)
 
 [[noreturn]] void refuse(const char *file, const std::string &why)
 {
-	fatal(("Cannot write " + std::string(std::strcmp(file, "-") == 0 ? "standard output" : file) + ": " + why).c_str());
+	fatal(("Cannot write " + std::string(std::strcmp(file, "-") == 0 ? "standard output" : file) + ": " + why)
+	              .c_str());
 }
 
 }
@@ -371,7 +394,8 @@ int build_game(const char *source, const char *host, const char *out, bool compa
 		if (!read_source(source, text))
 			fatal(("Cannot read " + std::string(source) + ": " + std::strerror(errno)).c_str());
 		if (signed_bytes(text.view))
-			fatal((std::string(source) + " is an editor file, not a game source: give it as --host").c_str());
+			fatal((std::string(source) + " is an editor file, not a game source: give it as --host")
+			              .c_str());
 		parsed = source_for_build(text.view, source, text.mapped != MAP_FAILED ? let_go_of_pages : nullptr);
 	}
 	placement p;

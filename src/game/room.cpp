@@ -21,7 +21,7 @@ constexpr std::size_t field_of(int t)
 }
 
 struct Marks {
-	std::vector<std::int32_t> starts;   // +1 where a used run begins, -1 where it ends
+	std::vector<std::int32_t> starts; // +1 where a used run begins, -1 where it ends
 	void mark(offset_t from, std::size_t count)
 	{
 		offset_t size = static_cast<offset_t>(starts.size()) - 1;
@@ -164,7 +164,8 @@ std::size_t take_room(Use &use, std::size_t at, std::size_t size, std::size_t li
 		return limit + 1;
 	if (spot + size > use.size())
 		use.resize(spot + size, false);
-	std::fill(use.begin() + static_cast<std::ptrdiff_t>(spot), use.begin() + static_cast<std::ptrdiff_t>(spot + size), true);
+	std::fill(use.begin() + static_cast<std::ptrdiff_t>(spot),
+	          use.begin() + static_cast<std::ptrdiff_t>(spot + size), true);
 	return spot;
 }
 

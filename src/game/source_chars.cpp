@@ -19,8 +19,11 @@ bool invisible(char32_t c)
 std::size_t utf8_sequence(std::string_view s, char32_t &code_point)
 {
 	unsigned lead = static_cast<unsigned char>(s[0]);
-	std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-	                   : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+	std::size_t length = lead < 0x80                    ? 1
+	                     : lead >= 0xc2 && lead <= 0xdf ? 2
+	                     : lead >= 0xe0 && lead <= 0xef ? 3
+	                     : lead >= 0xf0 && lead <= 0xf4 ? 4
+	                                                    : 0;
 	if (length == 0 || length > s.size())
 		return 0;
 	char32_t c = length == 1 ? lead : lead & (0x7f >> length);

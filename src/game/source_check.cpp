@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "place.h"
-#include "../writer/output.h"
 #include "../judge/refs.h"
 #include "../writer/message.h"
+#include "../writer/output.h"
+#include "place.h"
 
 using namespace builder;
 
@@ -127,13 +127,22 @@ namespace {
 // the findings in line order, by column within a line, each run's own
 // order kept; a long source's findings need never be held all at once.
 struct finding_run {
-	std::vector<source_finding> batch;    // the findings of the latest item read
+	std::vector<source_finding> batch; // the findings of the latest item read
 	std::size_t at = 0, item = 0;
-	LineCursor lines{nullptr};            // where the run's lines were last read
+	LineCursor lines{nullptr}; // where the run's lines were last read
 };
 
 enum : std::size_t {
-	run_errors, run_words, run_unreached, run_exits, run_starts, run_actions, run_statuses, run_settings, run_sizes, runs
+	run_errors,
+	run_words,
+	run_unreached,
+	run_exits,
+	run_starts,
+	run_actions,
+	run_statuses,
+	run_settings,
+	run_sizes,
+	runs
 };
 
 struct finding_source {
@@ -203,7 +212,8 @@ bool refill(finding_source &s, std::size_t run, finding_run &r)
 			judge_entry_words(e.verb, e.noun, s.counts, true, s.found);
 			for (judgement &f : s.found)
 				add(r.batch, f.field == 0 ? p.verb : p.noun, std::move(f.text));
-			add_list(r.batch, "condition", condition_base, e.conditions, p.conditions, s.counts, r.lines, s.conditions);
+			add_list(r.batch, "condition", condition_base, e.conditions, p.conditions, s.counts, r.lines,
+			         s.conditions);
 			add_list(r.batch, "action", action_base, e.actions, p.actions, s.counts, r.lines, s.actions);
 		} else {
 			return false;
@@ -297,7 +307,8 @@ void sorted_findings(const ParsedSource &parsed, const game_counts &counts, bool
 	std::stable_sort(words.batch.begin(), words.batch.end(), before);
 	add(settings.batch, places.portable, portable_fault(db.portable, counts));
 	const std::pair<int, const Field *> colours[] = {
-		{db.text_color, &places.text_color}, {db.screen_color, &places.screen_color},
+		{db.text_color, &places.text_color},
+		{db.screen_color, &places.screen_color},
 		{db.border_color, &places.border_color},
 	};
 	for (const auto &[value, at] : colours)

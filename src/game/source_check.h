@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "game_source.h"
 #include "../judge/refs.h"
+#include "game_source.h"
 
 struct source_finding {
-	int line, column;    // from 1, in characters, as builder::Field counts them
-	bool error;          // a mistake of the source, which stops a build; else a
-	                     // reference that names nothing, which a build warns of
-	std::string text;    // the message alone, free of control characters
+	int line, column; // from 1, in characters, as builder::Field counts them
+	bool error;       // a mistake of the source, which stops a build; else a
+			  // reference that names nothing, which a build warns of
+	std::string text; // the message alone, free of control characters
 };
 
 // What a source's database holds, as the judgements of refs.h count it:

@@ -24,15 +24,15 @@ std::string_view next_field(std::string_view &rest);
 inline constexpr int lines_per_mark = 256;
 
 struct SourceLines {
-	std::string_view text;              // the source as parsed, which must outlive the lines asked of it
-	std::vector<std::size_t> marks;     // the offset of line 1, 1 + lines_per_mark, ...
+	std::string_view text;          // the source as parsed, which must outlive the lines asked of it
+	std::vector<std::size_t> marks; // the offset of line 1, 1 + lines_per_mark, ...
 };
 
 // A walk through the lines: lines asked for in order cost the lines
 // between them.
 struct LineCursor {
 	const SourceLines *lines;
-	int line = 0;                       // the line at at, 0 before the first
+	int line = 0; // the line at at, 0 before the first
 	std::size_t at = 0;
 };
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "game_source.h"
-#include "names.h"
-#include "../writer/output.h"
 #include "../format/reader.h"
 #include "../format/tables.h"
 #include "../writer/message.h"
+#include "../writer/output.h"
+#include "game_source.h"
+#include "names.h"
 
 namespace {
 
@@ -23,16 +23,18 @@ struct named_table {
 	builder::item_kind kind;
 	table_id table;
 	std::vector<std::string> source_names::*names;
-	const char *fallback;   // the name's start for a text with no word to make it of
-	bool article;           // a leading "a", "an" or "the" is no part of the name
+	const char *fallback; // the name's start for a text with no word to make it of
+	bool article;         // a leading "a", "an" or "the" is no part of the name
 };
 
+// clang-format off
 constexpr named_table named_tables[] = {
 	{builder::item_kind::message,  table_messages,        &source_names::messages,  "message",  false},
 	{builder::item_kind::location, table_locations,       &source_names::locations, "location", false},
 	{builder::item_kind::object,   table_objects,         &source_names::objects,   "object",   true},
 	{builder::item_kind::system,   table_system_messages, &source_names::systems,   "system",   false},
 };
+// clang-format on
 
 std::string made_name(const text_item &t, const named_table &table, std::size_t number)
 {
@@ -89,7 +91,7 @@ void name_items(const char *old, source_names &names)
 		}
 		const builder::Database &db = parsed.db;
 		const std::size_t counts[] = {db.messages.size(), db.locations.size(), db.objects.size(),
-		                              db.system_messages.size()};   // in the order of named_tables
+		                              db.system_messages.size()}; // in the order of named_tables
 		std::copy(std::begin(counts), std::end(counts), old_counts);
 	}
 	for (std::size_t k = 0; k < std::size(named_tables); k++) {

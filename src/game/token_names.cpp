@@ -16,20 +16,20 @@ constexpr int actions = token_rows - action_base;
 // Where a name may stand for a number: a flag's value and a colour are
 // plain numbers to the source.
 constexpr item_kind item_kinds[] = {
-	item_kind::number,     // number
-	item_kind::location,   // location
-	item_kind::object,     // object
-	item_kind::message,    // message
-	item_kind::flag,       // flag
-	item_kind::number,     // value
-	item_kind::number,     // colour
+	item_kind::number,   // number
+	item_kind::location, // location
+	item_kind::object,   // object
+	item_kind::message,  // message
+	item_kind::flag,     // flag
+	item_kind::number,   // value
+	item_kind::number,   // colour
 };
 
 using row_kinds = std::array<item_kind, 2>;
 const std::array<row_kinds, token_rows + 1> &kinds_by_row()
 {
 	static const std::array<row_kinds, token_rows + 1> rows = [] {
-		std::array<row_kinds, token_rows + 1> r{};   // the last: a code past the table
+		std::array<row_kinds, token_rows + 1> r{}; // the last: a code past the table
 		for (int i = 0; i < token_rows; i++)
 			for (int p = 0; p < 2; p++)
 				r[i][p] = item_kinds[static_cast<int>(Token_kinds[i][p])];

@@ -14,7 +14,7 @@ enum class item_kind : std::uint8_t { number, message, location, object, system,
 struct TokenCode {
 	std::uint8_t code;
 	int parameters;
-	const item_kind *kinds;      // one for each parameter
+	const item_kind *kinds; // one for each parameter
 };
 
 // Condition codes run from 0 to 15, action codes from 0 to 32.

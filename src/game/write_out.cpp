@@ -20,7 +20,7 @@ namespace builder {
 
 namespace {
 
-constexpr int link_hops = 40;   // as the kernel allows, before ELOOP
+constexpr int link_hops = 40; // as the kernel allows, before ELOOP
 
 // "-" is standard output as OUT, standard input as an input.
 bool stat_of(const char *path, int standard, struct stat &st)

@@ -19,18 +19,22 @@ bool archive_declared_windows = true;
 namespace {
 
 using support = int (*)(struct archive *);
+// clang-format off
 constexpr support supports[] = {
 	archive_read_support_filter_gzip, archive_read_support_filter_bzip2,  archive_read_support_filter_lz4,
 	archive_read_support_filter_compress,
 	archive_read_support_format_zip,  archive_read_support_format_tar,    archive_read_support_format_iso9660,
 	archive_read_support_format_cpio,
 };
+// clang-format on
 // The decoders that allocate the window a stream's header declares, up to
 // 128 MiB and more, before a byte is decoded.
+// clang-format off
 constexpr support window_supports[] = {
 	archive_read_support_filter_xz,   archive_read_support_filter_lzma,   archive_read_support_filter_lzip,
 	archive_read_support_filter_zstd, archive_read_support_format_7zip,
 };
+// clang-format on
 
 // The probes of every variant lie in the first bytes: past them a member
 // that carries no signature is read only to be passed.
@@ -88,8 +92,7 @@ std::string shown_member(const std::string &path)
 	return shown;
 }
 
-archive_outcome read_members(const archive_source &from, const char *wanted, const member_each &each,
-                             std::string &why)
+archive_outcome read_members(const archive_source &from, const char *wanted, const member_each &each, std::string &why)
 {
 	std::unique_ptr<struct archive, closer> owner(archive_read_new());
 	struct archive *a = owner.get();
@@ -153,7 +156,8 @@ archive_outcome read_members(const archive_source &from, const char *wanted, con
 			if (!keep)
 				continue;
 			if (bytes.size() + static_cast<std::size_t>(n) > member_limit) {
-				why = "Member " + shown_member(path) + " is larger than " + std::to_string(member_limit >> 20) + " MiB";
+				why = "Member " + shown_member(path) + " is larger than " +
+				      std::to_string(member_limit >> 20) + " MiB";
 				return archive_outcome::failed;
 			}
 			bytes.insert(bytes.end(), block, block + n);

@@ -32,8 +32,7 @@ enum class archive_outcome { not_archive, read, failed };
 // the archive's order; with wanted, the member of that path alone,
 // whatever it holds. On failed, why says what is wrong in one line.
 using member_each = std::function<void(const std::string &path, std::vector<std::uint8_t> &bytes)>;
-archive_outcome read_members(const archive_source &from, const char *wanted, const member_each &each,
-                             std::string &why);
+archive_outcome read_members(const archive_source &from, const char *wanted, const member_each &each, std::string &why);
 
 // A member's path as a message shows it: control bytes as \xHH.
 std::string shown_member(const std::string &path);

@@ -19,8 +19,8 @@ struct edt_variant {
 
 // Probed in this order: the first signature found decides.
 constexpr edt_variant variants[] = {
-	{6693, 11156, 6244, 80},   // EDT80.EXE
-	{5893, 10356, 5444, 40},   // EDT40.EXE
+	{6693, 11156, 6244, 80}, // EDT80.EXE
+	{5893, 10356, 5444, 40}, // EDT40.EXE
 };
 
 // The probe's block, from the bytes a stream gave or from the file. On the

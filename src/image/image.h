@@ -11,17 +11,17 @@
 // can wrap; game addresses are the database's own 16-bit pointers.
 using offset_t = std::int64_t;
 
-extern std::FILE *fp;                 // input file, open from identification to the end of loading
-extern std::uint8_t *stream_bytes;    // all of an input that cannot be positioned, read before
-                                      // identification; null for a regular file and once loaded
-extern offset_t stream_size;          // bytes in stream_bytes
-extern int inverse_video;             // 1 with "-i": bracket inverse-video text
-extern offset_t offset_header;        // file offset of image byte 0
-extern offset_t offset_data;          // game address of image byte 0
-extern int screen_width;              // 80 or 40, by variant
-extern int bit_order;                 // 0: 16-bit values are stored low byte first
-extern const std::uint8_t *buffer;    // the image
-extern offset_t buffer_size;          // bytes in the image, at least 1 once loaded
+extern std::FILE *fp;              // input file, open from identification to the end of loading
+extern std::uint8_t *stream_bytes; // all of an input that cannot be positioned, read before
+				   // identification; null for a regular file and once loaded
+extern offset_t stream_size;       // bytes in stream_bytes
+extern int inverse_video;          // 1 with "-i": bracket inverse-video text
+extern offset_t offset_header;     // file offset of image byte 0
+extern offset_t offset_data;       // game address of image byte 0
+extern int screen_width;           // 80 or 40, by variant
+extern int bit_order;              // 0: 16-bit values are stored low byte first
+extern const std::uint8_t *buffer; // the image
+extern offset_t buffer_size;       // bytes in the image, at least 1 once loaded
 
 int read_byte(offset_t pos);
 int read_word(offset_t pos);
@@ -42,11 +42,11 @@ bool open_database_or_text(const char *path, std::string_view &text);
 // read whole into bytes and false returned.
 bool open_database_if_signed(const char *path, std::string_view &bytes);
 void read_stream();
-const char *last_component(const char *path);   // the file name the banner shows
+const char *last_component(const char *path); // the file name the banner shows
 void identify_variant();
 int check_file(long offset);
-bool has_signature();    // of some variant, in the bytes read from a stream
-bool signed_bytes(std::string_view bytes);   // the same, in any bytes
+bool has_signature();                      // of some variant, in the bytes read from a stream
+bool signed_bytes(std::string_view bytes); // the same, in any bytes
 // Fewer NUL bytes than lines: a game source, not an executable.
 bool text_like(const std::uint8_t *bytes, std::size_t size);
 // The width of the variant whose signature the bytes carry, or 0: the
@@ -61,5 +61,5 @@ bool identified();
 // replaced by the one EDT file it holds, or by the member --member names,
 // with input_name naming it; any other input is left as it is.
 void open_member(const char *path);
-extern const char *member_wanted;   // --member PATH, or null
-extern const char *input_name;      // the input as the banner names it: the path, or ARCHIVE:MEMBER
+extern const char *member_wanted; // --member PATH, or null
+extern const char *input_name;    // the input as the banner names it: the path, or ARCHIVE:MEMBER

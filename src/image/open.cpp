@@ -16,7 +16,7 @@ const char *input_name;
 
 namespace {
 
-std::string member_name;   // input_name of an archive's member
+std::string member_name; // input_name of an archive's member
 
 // Only a regular file is read in place, as it always was.
 bool regular_file(std::FILE *stream)
@@ -62,11 +62,14 @@ void open_member(const char *path)
 	std::vector<std::string> found;
 	std::vector<std::uint8_t> kept;
 	std::string why;
-	archive_outcome read = read_members(from, member_wanted, [&](const std::string &member, std::vector<std::uint8_t> &bytes) {
-		if (found.empty())
-			kept.swap(bytes);
-		found.push_back(member);
-	}, why);
+	archive_outcome read = read_members(
+		from, member_wanted,
+		[&](const std::string &member, std::vector<std::uint8_t> &bytes) {
+			if (found.empty())
+				kept.swap(bytes);
+			found.push_back(member);
+		},
+		why);
 	if (read == archive_outcome::not_archive && member_wanted != nullptr)
 		fatal("Option --member needs an archive");
 	if (read == archive_outcome::not_archive)
@@ -144,7 +147,8 @@ bool open_database_if_signed(const char *path, std::string_view &bytes)
 	if (!has_signature() || member_wanted != nullptr)
 		open_member(path);
 	if (!has_signature()) {
-		bytes = std::string_view(reinterpret_cast<const char *>(stream_bytes), static_cast<std::size_t>(stream_size));
+		bytes = std::string_view(reinterpret_cast<const char *>(stream_bytes),
+		                         static_cast<std::size_t>(stream_size));
 		return false;
 	}
 	identify_variant();

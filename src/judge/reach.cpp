@@ -11,18 +11,19 @@ namespace {
 // the action list, kept for each place the lists are walked from.
 struct list_reach {
 	std::bitset<256> goes;
-	bool whole;                   // the lists end inside the image
+	bool whole; // the lists end inside the image
 };
 
 list_reach walk_reach(list_memo<list_reach> &memo, offset_t address)
 {
 	static const list_reach ended{{}, true}, cut{{}, false};
-	return walk_lists(memo, address, 0, ended, [] { return cut; },
-	                  [](int in, const token_item *t, list_reach rest) {
-		                  if (in == 1 && t != nullptr && is_goto(*t))
-			                  rest.goes.set(static_cast<std::size_t>(t->parameters[0]));
-		                  return rest;
-	                  });
+	return walk_lists(
+		memo, address, 0, ended, [] { return cut; },
+		[](int in, const token_item *t, list_reach rest) {
+			if (in == 1 && t != nullptr && is_goto(*t))
+				rest.goes.set(static_cast<std::size_t>(t->parameters[0]));
+			return rest;
+		});
 }
 
 }
@@ -31,10 +32,13 @@ reach find_reach(const game_counts &counts)
 {
 	reach r;
 	int stopped;
-	r.known = walk_exits(stopped, [&r](int, const std::vector<exit_item> &exits) {
-		for (const exit_item &x : exits)
-			r.reached[static_cast<std::size_t>(x.to)] = true;
-	}, counts.locations);
+	r.known = walk_exits(
+		stopped,
+		[&r](int, const std::vector<exit_item> &exits) {
+			for (const exit_item &x : exits)
+				r.reached[static_cast<std::size_t>(x.to)] = true;
+		},
+		counts.locations);
 	auto unreached = [&r, &counts] {
 		for (int n = 1; n < counts.locations; n++)
 			if (!r.reached[static_cast<std::size_t>(n)])

@@ -7,8 +7,8 @@
 #include "refs.h"
 
 struct reach {
-	std::array<bool, 256> reached{};   // by some exit or GOTO
-	bool known = false;                // every table that leads somewhere was read as far as needed
+	std::array<bool, 256> reached{}; // by some exit or GOTO
+	bool known = false;              // every table that leads somewhere was read as far as needed
 };
 
 // The exits of the open database's locations, then its entries' GOTOs,

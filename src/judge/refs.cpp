@@ -6,15 +6,17 @@ namespace {
 struct named_kind {
 	param_kind kind;
 	const char *what, *plural;
-	int game_counts::*count;    // null: a fixed count of 16
+	int game_counts::*count; // null: a fixed count of 16
 };
 
+// clang-format off
 constexpr named_kind named_kinds[] = {
 	{param_kind::location, "location", "locations", &game_counts::locations},
 	{param_kind::object,   "object",   "objects",   &game_counts::objects},
 	{param_kind::message,  "message",  "messages",  &game_counts::messages},
 	{param_kind::colour,   "colour",   "colours",   nullptr},
 };
+// clang-format on
 
 // The condition that says where the player is, and the action that moves them.
 const token_entry *const at_row = &Token[condition_base + 0];
@@ -87,7 +89,7 @@ bool is_goto(const token_item &action)
 std::string word_field(std::string_view text)
 {
 	static constexpr char digits[] = "0123456789abcdef";
-	std::size_t length = text.find_last_not_of(' ') + 1;    // npos + 1: a word of blanks
+	std::size_t length = text.find_last_not_of(' ') + 1; // npos + 1: a word of blanks
 	std::string out = length == 0 ? "\\x20" : "";
 	for (std::size_t k = 0; k < length; k++) {
 		unsigned char c = static_cast<unsigned char>(text[k]);
@@ -110,7 +112,7 @@ void judge_exit(std::size_t k, const exit_item &x, const game_counts &counts, bo
 	std::string word = words_known ? word_fault(x.word, counts) : "";
 	std::string to = reference_fault(param_kind::location, x.to, counts);
 	if (word.empty() && to.empty())
-		return;    // most exits: nothing to say, nothing to build
+		return; // most exits: nothing to say, nothing to build
 	std::string where = "exit " + std::to_string(k) + " (word " + std::to_string(x.word);
 	if (counts.words[static_cast<std::size_t>(x.word)])
 		where += " " + counts.word_texts[static_cast<std::size_t>(x.word)];
@@ -191,8 +193,8 @@ void judge_list(const char *list, int base, const std::vector<token_item> &token
 std::string same_text_fault(const std::string &text, int number, int first_number, const std::string &first_at)
 {
 	std::string first = std::to_string(first_number);
-	return "word " + text + " " + std::to_string(number) + ": " + text + " is already word " + first + " (" + first_at +
-	       "); every exit and entry naming " + text + " means " + first;
+	return "word " + text + " " + std::to_string(number) + ": " + text + " is already word " + first + " (" +
+	       first_at + "); every exit and entry naming " + text + " means " + first;
 }
 
 std::string unreached_fault()
@@ -202,7 +204,7 @@ std::string unreached_fault()
 
 std::string colour_fault(int value)
 {
-	static const game_counts no_counts;    // a colour needs none
+	static const game_counts no_counts; // a colour needs none
 	return reference_fault(param_kind::colour, value, no_counts);
 }
 

@@ -15,8 +15,8 @@
 // the vocabulary's entries carry, as far as it could be read.
 struct game_counts {
 	int locations = 0, objects = 0, messages = 0;
-	std::array<bool, 256> words{};    // word numbers that some vocabulary entry carries
-	std::array<std::string, 256> word_texts;   // the first word of each number, as word_field writes it
+	std::array<bool, 256> words{};           // word numbers that some vocabulary entry carries
+	std::array<std::string, 256> word_texts; // the first word of each number, as word_field writes it
 };
 
 // A count that cannot be read counts 0; the table that needs it meets the

@@ -27,8 +27,8 @@ void note_use(target t, int value, user by, int index, int verb = -1, int noun =
 // What is named from a place in a list to the end of the action list,
 // kept for each place the lists are walked from.
 struct summary {
-	std::bitset<3 * 256> named;   // by target, then item
-	bool whole;                   // the lists end inside the image
+	std::bitset<3 * 256> named; // by target, then item
+	bool whole;                 // the lists end inside the image
 };
 
 list_memo<summary> walked;
@@ -36,14 +36,15 @@ list_memo<summary> walked;
 summary summarise(offset_t address, int list)
 {
 	static const summary ended{{}, true}, cut{{}, false};
-	return walk_lists(walked, address, list, ended, [] { return cut; },
-	                  [](int, const token_item *t, summary rest) {
-		                  for (int p = 0; t != nullptr && t->row != nullptr && p < t->row->parameters; p++)
-			                  for (int k = 0; k < 3; k++)
-				                  if (parameter_kind(t->row, p) == target_kinds[k])
-					                  rest.named.set(static_cast<std::size_t>(k * 256 + t->parameters[p]));
-		                  return rest;
-	                  });
+	return walk_lists(
+		walked, address, list, ended, [] { return cut; },
+		[](int, const token_item *t, summary rest) {
+			for (int p = 0; t != nullptr && t->row != nullptr && p < t->row->parameters; p++)
+				for (int k = 0; k < 3; k++)
+					if (parameter_kind(t->row, p) == target_kinds[k])
+						rest.named.set(static_cast<std::size_t>(k * 256 + t->parameters[p]));
+			return rest;
+		});
 }
 
 reach moves;
@@ -61,16 +62,22 @@ std::int64_t gather_uses(const game_counts &counts)
 	std::int64_t exit_count = 0;
 	int stopped;
 	// A list cut short by a fault is no row of the page.
-	walk_exits(stopped, [&exit_count](int j, const std::vector<exit_item> &exits) {
-		for (const exit_item &x : exits) {
-			note_use(to_location, x.to, by_exits, j);
-			exit_count++;
-		}
-	}, counts.locations);
-	walk_object_starts(stopped, [](int j, int start) {
-		if (start_state(start) == nullptr)
-			note_use(to_location, start, by_start, j);
-	}, counts.objects);
+	walk_exits(
+		stopped,
+		[&exit_count](int j, const std::vector<exit_item> &exits) {
+			for (const exit_item &x : exits) {
+				note_use(to_location, x.to, by_exits, j);
+				exit_count++;
+			}
+		},
+		counts.locations);
+	walk_object_starts(
+		stopped,
+		[](int j, int start) {
+			if (start_state(start) == nullptr)
+				note_use(to_location, start, by_start, j);
+		},
+		counts.objects);
 	walked = {};
 	for (user by : {by_action, by_status}) {
 		walk_entry_heads(entry_tables[by - by_action], stopped, [by](int n, int verb, int noun, int lists) {

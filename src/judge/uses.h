@@ -34,7 +34,7 @@ constexpr std::size_t uses_kept = 100;
 struct use {
 	user by;
 	int index;
-	int verb, noun;             // -1 for exits and starts
+	int verb, noun; // -1 for exits and starts
 };
 
 // The first uses of one item, each user once, and how many there are.

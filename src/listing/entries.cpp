@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "../format/decode.h"
-#include "listing.h"
 #include "../writer/output.h"
+#include "listing.h"
 
 void print_reponse(int pointer_pos)
 {

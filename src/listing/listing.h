@@ -7,14 +7,13 @@
 #include "../image/image.h"
 
 struct voc_entry {
-	char text[5];          // four decoded characters and a terminating zero
-	std::uint8_t length;   // characters before the first zero, which ends the text shown
-	std::uint8_t filled;   // set once a word has been recorded for this number
+	char text[5];        // four decoded characters and a terminating zero
+	std::uint8_t length; // characters before the first zero, which ends the text shown
+	std::uint8_t filled; // set once a word has been recorded for this number
 };
 
 // Word number to the text shown for it; filled once by get_vocabulary.
 extern voc_entry Voc[256];
-
 
 void print_title(const char *title);
 void get_vocabulary();

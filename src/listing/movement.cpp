@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "../format/decode.h"
-#include "listing.h"
 #include "../writer/output.h"
+#include "listing.h"
 
 constexpr std::size_t exit_line_room = 15 + 4 + 4 + 3 + 1;
 

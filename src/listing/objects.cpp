@@ -1,7 +1,7 @@
 // Where each object starts, and the display colours of the header.
 #include "../format/decode.h"
-#include "listing.h"
 #include "../writer/output.h"
+#include "listing.h"
 
 void print_portable()
 {

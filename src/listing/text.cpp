@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "../format/decode.h"
-#include "listing.h"
 #include "../writer/output.h"
+#include "listing.h"
 
 // Each text is decoded a stretch at a time, up to its wrap or its end, and
 // each stretch goes out whole: its characters, a bracket before a change of
@@ -42,7 +42,8 @@ offset_t decode_plain(const std::uint8_t *bytes, offset_t count, bool inverse, c
 			continue;
 		// A stop's lanes are all ones; the first byte is the lowest.
 		if constexpr (std::endian::native == std::endian::little)
-			return k + (halves[0] != 0 ? std::countr_zero(halves[0]) : 64 + std::countr_zero(halves[1])) / 8;
+			return k +
+			       (halves[0] != 0 ? std::countr_zero(halves[0]) : 64 + std::countr_zero(halves[1])) / 8;
 		break;
 	}
 	for (; k < count && !stops_at(bytes[k], video); k++)
@@ -66,7 +67,8 @@ void print_text(int pointer_pos, int count_pos, const char *label)
 		int column = 0;
 		bool inverse = false;
 		for (bool ended = false; !ended;) {
-			offset_t count = screen_width - column < longest_stretch ? screen_width - column : longest_stretch;
+			offset_t count =
+				screen_width - column < longest_stretch ? screen_width - column : longest_stretch;
 			// Fewer bytes at the image's end: the next stretch's read stops the run.
 			const std::uint8_t *bytes = read_run(t, count);
 			char *shown = out_space(2 * longest_stretch + 1);

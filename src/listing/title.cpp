@@ -1,5 +1,5 @@
-#include "listing.h"
 #include "../writer/output.h"
+#include "listing.h"
 
 void print_title(const char *title)
 {

@@ -1,8 +1,8 @@
 // The vocabulary: five-byte entries of four complemented characters and a
 // word number, ending with the first entry numbered 255.
 #include "../format/decode.h"
-#include "listing.h"
 #include "../writer/output.h"
+#include "listing.h"
 
 voc_entry Voc[256];
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <set>
 
-#include "../game/token_names.h"
 #include "../game/source_check.h"
+#include "../game/token_names.h"
 #include "../listing/listing.h"
 
 namespace lsp {
@@ -23,6 +23,7 @@ struct param_name {
 	name_kind names;
 };
 
+// clang-format off
 constexpr param_name param_names[] = {
 	{param_kind::location, name_kind::location},
 	{param_kind::object,   name_kind::object},
@@ -30,6 +31,7 @@ constexpr param_name param_names[] = {
 	{param_kind::flag,     name_kind::flag},
 	{param_kind::colour,   name_kind::colour},
 };
+// clang-format on
 
 // The kinds of item a name can stand for, as the server names them.
 struct named_item {
@@ -37,6 +39,7 @@ struct named_item {
 	name_kind names;
 };
 
+// clang-format off
 constexpr named_item named_items[] = {
 	{builder::item_kind::message,  name_kind::message},
 	{builder::item_kind::location, name_kind::location},
@@ -44,6 +47,7 @@ constexpr named_item named_items[] = {
 	{builder::item_kind::system,   name_kind::system_message},
 	{builder::item_kind::flag,     name_kind::flag},
 };
+// clang-format on
 
 void add(game_index &g, const Field &at, name_kind kind, int number, bool declaration)
 {
@@ -61,7 +65,8 @@ void add_list(game_index &g, const builder::Bytes &list, const std::vector<build
 		builder::TokenFields p = builder::token_fields(lines, t);
 		std::uint8_t code = list[k++];
 		const token_entry *row = token_row(code, base);
-		int count = base == condition_base ? builder::condition_parameters(code) : builder::action_parameters(code);
+		int count =
+			base == condition_base ? builder::condition_parameters(code) : builder::action_parameters(code);
 		add(g, p.code, name_kind::code, row != nullptr ? static_cast<int>(row - Token) : -1, false);
 		for (int i = 0; i < count && k < list.size(); i++, k++)
 			for (const param_name &n : param_names)
@@ -70,7 +75,8 @@ void add_list(game_index &g, const builder::Bytes &list, const std::vector<build
 	}
 }
 
-void add_entries(game_index &g, const std::vector<builder::Entry> &entries, const std::vector<builder::EntryPlace> &places)
+void add_entries(game_index &g, const std::vector<builder::Entry> &entries,
+                 const std::vector<builder::EntryPlace> &places)
 {
 	builder::LineCursor lines{&g.parsed.places.lines};
 	for (std::size_t i = 0; i < entries.size() && i < places.size(); i++) {
@@ -117,7 +123,8 @@ void index_uses(game_index &g)
 		for (const named_item &k : named_items)
 			if (k.kind == n.kind) {
 				add(g, n.at, k.names, n.number, true);
-				g.names.emplace(std::pair(k.names, static_cast<int>(n.number)), static_cast<std::size_t>(&n - g.parsed.names.data()));
+				g.names.emplace(std::pair(k.names, static_cast<int>(n.number)),
+				                static_cast<std::size_t>(&n - g.parsed.names.data()));
 			}
 	add(g, p.text_color, name_kind::colour, db.text_color, false);
 	add(g, p.screen_color, name_kind::colour, db.screen_color, false);
@@ -152,7 +159,10 @@ constexpr int severity_error = 1, severity_warning = 2;
 
 json diagnostic(const document &d, int line, int column, const std::string &text, int severity)
 {
-	return {{"range", error_range(d, line, column)}, {"severity", severity}, {"source", "morvel"}, {"message", text}};
+	return {{"range", error_range(d, line, column)},
+	        {"severity", severity},
+	        {"source", "morvel"},
+	        {"message", text}};
 }
 
 }
@@ -168,7 +178,8 @@ void publish_diagnostics(const std::string &uri, document &d)
 	for (const source_finding &f : check_source(g->parsed))
 		list.push_back(diagnostic(d, f.line, f.column, f.text, f.error ? severity_error : severity_warning));
 	d.index = g;
-	notify("textDocument/publishDiagnostics", {{"uri", uri}, {"version", d.version}, {"diagnostics", std::move(list)}});
+	notify("textDocument/publishDiagnostics",
+	       {{"uri", uri}, {"version", d.version}, {"diagnostics", std::move(list)}});
 }
 
 const name_use *use_at(const document &d, const json &params)
@@ -205,7 +216,8 @@ json item_range(const document &d, const Field &keyword, int last_line)
 
 std::string name_of(name_kind kind, int number)
 {
-	constexpr const char *names[] = {"word", "location", "object", "message", "system message", "colour", "flag", "code"};
+	constexpr const char *names[] = {"word",           "location", "object", "message",
+	                                 "system message", "colour",   "flag",   "code"};
 	return std::string(names[static_cast<int>(kind)]) + " " + std::to_string(number);
 }
 
@@ -261,11 +273,16 @@ const builder::Bytes *item_text(const game_index &g, name_kind kind, int number)
 	const builder::Database &db = g.parsed.db;
 	std::size_t n = static_cast<std::size_t>(number);
 	switch (kind) {
-	case name_kind::message: return n < db.messages.size() ? &db.messages[n] : nullptr;
-	case name_kind::system_message: return n < db.system_messages.size() ? &db.system_messages[n] : nullptr;
-	case name_kind::location: return n < db.locations.size() ? &db.locations[n].description : nullptr;
-	case name_kind::object: return n < db.objects.size() ? &db.objects[n].description : nullptr;
-	default: return nullptr;
+	case name_kind::message:
+		return n < db.messages.size() ? &db.messages[n] : nullptr;
+	case name_kind::system_message:
+		return n < db.system_messages.size() ? &db.system_messages[n] : nullptr;
+	case name_kind::location:
+		return n < db.locations.size() ? &db.locations[n].description : nullptr;
+	case name_kind::object:
+		return n < db.objects.size() ? &db.objects[n].description : nullptr;
+	default:
+		return nullptr;
 	}
 }
 
@@ -274,10 +291,14 @@ Field defining_field(const game_index &g, name_kind kind, int number)
 	const builder::SourcePlaces &p = g.parsed.places;
 	std::size_t n = static_cast<std::size_t>(number);
 	switch (kind) {
-	case name_kind::message: return n < p.messages.size() ? p.messages[n].keyword : Field{};
-	case name_kind::system_message: return n < p.system_messages.size() ? p.system_messages[n].keyword : Field{};
-	case name_kind::location: return n < p.locations.size() ? p.locations[n].keyword : Field{};
-	case name_kind::object: return n < p.objects.size() ? p.objects[n].keyword : Field{};
+	case name_kind::message:
+		return n < p.messages.size() ? p.messages[n].keyword : Field{};
+	case name_kind::system_message:
+		return n < p.system_messages.size() ? p.system_messages[n].keyword : Field{};
+	case name_kind::location:
+		return n < p.locations.size() ? p.locations[n].keyword : Field{};
+	case name_kind::object:
+		return n < p.objects.size() ? p.objects[n].keyword : Field{};
 	case name_kind::word:
 		for (std::size_t i = 0; i < g.parsed.db.vocabulary.size() && i < p.vocabulary.size(); i++)
 			if (g.parsed.db.vocabulary[i].number == number)
@@ -287,7 +308,8 @@ Field defining_field(const game_index &g, name_kind kind, int number)
 		auto found = g.names.find({kind, number});
 		return found != g.names.end() ? g.parsed.names[found->second].at : Field{};
 	}
-	default: return Field{};
+	default:
+		return Field{};
 	}
 }
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "../game/game_source.h"
 #include "../format/decode.h"
+#include "../game/game_source.h"
 #include "documents.h"
 #include "rpc.h"
 
@@ -21,14 +21,14 @@ enum class name_kind : std::uint8_t { word, location, object, message, system_me
 struct name_use {
 	builder::Field at;
 	name_kind kind;
-	int number;            // the item's, the word's, the colour's; for a code its row, or -1 for none
-	bool declaration;      // the field that defines it: a word line's, an item's number
+	int number;       // the item's, the word's, the colour's; for a code its row, or -1 for none
+	bool declaration; // the field that defines it: a word line's, an item's number
 };
 
 struct game_index {
 	builder::ParsedSource parsed;
-	std::vector<name_use> uses;    // by line and column
-	std::map<std::pair<name_kind, int>, std::size_t> names;   // an item's or flag's first name, in parsed.names
+	std::vector<name_use> uses;                             // by line and column
+	std::map<std::pair<name_kind, int>, std::size_t> names; // an item's or flag's first name, in parsed.names
 };
 
 // The document a request names, and the open one; a request for another

@@ -16,7 +16,15 @@ namespace lsp {
 namespace {
 
 // The protocol's completion item kinds that the server uses.
-enum item_kind { item_plain = 1, item_function = 3, item_variable = 6, item_value = 12, item_keyword = 14, item_reference = 18, item_enum_member = 20 };
+enum item_kind {
+	item_plain = 1,
+	item_function = 3,
+	item_variable = 6,
+	item_value = 12,
+	item_keyword = 14,
+	item_reference = 18,
+	item_enum_member = 20
+};
 
 // What a field of a line offers, by what it holds; an object's start
 // offers the states' words after the locations.
@@ -25,12 +33,14 @@ struct field_offer {
 	name_kind names;
 };
 
+// clang-format off
 constexpr field_offer field_offers[] = {
 	{builder::field_word,     name_kind::word},
 	{builder::field_location, name_kind::location},
 	{builder::field_start,    name_kind::location},
 	{builder::field_colour,   name_kind::colour},
 };
+// clang-format on
 
 json item(const std::string &label, item_kind kind, const std::string &detail)
 {
@@ -64,7 +74,8 @@ void add_names(json &list, const document &d, name_kind kind)
 	std::size_t counts[] = {0, db.locations.size(), db.objects.size(), db.messages.size()};
 	if (kind == name_kind::word) {
 		for (std::size_t i = 0; i < db.vocabulary.size() && i < g.parsed.places.vocabulary.size(); i++)
-			list.push_back(item(field_text(d, g.parsed.places.vocabulary[i].text), item_plain, name_of(kind, db.vocabulary[i].number)));
+			list.push_back(item(field_text(d, g.parsed.places.vocabulary[i].text), item_plain,
+			                    name_of(kind, db.vocabulary[i].number)));
 	} else if (kind == name_kind::colour) {
 		for (int c = 0; c < 16; c++)
 			list.push_back(item(std::to_string(c), item_enum_member, color_name(c)));
@@ -102,6 +113,7 @@ bool parameter_names(bool condition, std::string_view code, int p, name_kind &na
 	constexpr struct {
 		param_kind kind;
 		name_kind names;
+		// clang-format off
 	} named[] = {
 		{param_kind::location, name_kind::location},
 		{param_kind::object,   name_kind::object},
@@ -109,6 +121,7 @@ bool parameter_names(bool condition, std::string_view code, int p, name_kind &na
 		{param_kind::flag,     name_kind::flag},
 		{param_kind::colour,   name_kind::colour},
 	};
+	// clang-format on
 	for (const auto &n : named)
 		if (parameter_kind(row, p) == n.kind) {
 			names = n.names;
@@ -136,7 +149,8 @@ json completion(const json &params)
 			fields.push_back(line.substr(k, end - k));
 		k = end + 1;
 	}
-	int field = static_cast<int>(fields.size()) - ((line.empty() || line.back() == ' ' || line.back() == '\t') ? 0 : 1);
+	int field =
+		static_cast<int>(fields.size()) - ((line.empty() || line.back() == ' ' || line.back() == '\t') ? 0 : 1);
 	json list = json::array();
 	for (int f = 0; f < field; f++)
 		if (fields[static_cast<std::size_t>(f)].starts_with("#"))

@@ -26,12 +26,12 @@ struct game_index;
 struct document {
 	std::string text;
 	std::int64_t version = 0;
-	std::vector<std::size_t> line_starts;   // byte offset of each line; lines end at LF, CR LF or CR
-	std::shared_ptr<const game_index> index;   // what the text says, read after each change
+	std::vector<std::size_t> line_starts;    // byte offset of each line; lines end at LF, CR LF or CR
+	std::shared_ptr<const game_index> index; // what the text says, read after each change
 };
 
 extern encoding position_encoding;
-extern std::map<std::string, document> documents;   // by URI
+extern std::map<std::string, document> documents; // by URI
 
 void index_lines(document &d);
 

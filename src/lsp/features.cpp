@@ -2,9 +2,9 @@
 // the outline and completion, all answered from the document's index.
 #include <algorithm>
 
-#include "../judge/refs.h"
 #include "../game/source_check.h"
 #include "../game/token_names.h"
+#include "../judge/refs.h"
 #include "../listing/listing.h"
 #include "analysis.h"
 #include "handlers.h"
@@ -55,7 +55,8 @@ std::string describe(const game_index &g, name_kind kind, int number, std::size_
 	if (text == nullptr) {
 		if (kind == name_kind::system_message)
 			return name + " does not exist";
-		constexpr param_kind kinds[] = {param_kind::number, param_kind::location, param_kind::object, param_kind::message};
+		constexpr param_kind kinds[] = {param_kind::number, param_kind::location, param_kind::object,
+		                                param_kind::message};
 		return reference_fault(kinds[static_cast<int>(kind)], number, counts);
 	}
 	return name + ": " + (text->size() > 1 ? shown_text(*text, limit) : "(no text)");
@@ -111,7 +112,8 @@ json hover(const json &params)
 	const name_use *u = use_at(d, params);
 	if (u == nullptr)
 		return nullptr;
-	std::string text = u->kind == name_kind::code ? describe_code(d, *u) : describe(*d.index, u->kind, u->number, hover_chars);
+	std::string text =
+		u->kind == name_kind::code ? describe_code(d, *u) : describe(*d.index, u->kind, u->number, hover_chars);
 	return {{"contents", {{"kind", "plaintext"}, {"value", text}}}, {"range", range_of(d, u->at)}};
 }
 

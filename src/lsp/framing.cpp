@@ -65,7 +65,9 @@ bool find_header(stream_in &in, bool &junk)
 {
 	for (;;) {
 		std::size_t k = header_at(in.pending);
-		std::size_t drop = k != std::string::npos ? k : in.pending.size() - std::min(in.pending.size(), header_start.size() - 1);
+		std::size_t drop = k != std::string::npos
+		                           ? k
+		                           : in.pending.size() - std::min(in.pending.size(), header_start.size() - 1);
 		junk = junk || !blank_only(std::string_view(in.pending).substr(0, drop));
 		in.pending.erase(0, drop);
 		if (k != std::string::npos)
@@ -113,7 +115,8 @@ std::uint64_t content_length(std::string_view block, std::string &why)
 		auto [at, error] = std::from_chars(value.data(), value.data() + value.size(), length);
 		if (error == std::errc::result_out_of_range)
 			length = UINT64_MAX;
-		else if (error != std::errc() || at != value.data() + value.size() || value.empty() || value[0] == '-') {
+		else if (error != std::errc() || at != value.data() + value.size() || value.empty() ||
+		         value[0] == '-') {
 			why = "Content-Length is not a number";
 			return 0;
 		}
@@ -143,7 +146,7 @@ frame read_frame(stream_in &in, std::string &body, std::string &why)
 	while ((end = in.pending.find(header_end)) == std::string::npos) {
 		if (in.pending.size() > max_header || !fill(in)) {
 			why = in.ended ? "the input ended inside a header" : "a header longer than 8192 bytes";
-			in.pending.erase(0, 1);    // the next header is after this one's start
+			in.pending.erase(0, 1); // the next header is after this one's start
 			in.resync = true;
 			return frame::bad_header;
 		}

@@ -10,16 +10,16 @@
 
 namespace lsp {
 
-constexpr std::size_t max_body = std::size_t{64} << 20;    // larger bodies are refused unread
-constexpr std::size_t max_header = 8192;                    // a header block is a line or two
+constexpr std::size_t max_body = std::size_t{64} << 20; // larger bodies are refused unread
+constexpr std::size_t max_header = 8192;                // a header block is a line or two
 
 struct stream_in {
 	// Reads at most most bytes into into; 0 at the end of the input.
 	std::size_t (*read)(void *context, char *into, std::size_t most);
 	void *context;
-	std::string pending;           // read, not yet taken
-	std::uint64_t skipping = 0;    // bytes of a refused body still to pass over
-	bool resync = false;           // after a bad header: what precedes the next one goes unreported
+	std::string pending;        // read, not yet taken
+	std::uint64_t skipping = 0; // bytes of a refused body still to pass over
+	bool resync = false;        // after a bad header: what precedes the next one goes unreported
 	bool ended = false;
 };
 

@@ -7,8 +7,8 @@
 #include <charconv>
 #include <string_view>
 
-#include "../game/names.h"
 #include "../format/decode.h"
+#include "../game/names.h"
 #include "analysis.h"
 #include "handlers.h"
 
@@ -44,14 +44,16 @@ void lines_of(const json &params, int &first, int &last)
 struct missing_kind {
 	const char *what;
 	name_kind kind;
-	int start;    // -1: none
+	int start; // -1: none
 };
 
+// clang-format off
 constexpr missing_kind missing_kinds[] = {
 	{"message",  name_kind::message,  -1},
 	{"location", name_kind::location, -1},
 	{"object",   name_kind::object,   252},
 };
+// clang-format on
 
 // The last line of the last item of a kind, 0 for none.
 int last_line_of(const game_index &g, name_kind kind, std::size_t &count)
@@ -119,8 +121,9 @@ void create_missing(json &actions, const document &d, const std::string &uri, co
 		if (after == 0)
 			lines = lines.substr(1) + "\n";
 		json change = {{"range", {{"start", end}, {"end", end}}}, {"newText", lines}};
-		actions.push_back(action("Create " + std::string(k.what) + " " + std::to_string(number) + " at the end of the " +
-		                         k.what + "s", edit_of(uri, json::array({change}))));
+		actions.push_back(action("Create " + std::string(k.what) + " " + std::to_string(number) +
+		                                 " at the end of the " + k.what + "s",
+		                         edit_of(uri, json::array({change}))));
 		return;
 	}
 }
@@ -133,12 +136,14 @@ struct nameable {
 	bool article;
 };
 
+// clang-format off
 constexpr nameable nameables[] = {
 	{name_kind::message,        builder::item_kind::message,  "message",  false},
 	{name_kind::location,       builder::item_kind::location, "location", false},
 	{name_kind::object,         builder::item_kind::object,   "object",   true},
 	{name_kind::system_message, builder::item_kind::system,   "system",   false},
 };
+// clang-format on
 
 // An item without a name whose number stands in the range: its made
 // name after its number, and every reference by number written by it.
@@ -156,7 +161,8 @@ void give_name(json &actions, const document &d, const std::string &uri, const n
 			if (is_inverse((*stored)[i]) && title == i)
 				title = i + 1;
 		}
-		std::string made = builder::made_name(text, title, k.article, k.fallback, static_cast<std::size_t>(u.number));
+		std::string made =
+			builder::made_name(text, title, k.article, k.fallback, static_cast<std::size_t>(u.number));
 		made = builder::unique_name(made, [&g](const std::string &n) {
 			for (const builder::NameDefinition &defined : g.parsed.names)
 				if (defined.name == n)
@@ -164,11 +170,13 @@ void give_name(json &actions, const document &d, const std::string &uri, const n
 			return false;
 		});
 		json r = range_of(d, u.at);
-		json edits = json::array({{{"range", {{"start", r["end"]}, {"end", r["end"]}}}, {"newText", " " + made}}});
+		json edits =
+			json::array({{{"range", {{"start", r["end"]}, {"end", r["end"]}}}, {"newText", " " + made}}});
 		for (const name_use &other : g.uses)
 			if (!other.declaration && other.kind == u.kind && other.number == u.number)
 				edits.push_back({{"range", range_of(d, other.at)}, {"newText", made}});
-		actions.push_back(action("Name " + name_of(u.kind, u.number) + " " + made, edit_of(uri, std::move(edits))));
+		actions.push_back(
+			action("Name " + name_of(u.kind, u.number) + " " + made, edit_of(uri, std::move(edits))));
 	}
 }
 
@@ -194,8 +202,8 @@ json inlay_hints(const json &params)
 			const builder::SourcePlaces &p = g.parsed.places;
 			const std::size_t k = n.number;
 			const Field *number = n.kind == builder::item_kind::message    ? &p.messages[k].number
-			                    : n.kind == builder::item_kind::location   ? &p.locations[k].number
-			                    : n.kind == builder::item_kind::object     ? &p.objects[k].number
+			                      : n.kind == builder::item_kind::location ? &p.locations[k].number
+			                      : n.kind == builder::item_kind::object   ? &p.objects[k].number
 			                                                               : &p.system_messages[k].number;
 			if (number->line == 0)
 				hints.push_back(hint(d, n.at, std::to_string(n.number)));
@@ -231,7 +239,8 @@ json code_actions(const json &params)
 		if (name.empty() || written.empty() || written[0] < '0' || written[0] > '9')
 			continue;
 		json change = {{"range", range_of(d, u.at)}, {"newText", name}};
-		actions.push_back(action("Write " + name + " for " + name_of(u.kind, u.number), edit_of(uri, json::array({change}))));
+		actions.push_back(action("Write " + name + " for " + name_of(u.kind, u.number),
+		                         edit_of(uri, json::array({change}))));
 	}
 	return actions;
 }

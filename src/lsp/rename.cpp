@@ -97,8 +97,9 @@ json rename(const json &params)
 			refuse("'" + wanted + "' is no word: one to four printable characters, no blank or backslash");
 		for (std::size_t i = 0; i < g.parsed.places.vocabulary.size(); i++)
 			if (field_text(d, g.parsed.places.vocabulary[i].text) == wanted && wanted != r.now)
-				refuse("'" + wanted + "' is already word " + std::to_string(g.parsed.db.vocabulary[i].number) +
-				       " (line " + std::to_string(g.parsed.places.vocabulary[i].keyword.line) + ")");
+				refuse("'" + wanted + "' is already word " +
+				       std::to_string(g.parsed.db.vocabulary[i].number) + " (line " +
+				       std::to_string(g.parsed.places.vocabulary[i].keyword.line) + ")");
 	}
 	json edits = json::array();
 	for (const Field &f : r.fields)

@@ -48,7 +48,10 @@ json initialize(const json &params)
 	return {{"capabilities", caps}, {"serverInfo", {{"name", "morvel"}, {"version", "1.0"}}}};
 }
 
-json initialized(const json &) { return nullptr; }
+json initialized(const json &)
+{
+	return nullptr;
+}
 
 json shutdown(const json &)
 {
@@ -63,14 +66,18 @@ json exit_server(const json &)
 }
 
 // Notifications the server has no use for, answered by nothing.
-json ignored(const json &) { return nullptr; }
+json ignored(const json &)
+{
+	return nullptr;
+}
 
 struct method_row {
 	std::string_view name;
 	json (*handle)(const json &params);
-	bool any_time;    // also before "initialize" and after "shutdown"
+	bool any_time; // also before "initialize" and after "shutdown"
 };
 
+// clang-format off
 constexpr method_row methods[] = {
 	{"initialize",                       initialize,       true},
 	{"initialized",                      initialized,      false},
@@ -92,6 +99,7 @@ constexpr method_row methods[] = {
 	{"textDocument/codeAction",          code_actions,     false},
 	{"workspace/didChangeConfiguration", ignored,          false},
 };
+// clang-format on
 
 const method_row *find_method(std::string_view name)
 {
@@ -137,7 +145,7 @@ void handle(const std::string &body)
 	}
 	const std::string &name = method->get_ref<const std::string &>();
 	json params = message.value("params", json::object());
-	if (params.is_null())    // as some clients send for a method without params
+	if (params.is_null()) // as some clients send for a method without params
 		params = json::object();
 	const method_row *m = find_method(name);
 	if (m == nullptr) {

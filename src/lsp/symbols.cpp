@@ -10,7 +10,14 @@ namespace {
 using builder::Field;
 
 // The protocol's symbol kinds that the outline uses.
-enum symbol_kind { sym_namespace = 3, sym_function = 12, sym_variable = 13, sym_constant = 14, sym_string = 15, sym_object = 19 };
+enum symbol_kind {
+	sym_namespace = 3,
+	sym_function = 12,
+	sym_variable = 13,
+	sym_constant = 14,
+	sym_string = 15,
+	sym_object = 19
+};
 
 json symbol(const std::string &name, symbol_kind kind, const json &range, const json &selection)
 {
@@ -50,7 +57,8 @@ void add_text_items(json &items, const document &d, const std::vector<Place> &pl
 			named = g.parsed.names[g.names.at({kind, static_cast<int>(i)})].at;
 		if (named.line == 0)
 			named = places[i].keyword;
-		items.push_back(symbol(name, sk, item_range(d, places[i].keyword, places[i].last_line), range_of(d, named)));
+		items.push_back(
+			symbol(name, sk, item_range(d, places[i].keyword, places[i].last_line), range_of(d, named)));
 	}
 }
 
@@ -60,8 +68,10 @@ void add_entries(json &items, const document &d, const std::vector<builder::Entr
 		const builder::EntryPlace &p = places[i];
 		if (p.keyword.line == 0)
 			continue;
-		std::string name = std::string(kind) + " " + std::to_string(i) + ": " + field_text(d, p.verb) + " " + field_text(d, p.noun);
-		items.push_back(symbol(name, sym_function, item_range(d, p.keyword, p.last_line), range_of(d, p.keyword)));
+		std::string name = std::string(kind) + " " + std::to_string(i) + ": " + field_text(d, p.verb) + " " +
+		                   field_text(d, p.noun);
+		items.push_back(
+			symbol(name, sym_function, item_range(d, p.keyword, p.last_line), range_of(d, p.keyword)));
 	}
 }
 
@@ -76,8 +86,9 @@ json document_symbols(const json &params)
 	for (std::size_t i = 0; i < p.vocabulary.size() && i < parsed.db.vocabulary.size(); i++) {
 		const builder::WordPlace &w = p.vocabulary[i];
 		if (w.keyword.line > 0)
-			items.push_back(symbol(name_of(name_kind::word, parsed.db.vocabulary[i].number) + ": " + field_text(d, w.text),
-			                       sym_constant, item_range(d, w.keyword, w.keyword.line), range_of(d, w.text)));
+			items.push_back(symbol(
+				name_of(name_kind::word, parsed.db.vocabulary[i].number) + ": " + field_text(d, w.text),
+				sym_constant, item_range(d, w.keyword, w.keyword.line), range_of(d, w.text)));
 	}
 	add_section(sections, "vocabulary", std::move(items));
 	add_text_items(items = json::array(), d, p.messages, name_kind::message, sym_string);

@@ -50,7 +50,7 @@ json did_open(const json &params)
 json did_change(const json &params)
 {
 	document &open = open_document(params);
-	document d = open;    // a faulty change leaves the text as it was
+	document d = open; // a faulty change leaves the text as it was
 	for (const json &change : params.at("contentChanges")) {
 		const std::string &with = change.at("text").get_ref<const std::string &>();
 		if (!change.contains("range")) {
@@ -59,7 +59,8 @@ json did_change(const json &params)
 			continue;
 		}
 		const json &range = change.at("range");
-		replace(d, offset_of(d, read_position(range.at("start"))), offset_of(d, read_position(range.at("end"))), with);
+		replace(d, offset_of(d, read_position(range.at("start"))), offset_of(d, read_position(range.at("end"))),
+		        with);
 	}
 	d.version = params.at("textDocument").value("version", d.version);
 	open = std::move(d);

@@ -7,12 +7,11 @@
 #include <utility>
 #include <vector>
 
-
 namespace {
 
 struct point_row {
 	const char *code;
-	std::size_t row;            // of directions
+	std::size_t row; // of directions
 };
 
 constexpr point_row points[] = {

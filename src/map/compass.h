@@ -18,4 +18,4 @@ struct compass_word {
 };
 
 extern std::vector<compass_word> given_words;
-extern bool compass_given;   // the given words stand in for the built-in table
+extern bool compass_given; // the given words stand in for the built-in table

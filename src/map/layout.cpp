@@ -38,8 +38,8 @@ namespace {
 // so that a part is found whole from any of its nodes.
 struct neighbour {
 	int node;
-	cell step;                  // {0, 0} for a word with no cell
-	cell lean;                  // the side a free cell is looked for first
+	cell step; // {0, 0} for a word with no cell
+	cell lean; // the side a free cell is looked for first
 };
 
 using taken_cells = std::set<std::pair<int, int>>;
@@ -68,7 +68,8 @@ cell nearest_free(const taken_cells &taken, cell origin, cell step, cell lean)
 				continue;
 			int ox = x - origin.x, oy = y - origin.y;
 			std::tuple<int, int, int, int, int> key{square(x - target.x) + square(y - target.y),
-			                                        square(ox) + square(oy), -(ox * lean.x + oy * lean.y), -y, x};
+			                                        square(ox) + square(oy), -(ox * lean.x + oy * lean.y),
+			                                        -y, x};
 			if (!found || key < best_key) {
 				best = {x, y};
 				best_key = key;
@@ -81,7 +82,7 @@ cell nearest_free(const taken_cells &taken, cell origin, cell step, cell lean)
 struct part {
 	std::vector<int> nodes;
 	int left, right, bottom, top;
-	int caption;                // its node, or -1 for none
+	int caption; // its node, or -1 for none
 };
 
 // The nodes that trusted pairs join to start, each with its cell from
@@ -112,8 +113,9 @@ std::vector<std::pair<int, cell>> lay_block(int start, const std::array<std::vec
 
 bool fits(const taken_cells &taken, const std::vector<std::pair<int, cell>> &block, cell at)
 {
-	return std::none_of(block.begin(), block.end(),
-	                    [&](const auto &b) { return taken.count({at.x + b.second.x, at.y + b.second.y}) != 0; });
+	return std::none_of(block.begin(), block.end(), [&](const auto &b) {
+		return taken.count({at.x + b.second.x, at.y + b.second.y}) != 0;
+	});
 }
 
 // How far from its cell a block is tried before it goes beside the part.
@@ -205,7 +207,7 @@ void set_side_by_side(const std::vector<part> &parts, std::array<cell, node_limi
 	while (side * side < area)
 		side++;
 	int limit = std::max({least_shelf, widest, side}), x = 0, top = 0, shelf = 0;
-	std::vector<int> depth(static_cast<std::size_t>(limit), 0);   // the rows taken in each column of the shelf
+	std::vector<int> depth(static_cast<std::size_t>(limit), 0); // the rows taken in each column of the shelf
 	for (const part &p : parts) {
 		int width = p.right - p.left + 1, height = height_of(p);
 		cell at{x, top};
@@ -278,7 +280,7 @@ std::vector<std::pair<int, int>> order_levels(const std::array<bool, node_limit>
 		links[static_cast<std::size_t>(b)].push_back(k);
 	}
 	std::array<bool, node_limit> seen{};
-	std::vector<std::pair<int, int>> order;     // each level's first node, and its caption or -1
+	std::vector<std::pair<int, int>> order; // each level's first node, and its caption or -1
 	for (std::size_t n = 0; n < byte_nodes; n++) {
 		if (!drawn[n] || levels[n] != static_cast<int>(n) || seen[n])
 			continue;
@@ -355,12 +357,11 @@ std::vector<level_caption> place_on_grid(const std::array<bool, node_limit> &dra
 
 // Helvetica's advance widths in thousandths of an em, from the blank to '~'.
 constexpr std::int16_t helvetica[95] = {
-	278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
-	556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
-	1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
-	667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
-	333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
-	556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584,
+	278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333,  278, 278, 556, 556, 556,
+	556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
+	611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667,  611, 722, 667, 944, 667,
+	667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278,  556, 556, 222, 222, 500,
+	222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,  500, 334, 260, 334, 584,
 };
 
 int text_width(const std::string &line, int points)
@@ -436,8 +437,10 @@ void cell_centres(const std::array<bool, node_limit> &drawn, const std::array<ce
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (!drawn[n])
 			continue;
-		std::size_t i = static_cast<std::size_t>(cells[n].x - left), j = static_cast<std::size_t>(cells[n].y - bottom);
-		centres[n] = {(frame.xs[i] + frame.xs[i + 1] - column_gap) / 2, (frame.ys[j] + frame.ys[j + 1] - row_gap) / 2};
+		std::size_t i = static_cast<std::size_t>(cells[n].x - left),
+			    j = static_cast<std::size_t>(cells[n].y - bottom);
+		centres[n] = {(frame.xs[i] + frame.xs[i + 1] - column_gap) / 2,
+		              (frame.ys[j] + frame.ys[j + 1] - row_gap) / 2};
 	}
 }
 

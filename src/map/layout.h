@@ -15,11 +15,12 @@
 struct direction {
 	const char *word;
 	const char *name;
-	const char *side;           // the compass point port of Graphviz
+	const char *side; // the compass point port of Graphviz
 	int dx, dy;
-	int rise;                   // 1 up, -1 down
+	int rise; // 1 up, -1 down
 };
 
+// clang-format off
 inline constexpr direction directions[] = {
 	{"N",    "north",      "n",     0,  1,  0},
 	{"NORT", "north",      "n",     0,  1,  0},
@@ -38,6 +39,7 @@ inline constexpr direction directions[] = {
 	{"DOWN", "down",       nullptr, 0,  0, -1},
 	{"D",    "down",       nullptr, 0,  0, -1},
 };
+// clang-format on
 
 // The row of a word, compared after trailing blanks are trimmed, by the
 // words that --compass gave or else by this table; null for a word that
@@ -54,8 +56,8 @@ struct cell {
 
 struct passage {
 	int from, to;
-	const direction *way;       // null for a word that names none
-	bool move;                  // made by an action, not an exit
+	const direction *way; // null for a word that names none
+	bool move;            // made by an action, not an exit
 };
 
 // A level is the nodes that compass exits and moves join: each is laid out
@@ -65,7 +67,7 @@ struct passage {
 // block, that names the passage: onward when it leads into the level, else
 // it leads out of it.
 struct level_caption {
-	int node;                   // from byte_nodes up
+	int node; // from byte_nodes up
 	std::size_t passage;
 	bool onward;
 };
@@ -94,7 +96,7 @@ box_size estimate_box(const std::vector<std::string> &name_lines, const std::vec
 // westmost and southmost, one more for the end of the last; between a
 // cell and the next lies a lane as wide as its gap.
 struct grid_frame {
-	int left, bottom;           // the cell of the first column and row
+	int left, bottom; // the cell of the first column and row
 	std::vector<int> xs, ys;
 };
 constexpr int column_gap = 60, row_gap = 48;

@@ -133,7 +133,7 @@ struct router {
 	spatial_index nodes, labels;
 	std::array<int, node_limit> loops{};
 	std::int64_t looks = 0;
-	int laned = 0;              // lines put on the lanes so far
+	int laned = 0; // lines put on the lanes so far
 	// The stretches of the lanes' tracks that lines run along, by the
 	// track's direction (0 along a row, 1 along a column) and place.
 	std::map<std::pair<int, long>, std::vector<std::pair<double, double>>> tracks;
@@ -214,7 +214,8 @@ point place_label(router &r, int self, const std::vector<point> &line, int width
 	for (std::size_t k = 0; k + 1 < line.size(); k++)
 		order.push_back(k);
 	auto length = [&](std::size_t k) { return std::hypot(line[k + 1].x - line[k].x, line[k + 1].y - line[k].y); };
-	std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return length(a) > length(b); });
+	std::stable_sort(order.begin(), order.end(),
+	                 [&](std::size_t a, std::size_t b) { return length(a) > length(b); });
 	for (std::size_t k : order) {
 		if (r.looks >= look_budget)
 			break;
@@ -330,7 +331,8 @@ std::vector<point> by_free_lanes(router &r, int from, int to)
 {
 	cell a = r.cells[static_cast<std::size_t>(from)], b = r.cells[static_cast<std::size_t>(to)];
 	constexpr cell corners[] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-	std::vector<std::pair<cell, cell>> ways{{{toward(a.x, b.x), toward(a.y, b.y)}, {toward(b.x, a.x), toward(b.y, a.y)}}};
+	std::vector<std::pair<cell, cell>> ways{
+		{{toward(a.x, b.x), toward(a.y, b.y)}, {toward(b.x, a.x), toward(b.y, a.y)}}};
 	for (cell out : corners)
 		for (cell in : corners)
 			ways.push_back({out, in});
@@ -380,7 +382,8 @@ std::vector<point> between_neighbours(const router &r, int from, int to, double 
 	const node_box &a = r.boxes[static_cast<std::size_t>(from)], &b = r.boxes[static_cast<std::size_t>(to)];
 	cell ca = r.cells[static_cast<std::size_t>(from)], cb = r.cells[static_cast<std::size_t>(to)];
 	int dx = cb.x - ca.x, dy = cb.y - ca.y;
-	point p{a.x + dx * a.width / 2.0, a.y + dy * a.height / 2.0}, q{b.x - dx * b.width / 2.0, b.y - dy * b.height / 2.0};
+	point p{a.x + dx * a.width / 2.0, a.y + dy * a.height / 2.0},
+		q{b.x - dx * b.width / 2.0, b.y - dy * b.height / 2.0};
 	if (dx == 0 || dy == 0) {
 		point by{dy * shift, -dx * shift};
 		return {{p.x + by.x, p.y + by.y}, {q.x + by.x, q.y + by.y}};
@@ -394,7 +397,8 @@ std::vector<point> between_neighbours(const router &r, int from, int to, double 
 std::vector<point> centre_to_centre(const router &r, int from, int to)
 {
 	const node_box &a = r.boxes[static_cast<std::size_t>(from)], &b = r.boxes[static_cast<std::size_t>(to)];
-	point p{static_cast<double>(a.x), static_cast<double>(a.y)}, q{static_cast<double>(b.x), static_cast<double>(b.y)};
+	point p{static_cast<double>(a.x), static_cast<double>(a.y)},
+		q{static_cast<double>(b.x), static_cast<double>(b.y)};
 	return {leaving(p, q, a), leaving(q, p, b)};
 }
 
@@ -417,7 +421,8 @@ void append_point(std::string &out, point p)
 std::string spline(std::vector<point> line, bool both = false)
 {
 	auto shorten = [](point &end, point before) {
-		double len = std::max(std::hypot(end.x - before.x, end.y - before.y), 1.0), arrow = std::min(6.0, len / 2);
+		double len = std::max(std::hypot(end.x - before.x, end.y - before.y), 1.0),
+		       arrow = std::min(6.0, len / 2);
 		end = {end.x - (end.x - before.x) / len * arrow, end.y - (end.y - before.y) / len * arrow};
 	};
 	point tip = line.back(), start = line.front();
@@ -448,6 +453,7 @@ struct hang_way {
 	const char *crossed[2];
 };
 
+// clang-format off
 constexpr hang_way hang_ways[] = {
 	{0,                                  {"s", "se"}},
 	{hang_right,                         {"s", "sw"}},
@@ -458,6 +464,7 @@ constexpr hang_way hang_ways[] = {
 	{hang_out | hang_above,              {"nw", nullptr}},
 	{hang_out | hang_above | hang_right, {"ne", nullptr}},
 };
+// clang-format on
 
 }
 
@@ -498,7 +505,8 @@ void hang_stubs(router &r, int n, const std::vector<edge_path *> &stubs, const e
 		widest = std::max(widest, e->label_width);
 	bool out = (hang & hang_out) != 0;
 	auto turned = [&](point p) {
-		return point{(hang & hang_right) != 0 ? 2.0 * b.x - p.x : p.x, (hang & hang_above) != 0 ? 2.0 * b.y - p.y : p.y};
+		return point{(hang & hang_right) != 0 ? 2.0 * b.x - p.x : p.x,
+		             (hang & hang_above) != 0 ? 2.0 * b.y - p.y : p.y};
 	};
 	double left = b.x - b.width / 2.0, bottom = b.y - b.height / 2.0;
 	double across = left + 6 + 5 * count + widest + 4;
@@ -527,8 +535,7 @@ void hang_stubs(router &r, int n, const std::vector<edge_path *> &stubs, const e
 }
 
 void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cell, node_limit> &cells,
-                 const std::array<node_box, node_limit> &boxes, const grid_frame &frame,
-                 std::vector<edge_path> &edges)
+                 const std::array<node_box, node_limit> &boxes, const grid_frame &frame, std::vector<edge_path> &edges)
 {
 	router r{drawn, cells, boxes, frame, {}, {}, {}, 0, 0, {}, {}, {}};
 	for (std::size_t n = 0; n < node_limit; n++)
@@ -560,8 +567,10 @@ void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cel
 		if (e.from == e.to) {
 			line = loop(r, e.from);
 		} else {
-			bool neighbours = facing_side(cells[static_cast<std::size_t>(e.from)], cells[static_cast<std::size_t>(e.to)]) != nullptr;
-			line = neighbours ? between_neighbours(r, e.from, e.to, shift) : centre_to_centre(r, e.from, e.to);
+			bool neighbours = facing_side(cells[static_cast<std::size_t>(e.from)],
+			                              cells[static_cast<std::size_t>(e.to)]) != nullptr;
+			line = neighbours ? between_neighbours(r, e.from, e.to, shift)
+			                  : centre_to_centre(r, e.from, e.to);
 			e.facing = neighbours;
 			if (blocked(r, line, e.from, e.to)) {
 				line = by_free_lanes(r, e.from, e.to);
@@ -583,12 +592,13 @@ void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cel
 		bool two_way = e.head_width > 0;
 		// A two-way line's words stand at its ends, the tail's first.
 		point at = two_way ? place_label(r, self, line, e.label_width, e.label_height, {0.25, 0.15, 0.35})
-		                : place_label(r, self, line, e.label_width, e.label_height);
+		                   : place_label(r, self, line, e.label_width, e.label_height);
 		e.lp.clear();
 		append_point(e.lp, at);
 		if (two_way) {
 			e.head_lp.clear();
-			append_point(e.head_lp, place_label(r, self, line, e.head_width, e.head_height, {0.75, 0.85, 0.65}));
+			append_point(e.head_lp,
+			             place_label(r, self, line, e.head_width, e.head_height, {0.75, 0.85, 0.65}));
 		}
 	}
 }

@@ -17,12 +17,12 @@ struct node_box {
 
 struct edge_path {
 	int from, to;
-	int label_width, label_height;   // in points
+	int label_width, label_height; // in points
 	// A stub's node, hung under the tail's box, as wide as this; 0 for a
 	// line to the head. Its centre is filled in by route_edges.
 	int stub_width;
 	cell stub_at;
-	int hang;                   // how the stubs of its tail hang
+	int hang; // how the stubs of its tail hang
 
 	// A two-way line's label at its head, the one above at its tail; 0 wide
 	// for a line one way. Filled in: where it stands.
@@ -31,7 +31,7 @@ struct edge_path {
 	// Filled in by route_edges, as dot reads them: the line's points after
 	// the arrow's tip, and the label's centre.
 	std::string pos, lp;
-	bool facing;                // straight through the sides that face each other
+	bool facing; // straight through the sides that face each other
 };
 
 // A stub is a short line from a box to a small node that names where the
@@ -56,5 +56,4 @@ box_size with_stubs(box_size box, int stubs, int widest_label, int widest_stub, 
 // Routes the edges between drawn nodes, in their order, the stubs first;
 // the earlier ones have the first pick of places for their labels.
 void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cell, node_limit> &cells,
-                 const std::array<node_box, node_limit> &boxes, const grid_frame &frame,
-                 std::vector<edge_path> &edges);
+                 const std::array<node_box, node_limit> &boxes, const grid_frame &frame, std::vector<edge_path> &edges);

@@ -15,15 +15,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../format/reader.h"
+#include "../game/source_check.h"
+#include "../image/archive.h"
+#include "../judge/reach.h"
+#include "../judge/refs.h"
+#include "../writer/message.h"
 #include "../writer/output.h"
 #include "examine.h"
 #include "input.h"
-#include "../image/archive.h"
-#include "../format/reader.h"
-#include "../judge/reach.h"
-#include "../judge/refs.h"
-#include "../game/source_check.h"
-#include "../writer/message.h"
 
 namespace {
 
@@ -31,11 +31,11 @@ namespace {
 struct check_run {
 	const char *file_name = nullptr;
 	int findings = 0;
-	const finding_sink *kept = nullptr;   // where the findings go instead of standard output
+	const finding_sink *kept = nullptr; // where the findings go instead of standard output
 	// What is read once and consulted by every table after it.
 	game_counts counts{};
-	bool words_known = false;             // the vocabulary was read to its end
-	reach moves;                          // where the exits and GOTOs lead
+	bool words_known = false; // the vocabulary was read to its end
+	reach moves;              // where the exits and GOTOs lead
 };
 
 void finding(check_run &r, const char *table, const std::string &item, const std::string &what)
@@ -73,7 +73,6 @@ void fault(check_run &r, const char *table, int item)
 	fault(r, table, std::to_string(item));
 }
 
-
 void report(check_run &r, const char *table, int item, const std::vector<judgement> &found)
 {
 	for (const judgement &j : found)
@@ -87,7 +86,6 @@ bool walk_movement(check_run &r, int &j, Each each)
 {
 	return walk_exits(j, each, r.counts.locations);
 }
-
 
 void check_vocabulary(check_run &r)
 {
@@ -144,11 +142,14 @@ void check_object_starts(check_run &r)
 	const char *key = tables[table_object_starts].key;
 	int stopped;
 	std::vector<judgement> found;
-	bool whole = walk_object_starts(stopped, [&r, key, &found](int j, int start) {
-		found.clear();
-		judge_start(start, r.counts, found);
-		report(r, key, j, found);
-	}, r.counts.objects);
+	bool whole = walk_object_starts(
+		stopped,
+		[&r, key, &found](int j, int start) {
+			found.clear();
+			judge_start(start, r.counts, found);
+			report(r, key, j, found);
+		},
+		r.counts.objects);
 	if (!whole)
 		fault(r, key, stopped);
 }
@@ -183,7 +184,7 @@ void check_portable(check_run &r)
 	if (!fetch_portable(portable))
 		fault(r, key, 0);
 	else if (!fetch_count(table_objects, objects))
-		return;    // the objects' own fault
+		return; // the objects' own fault
 	else if (std::string what = portable_fault(portable, r.counts); !what.empty())
 		finding(r, key, 0, what);
 }
@@ -270,7 +271,8 @@ int check_files(const std::vector<const char *> &paths)
 		} else if (r.archive && r.editors.empty()) {
 			failed(member_wanted != nullptr ? "Archive holds no member " + shown_member(member_wanted)
 			                                : "Archive holds no ADVENTUREWRITER file");
-		} else if (r.editors.empty() && text_like(reinterpret_cast<const std::uint8_t *>(r.text.data()), r.text.size())) {
+		} else if (r.editors.empty() &&
+		           text_like(reinterpret_cast<const std::uint8_t *>(r.text.data()), r.text.size())) {
 			status |= check_source_text(r.text, path);
 		} else if (r.editors.empty()) {
 			// As the listing tells a file too short for the first probe.
@@ -280,7 +282,9 @@ int check_files(const std::vector<const char *> &paths)
 			examined e;
 			std::string why;
 			const std::string &where = f.where;
-			finding_sink each = [&where](const std::string &line) { out_str((where + ":" + line + "\n").c_str()); };
+			finding_sink each = [&where](const std::string &line) {
+				out_str((where + ":" + line + "\n").c_str());
+			};
 			if (!examine(f.bytes, e, why, &each)) {
 				failed(why);
 				continue;

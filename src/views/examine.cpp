@@ -1,7 +1,7 @@
 #include "examine.h"
 
-#include "../image/digest.h"
 #include "../format/reader.h"
+#include "../image/digest.h"
 #include "views.h"
 
 namespace {

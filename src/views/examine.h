@@ -9,12 +9,12 @@
 #include <vector>
 
 struct examined {
-	int width = 0;                       // 80 or 40: the variant
-	std::string digest;                  // SHA-256 of the database
+	int width = 0;      // 80 or 40: the variant
+	std::string digest; // SHA-256 of the database
 	int messages = 0, locations = 0, objects = 0, words = 0, entries = 0;
-	std::vector<std::string> unread;     // the tables not read to their end, by key
-	std::size_t findings = 0;            // the checker's
-	std::vector<std::string> first;      // the first of them, "TABLE:ITEM: what is wrong"
+	std::vector<std::string> unread; // the tables not read to their end, by key
+	std::size_t findings = 0;        // the checker's
+	std::vector<std::string> first;  // the first of them, "TABLE:ITEM: what is wrong"
 };
 
 // A game can have millions of findings; a catalogue's page lists this many.

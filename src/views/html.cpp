@@ -15,17 +15,17 @@
 #include <string_view>
 #include <vector>
 
-#include "../format/words.h"
 #include "../format/decode.h"
-#include "../format/titles.h"
-#include "../writer/output.h"
-#include "../map/label.h"
-#include "markup.h"
 #include "../format/reader.h"
+#include "../format/titles.h"
+#include "../format/words.h"
 #include "../judge/refs.h"
+#include "../judge/uses.h"
+#include "../map/label.h"
+#include "../writer/output.h"
+#include "markup.h"
 #include "overview.h"
 #include "svg.h"
-#include "../judge/uses.h"
 #include "views.h"
 
 // Texts flow, as prose: the browser wraps them at the words, at most 80
@@ -67,7 +67,7 @@ namespace {
 // The contents, by the id, table and title of each section.
 struct section_row {
 	const char *id;
-	int table;                  // -1: the map, which is no table
+	int table; // -1: the map, which is no table
 	const char *title;
 };
 
@@ -104,7 +104,7 @@ const section_row &section_of(int table)
 // they show.
 struct text_section {
 	table_id table;
-	int used_as;                // -1: none
+	int used_as; // -1: none
 };
 
 constexpr text_section text_sections[] = {
@@ -118,9 +118,9 @@ constexpr text_section text_sections[] = {
 // counts; a number links only to an item the page holds, which a text
 // table cut short by a fault or a stored 0 may not.
 game_counts counts;
-bool words_known;                         // the vocabulary was read to its end
-int shown[4];                             // texts on the page, by text_tables
-std::array<std::string, 256> word_text;   // as the listing shows a word number, escaped
+bool words_known;                       // the vocabulary was read to its end
+int shown[4];                           // texts on the page, by text_tables
+std::array<std::string, 256> word_text; // as the listing shows a word number, escaped
 
 // The page goes straight into the output's buffer, piece by piece, so
 // that an item of any length is written as it is made.
@@ -155,7 +155,7 @@ void link(std::string &out, const std::string &id, std::string_view text)
 // the finding's line of an item's list, escaped once.
 struct piece {
 	std::string html, finding, listed;
-	int code;                   // of the finding, by kind and value; -1 for none
+	int code; // of the finding, by kind and value; -1 for none
 };
 
 // The codes of the word numbers follow the parameter kinds', then those
@@ -164,7 +164,7 @@ constexpr int word_code = 7 * 256, code_code = word_code + 256, unreached_code =
 constexpr int code_count = unreached_code + 1;
 
 piece make_piece(std::string_view pad, std::string_view text, const std::string &id, const std::string &finding,
-                        int code)
+                 int code)
 {
 	piece p{std::string(pad), finding, "", finding.empty() ? -1 : code};
 	if (!finding.empty()) {
@@ -196,7 +196,7 @@ piece make_piece(std::string_view pad, std::string_view text, const std::string 
 piece kind_pieces[7][256];
 piece word_pieces[256];
 
-piece code_pieces[2][256];   // by list and code: the name in its field
+piece code_pieces[2][256]; // by list and code: the name in its field
 
 // The text table whose items a target names, by text_tables.
 constexpr int target_tables[] = {1, 2, 0};
@@ -235,8 +235,8 @@ void make_code_piece(int list, int code)
 	if (row == nullptr)
 		name += std::to_string(code);
 	std::string pad(8 - std::min<std::size_t>(name.size(), 8), ' ');
-	code_pieces[list][code] = make_piece("", name, "", code_fault(code, list_bases[list]),
-	                                     code_code + list * 256 + code);
+	code_pieces[list][code] =
+		make_piece("", name, "", code_fault(code, list_bases[list]), code_code + list * 256 + code);
 	code_pieces[list][code].html += pad;
 }
 
@@ -292,8 +292,7 @@ struct findings {
 	std::int64_t more;
 };
 
-const piece unreached{"", "no exit and no GOTO leads here", "<li>no exit and no GOTO leads here</li>",
-                             unreached_code};
+const piece unreached{"", "no exit and no GOTO leads here", "<li>no exit and no GOTO leads here</li>", unreached_code};
 
 const piece &piece_of(int code)
 {
@@ -352,7 +351,7 @@ std::string word_name(int n)
 	const std::string &word = word_text[static_cast<std::size_t>(n)];
 	std::size_t end = word.find_last_not_of(' ');
 	if (end == std::string::npos) {
-		std::string name = "#";    // appended, which g++ 12 takes without a false -Wrestrict
+		std::string name = "#"; // appended, which g++ 12 takes without a false -Wrestrict
 		name += std::to_string(n);
 		return name;
 	}
@@ -483,7 +482,9 @@ void put_text_item(const text_section &table, int i, const text_item &t)
 	bool inverse = false;
 	for (std::size_t k = 0; k < size;) {
 		std::size_t change = stretch < t.inverse.size()
-			? static_cast<std::size_t>(inverse ? t.inverse[stretch].second : t.inverse[stretch].first) : size;
+		                             ? static_cast<std::size_t>(inverse ? t.inverse[stretch].second
+		                                                                : t.inverse[stretch].first)
+		                             : size;
 		if (k == change) {
 			put(inverse ? "</span>" : "<span class=\"inv\">");
 			stretch += inverse;
@@ -532,15 +533,18 @@ void put_texts(int k)
 	text_item t;
 	int stopped;
 	shown[k] = 0;
-	bool whole = walk_texts_past(table, stopped, [k, &how, &t](int i, text_span &span) {
-		decode_text(span, true, t);
-		put_text_item(how, i, t);
-		shown[k] = i + 1;
-	}, [k, &how](int i, text_span &) {
-		put_lost_text(how, i);
-		shown[k] = i + 1;
-		return true;
-	});
+	bool whole = walk_texts_past(
+		table, stopped,
+		[k, &how, &t](int i, text_span &span) {
+			decode_text(span, true, t);
+			put_text_item(how, i, t);
+			shown[k] = i + 1;
+		},
+		[k, &how](int i, text_span &) {
+			put_lost_text(how, i);
+			shown[k] = i + 1;
+			return true;
+		});
 	if (shown[k] == 0 && whole)
 		put("<p class=\"none\">None.</p>\n");
 	if (!whole)
@@ -569,17 +573,20 @@ std::array<std::string, 256> location_names()
 		return names;
 	std::size_t noted = faults.size();
 	quiet_faults = true;
-	walk_texts(text_table_of(table_locations), stopped, [&names](int i, text_span &span) {
-		text_item t{};
-		decode_text(span, false, t);
-		std::vector<std::string> lines = wrap_name(short_name(t));
-		for (std::size_t k = 0; k < lines.size(); k++) {
-			if (k > 0)
-				names[static_cast<std::size_t>(i)] += ' ';
-			for (unsigned char c : lines[k])
-				names[static_cast<std::size_t>(i)] += word_char_html(c);
-		}
-	}, count, true);
+	walk_texts(
+		text_table_of(table_locations), stopped,
+		[&names](int i, text_span &span) {
+			text_item t{};
+			decode_text(span, false, t);
+			std::vector<std::string> lines = wrap_name(short_name(t));
+			for (std::size_t k = 0; k < lines.size(); k++) {
+				if (k > 0)
+					names[static_cast<std::size_t>(i)] += ' ';
+				for (unsigned char c : lines[k])
+					names[static_cast<std::size_t>(i)] += word_char_html(c);
+			}
+		},
+		count, true);
 	quiet_faults = false;
 	faults.resize(noted);
 	return names;
@@ -624,36 +631,39 @@ void put_movement()
 	word_made.reset();
 	to_made.reset();
 	int stopped;
-	bool whole = walk_exits_past(stopped, [](int j, const std::vector<exit_item> &exits) {
-		static findings found;
-		found = findings{};
-		open_item('x', j);
-		heading("Location", param_kind::location, j, found);
-		put("   ");
-		if (exits.empty())
+	bool whole = walk_exits_past(
+		stopped,
+		[](int j, const std::vector<exit_item> &exits) {
+			static findings found;
+			found = findings{};
+			open_item('x', j);
+			heading("Location", param_kind::location, j, found);
+			put("   ");
+			if (exits.empty())
+				put("\n");
+			for (std::size_t k = 0; k < exits.size(); k++) {
+				const exit_item &x = exits[k];
+				put(exit_word_of(x.word, k > 0));
+				put(exit_to_of(x.to));
+				// Most exits name what they should, and note nothing.
+				if (int code = word_piece(x.word).code; code >= 0)
+					note(code, found);
+				if (int code = kind_piece(param_kind::location, x.to).code; code >= 0)
+					note(code, found);
+			}
 			put("\n");
-		for (std::size_t k = 0; k < exits.size(); k++) {
-			const exit_item &x = exits[k];
-			put(exit_word_of(x.word, k > 0));
-			put(exit_to_of(x.to));
-			// Most exits name what they should, and note nothing.
-			if (int code = word_piece(x.word).code; code >= 0)
-				note(code, found);
-			if (int code = kind_piece(param_kind::location, x.to).code; code >= 0)
-				note(code, found);
-		}
-		put("\n");
-		close_item(found);
-	}, [](int j, const std::vector<exit_item> &) {
-		findings found{};
-		open_item('x', j);
-		heading("Location", param_kind::location, j, found);
-		put("\n</pre>\n");
-		fault_here(tables[table_movement].key);
-		put_findings(found);
-		put("</div>\n");
-		return true;
-	});
+			close_item(found);
+		},
+		[](int j, const std::vector<exit_item> &) {
+			findings found{};
+			open_item('x', j);
+			heading("Location", param_kind::location, j, found);
+			put("\n</pre>\n");
+			fault_here(tables[table_movement].key);
+			put_findings(found);
+			put("</div>\n");
+			return true;
+		});
 	if (!whole)
 		fault_here(tables[table_movement].key);
 	close_section();
@@ -687,8 +697,7 @@ void put_object_starts()
 	close_section();
 }
 
-void put_tokens(std::string &out, const std::vector<token_item> &tokens, int list,
-                       findings &found)
+void put_tokens(std::string &out, const std::vector<token_item> &tokens, int list, findings &found)
 {
 	if (tokens.empty())
 		out += '\n';
@@ -718,46 +727,49 @@ void put_entries(const entry_table &table, const section_row &s, char prefix)
 	static std::string lists;
 	static findings in_lists, found;
 	int stopped, last = -1;
-	bool whole = walk_entries_past(table, stopped, [prefix, &last](int n, const entry_item &entry) {
-		if (entry.lists != last) {
-			last = entry.lists;
-			lists.clear();
-			in_lists = findings{};
-			lists += " conds ";
-			put_tokens(lists, entry.conditions, 0, in_lists);
-			lists += "          acts  ";
-			put_tokens(lists, entry.actions, 1, in_lists);
-			lists += '\n';
-		}
-		found = findings{};
-		open_item(prefix, n);
-		word(entry.verb, found);
-		put(" ");
-		word(entry.noun, found);
-		put(lists);
-		for (int code : in_lists.first)
-			note(code, found);
-		found.more += in_lists.more;
-		close_item(found);
-	}, [prefix, &table](int n, const entry_item &entry) {
-		// Its words, and its conditions when they read to their end mark.
-		findings found{};
-		open_item(prefix, n);
-		word(entry.verb, found);
-		put(" ");
-		word(entry.noun, found);
-		std::string lines;
-		if (entry.lists_read > 0) {
-			lines += " conds ";
-			put_tokens(lines, entry.conditions, 0, found);
-		}
-		put(lines.empty() ? "\n" : lines);
-		put("</pre>\n");
-		fault_here(table.key);
-		put_findings(found);
-		put("</div>\n");
-		return true;
-	});
+	bool whole = walk_entries_past(
+		table, stopped,
+		[prefix, &last](int n, const entry_item &entry) {
+			if (entry.lists != last) {
+				last = entry.lists;
+				lists.clear();
+				in_lists = findings{};
+				lists += " conds ";
+				put_tokens(lists, entry.conditions, 0, in_lists);
+				lists += "          acts  ";
+				put_tokens(lists, entry.actions, 1, in_lists);
+				lists += '\n';
+			}
+			found = findings{};
+			open_item(prefix, n);
+			word(entry.verb, found);
+			put(" ");
+			word(entry.noun, found);
+			put(lists);
+			for (int code : in_lists.first)
+				note(code, found);
+			found.more += in_lists.more;
+			close_item(found);
+		},
+		[prefix, &table](int n, const entry_item &entry) {
+			// Its words, and its conditions when they read to their end mark.
+			findings found{};
+			open_item(prefix, n);
+			word(entry.verb, found);
+			put(" ");
+			word(entry.noun, found);
+			std::string lines;
+			if (entry.lists_read > 0) {
+				lines += " conds ";
+				put_tokens(lines, entry.conditions, 0, found);
+			}
+			put(lines.empty() ? "\n" : lines);
+			put("</pre>\n");
+			fault_here(table.key);
+			put_findings(found);
+			put("</div>\n");
+			return true;
+		});
 	if (!whole)
 		fault_here(table.key);
 	close_section();
@@ -782,8 +794,8 @@ void put_colors()
 	if (fetch_colors(text, screen, border)) {
 		findings found{};
 		put("<pre class=\"l\">");
-		const std::pair<const char *, int> rows[] = {{color_labels[0], border}, {color_labels[1], screen},
-		                                             {color_labels[2], text}};
+		const std::pair<const char *, int> rows[] = {
+			{color_labels[0], border}, {color_labels[1], screen}, {color_labels[2], text}};
 		for (const auto &[label, value] : rows) {
 			put(label);
 			reference(param_kind::colour, value, found);
@@ -835,10 +847,13 @@ void put_map(std::int64_t exit_count, int locations_shown)
 		faults.resize(noted);
 		drawing d = draw_svg(graph, svg);
 		if (d == drawing::drawn)
-			put("<p class=\"none\">The whole map, each box a link to its location; below, the map at its own size, "
-			    "in a frame that scrolls and opens on location 0, where the game starts, drawn with a thicker "
-			    "line.</p>\n" + overview_svg(boxes, locations_shown) + "<div class=\"map\">" +
-			    start_mark(svg) + svg + "</div>\n");
+			put("<p class=\"none\">The whole map, each box a link to its location; below, the map at its "
+			    "own size, "
+			    "in a frame that scrolls and opens on location 0, where the game starts, drawn with a "
+			    "thicker "
+			    "line.</p>\n" +
+			    overview_svg(boxes, locations_shown) + "<div class=\"map\">" + start_mark(svg) + svg +
+			    "</div>\n");
 		else
 			put(std::string("<p class=\"none\">") + map_missing[static_cast<int>(d)] + "</p>\n");
 		if (!note.empty()) {

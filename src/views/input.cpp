@@ -54,9 +54,12 @@ input_read read_input(const std::string &path, const char *wanted, bool keep_tex
 		r.editors.push_back({path, std::move(bytes)});
 	} else {
 		archive_source from{nullptr, 0, fd};
-		archive_outcome read = read_members(from, wanted, [&](const std::string &member, std::vector<std::uint8_t> &b) {
-			r.editors.push_back({path + ":" + shown_member(member), std::move(b)});
-		}, r.why);
+		archive_outcome read = read_members(
+			from, wanted,
+			[&](const std::string &member, std::vector<std::uint8_t> &b) {
+				r.editors.push_back({path + ":" + shown_member(member), std::move(b)});
+			},
+			r.why);
 		r.archive = read != archive_outcome::not_archive;
 		if (!r.archive && wanted != nullptr)
 			r.why = "Option --member needs an archive";

@@ -8,15 +8,15 @@
 #include <vector>
 
 struct found_editor {
-	std::string where;                 // the path, or ARCHIVE:MEMBER
-	std::vector<std::uint8_t> bytes;   // the EDT file
+	std::string where;               // the path, or ARCHIVE:MEMBER
+	std::vector<std::uint8_t> bytes; // the EDT file
 };
 
 struct input_read {
-	std::vector<found_editor> editors;   // in the archive's order
+	std::vector<found_editor> editors; // in the archive's order
 	bool archive = false;
-	std::string why;                     // why it could not be read; empty if it could
-	std::string text;                    // all of a file that is neither, if asked for
+	std::string why;  // why it could not be read; empty if it could
+	std::string text; // all of a file that is neither, if asked for
 };
 
 // wanted: the one member of an archive to read, or null for its EDT files.

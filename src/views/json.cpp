@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "../format/decode.h"
-#include "../writer/output.h"
 #include "../format/reader.h"
+#include "../writer/output.h"
 #include "views.h"
 
 namespace {
 
-using json = nlohmann::ordered_json;   // keys stay in the order written
+using json = nlohmann::ordered_json; // keys stay in the order written
 
 // Version 2 goes on past an item that a fault loses alone: the item is
 // null in its place, and each fault's record names the item.
@@ -31,7 +31,6 @@ constexpr int document_version = 2;
 
 // By text_end.
 constexpr const char *end_names[] = {"mark", "inverse mark", "zero"};
-
 
 void put(std::string_view s)
 {
@@ -46,9 +45,9 @@ struct piece {
 	char text[size];
 	std::uint8_t length;
 };
-using numeral = piece<4>;       // a byte's number
-using key_text = piece<16>;     // a key with the punctuation around it
-using item_text = piece<48>;    // a whole item, or its start
+using numeral = piece<4>;    // a byte's number
+using key_text = piece<16>;  // a key with the punctuation around it
+using item_text = piece<48>; // a whole item, or its start
 
 // The most bytes an item of a list may write, its comma included: a code
 // of two parameters, each piece written whole.
@@ -84,7 +83,7 @@ void put_piece(const piece<size> &p)
 // each itself, or its escape. Most need none, so a text goes thirty-two
 // or sixteen characters at a time wherever none of them does.
 using escape = piece<8>;
-constexpr std::size_t longest_escape = 6;    // \u001f
+constexpr std::size_t longest_escape = 6; // \u001f
 // The room sixteen characters may take: each escape is written whole.
 constexpr std::ptrdiff_t chunk_room = 16 * longest_escape + sizeof escape::text;
 
@@ -96,12 +95,12 @@ constexpr std::ptrdiff_t chunk_room = 16 * longest_escape + sizeof escape::text;
 typedef std::int8_t sixteen_signed __attribute__((vector_size(16)));
 
 struct pieces_made {
-	numeral byte[256];                // as the library writes the number
-	item_text object_start[256];      // by start byte, made when first met
-	item_text code[2][256];           // by list and code, made when first met
-	item_text end[3];                 // the end of a text, by text_end
-	key_text exit_word[256];          // an exit's start, by word
-	key_text exit_to[256];            // an exit's end and a comma, by destination
+	numeral byte[256];           // as the library writes the number
+	item_text object_start[256]; // by start byte, made when first met
+	item_text code[2][256];      // by list and code, made when first met
+	item_text end[3];            // the end of a text, by text_end
+	key_text exit_word[256];     // an exit's start, by word
+	key_text exit_to[256];       // an exit's end and a comma, by destination
 	key_text word, number, text, inverse, to, verb, noun, conditions, actions;
 };
 
@@ -114,7 +113,7 @@ struct json_run {
 	escape escapes[128];
 	sixteen_signed escaped_del;
 	pieces_made pieces;
-	int keys = 0, items = 0;      // written so far: the document's keys, the list's items
+	int keys = 0, items = 0; // written so far: the document's keys, the list's items
 };
 
 // Only the file name can hold bytes that are not UTF-8; they become U+FFFD.
@@ -200,7 +199,8 @@ void check_text(json_run &r, const text_span &t)
 	for (std::size_t k = 0; k < t.length; k++)
 		chars.push_back(static_cast<char>(text_char(t.stored[k])));
 	std::size_t k = 0;
-	mine.resize(static_cast<std::size_t>(escape_text(r, t, k, mine.data(), mine.data() + mine.size()) - mine.data()));
+	mine.resize(
+		static_cast<std::size_t>(escape_text(r, t, k, mine.data(), mine.data() + mine.size()) - mine.data()));
 	if (k != t.length || "\"" + mine + "\"" != json(chars).dump(-1, ' ', r.ascii_only)) {
 		std::fprintf(stderr, "morvel: a text's JSON differs from the library's\n");
 		std::abort();
@@ -235,7 +235,6 @@ key_text joined(const key_text &key, const numeral &number, const char *after)
 	return make_piece<sizeof key_text::text>(text);
 }
 
-
 // Made once, at the start; an object start and a code, whose pieces cost
 // the library an object each, only when the database holds them.
 void make_pieces(json_run &r)
@@ -246,7 +245,8 @@ void make_pieces(json_run &r)
 		r.pieces.code[0][v].length = r.pieces.code[1][v].length = 0;
 	}
 	for (int e = 0; e < 3; e++)
-		r.pieces.end[e] = make_piece<sizeof item_text::text>("]," + json("end").dump() + ":" + json(end_names[e]).dump() + "}");
+		r.pieces.end[e] = make_piece<sizeof item_text::text>("]," + json("end").dump() + ":" +
+		                                                     json(end_names[e]).dump() + "}");
 	r.pieces.word = key_piece("{", "word");
 	r.pieces.number = key_piece(",", "number");
 	r.pieces.text = key_piece("{", "text");
@@ -274,11 +274,12 @@ void make_object_start(json_run &r, int start)
 void make_code(json_run &r, int list, int code)
 {
 	const token_entry *row = token_row(code, list_bases[list]);
-	json whole = {{"code", code}, {"name", row != nullptr ? json(row->name) : json(nullptr)},
+	json whole = {{"code", code},
+	              {"name", row != nullptr ? json(row->name) : json(nullptr)},
 	              {"parameters", json::array()}};
 	std::string text = whole.dump();
 	if (row != nullptr && row->parameters > 0)
-		text.resize(text.size() - 2);   // without "]}"
+		text.resize(text.size() - 2); // without "]}"
 	r.pieces.code[list][code] = make_piece<sizeof item_text::text>(text);
 }
 
@@ -369,8 +370,9 @@ void export_vocabulary(json_run &r)
 // thousands of them.
 char *place_number(char *at, std::int64_t n)
 {
-	static constexpr char pairs[] = "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-	                                "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+	static constexpr char pairs[] =
+		"0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+		"5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 	if (n < 0 || n >= 1000000)
 		return std::to_chars(at, at + 20, n).ptr;
 	auto v = static_cast<std::uint32_t>(n);
@@ -393,27 +395,30 @@ void export_texts(json_run &r, const text_table &table)
 {
 	open_list(r, table.key);
 	int stopped;
-	bool whole = walk_texts_past(table, stopped, [&r](int, const text_span &t) {
-		next_item(r);
-		put_piece(r.pieces.text);
-		put_text(r, t);
-		put_piece(r.pieces.inverse);
-		put("[");
-		put_items(t.inverse.size(), [&r, &t](std::size_t k, char *at) {
-			*at++ = '[';
-			at = place_number(at, t.inverse[k].first);
-			*at++ = ',';
-			at = place_number(at, t.inverse[k].second);
-			*at++ = ']';
-			return at;
+	bool whole = walk_texts_past(
+		table, stopped,
+		[&r](int, const text_span &t) {
+			next_item(r);
+			put_piece(r.pieces.text);
+			put_text(r, t);
+			put_piece(r.pieces.inverse);
+			put("[");
+			put_items(t.inverse.size(), [&t](std::size_t k, char *at) {
+				*at++ = '[';
+				at = place_number(at, t.inverse[k].first);
+				*at++ = ',';
+				at = place_number(at, t.inverse[k].second);
+				*at++ = ']';
+				return at;
+			});
+			put_piece(r.pieces.end[static_cast<int>(t.end)]);
+		},
+		[&r, &table](int n, const text_span &) {
+			next_item(r);
+			put("null");
+			note_fault(table.key, n);
+			return true;
 		});
-		put_piece(r.pieces.end[static_cast<int>(t.end)]);
-	}, [&r, &table](int n, const text_span &) {
-		next_item(r);
-		put("null");
-		note_fault(table.key, n);
-		return true;
-	});
 	close_list(r);
 	if (!whole)
 		note_fault(table.key, stopped);
@@ -441,17 +446,20 @@ void export_movement(json_run &r)
 	const char *name = tables[table_movement].key;
 	open_list(r, name);
 	int stopped;
-	bool whole = walk_exit_spans_past(stopped, [&r](int, const std::uint8_t *pairs, std::size_t exits) {
-		next_item(r);
-		put("[");
-		put_exits(r, pairs, exits);
-		put("]");
-	}, [&r, name](int j) {
-		next_item(r);
-		put("null");
-		note_fault(name, j);
-		return true;
-	});
+	bool whole = walk_exit_spans_past(
+		stopped,
+		[&r](int, const std::uint8_t *pairs, std::size_t exits) {
+			next_item(r);
+			put("[");
+			put_exits(r, pairs, exits);
+			put("]");
+		},
+		[&r, name](int j) {
+			next_item(r);
+			put("null");
+			note_fault(name, j);
+			return true;
+		});
 	close_list(r);
 	if (!whole)
 		note_fault(name, stopped);
@@ -522,12 +530,13 @@ void export_entries(json_run &r, const entry_table &table)
 {
 	open_list(r, table.key);
 	int stopped;
-	bool whole = walk_entries_past(table, stopped, [&r](int, const entry_item &entry) { put_entry(r, entry, 2); },
-	                               [&r, &table](int n, const entry_item &entry) {
-		put_entry(r, entry, entry.lists_read);
-		note_fault(table.key, n);
-		return true;
-	});
+	bool whole = walk_entries_past(
+		table, stopped, [&r](int, const entry_item &entry) { put_entry(r, entry, 2); },
+		[&r, &table](int n, const entry_item &entry) {
+			put_entry(r, entry, entry.lists_read);
+			note_fault(table.key, n);
+			return true;
+		});
 	close_list(r);
 	if (!whole)
 		note_fault(table.key, stopped);
@@ -558,7 +567,8 @@ void export_colors(json_run &r)
 	key(r, tables[table_colors].key);
 	int text, screen, border;
 	if (fetch_colors(text, screen, border)) {
-		put_json(r, {{"border", color_json(border)}, {"screen", color_json(screen)}, {"text", color_json(text)}});
+		put_json(r,
+		         {{"border", color_json(border)}, {"screen", color_json(screen)}, {"text", color_json(text)}});
 		return;
 	}
 	put("null");
@@ -570,8 +580,10 @@ void export_errors(json_run &r)
 	open_list(r, "errors");
 	for (const fault_record &f : faults) {
 		next_item(r);
-		put_json(r, {{"table", f.table}, {"message", "Out-of-range pointer offset"}, {"offset", f.offset},
-		          {"item", f.item >= 0 ? json(f.item) : json(nullptr)}});
+		put_json(r, {{"table", f.table},
+		             {"message", "Out-of-range pointer offset"},
+		             {"offset", f.offset},
+		             {"item", f.item >= 0 ? json(f.item) : json(nullptr)}});
 	}
 	close_list(r);
 }

@@ -14,20 +14,20 @@
 #include <vector>
 
 #include "../format/decode.h"
-#include "../writer/output.h"
+#include "../format/reader.h"
+#include "../judge/refs.h"
 #include "../map/compass.h"
 #include "../map/label.h"
 #include "../map/layout.h"
-#include "../format/reader.h"
-#include "../judge/refs.h"
 #include "../map/route.h"
+#include "../writer/output.h"
 
 namespace {
 
 struct place {
 	std::string name;
 	std::vector<exit_item> exits;
-	std::vector<std::string> objects;   // short names of those starting here
+	std::vector<std::string> objects; // short names of those starting here
 };
 
 // An entry that moves the player from one location to another.
@@ -40,9 +40,8 @@ struct move {
 // takes no longer than it takes to write them. Each box is as large as the
 // map reckons its label, or larger should the fonts come out wider than
 // reckoned.
-const char gridded[] =
-	"digraph map {\n"
-	"\tgraph [layout=nop2, fontname=\"Helvetica\"];\n";
+const char gridded[] = "digraph map {\n"
+		       "\tgraph [layout=nop2, fontname=\"Helvetica\"];\n";
 
 const char styles[] =
 	"\tnode [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=10, height=0.3, margin=\"0.08,0.03\"];\n"
@@ -83,11 +82,14 @@ std::vector<std::string> read_names(table_id table, int count)
 {
 	std::vector<std::string> names(static_cast<std::size_t>(count));
 	int stopped;
-	bool whole = walk_texts(text_table_of(table), stopped, [&names](int i, text_span &span) {
-		text_item t{};
-		decode_text(span, false, t);   // a name needs no end
-		names[static_cast<std::size_t>(i)] = short_name(t);
-	}, count, true);
+	bool whole = walk_texts(
+		text_table_of(table), stopped,
+		[&names](int i, text_span &span) {
+			text_item t{};
+			decode_text(span, false, t); // a name needs no end
+			names[static_cast<std::size_t>(i)] = short_name(t);
+		},
+		count, true);
 	if (!whole)
 		note_fault(tables[table].key);
 	return names;
@@ -96,8 +98,12 @@ std::vector<std::string> read_names(table_id table, int count)
 void read_exits(std::vector<place> &places)
 {
 	int j;
-	if (!walk_exits(j, [&places](int n, const std::vector<exit_item> &exits) { places[static_cast<std::size_t>(n)].exits = exits; },
-	                static_cast<int>(places.size()), true))
+	if (!walk_exits(
+		    j,
+		    [&places](int n, const std::vector<exit_item> &exits) {
+			    places[static_cast<std::size_t>(n)].exits = exits;
+		    },
+		    static_cast<int>(places.size()), true))
 		note_fault(tables[table_movement].key);
 }
 
@@ -113,12 +119,15 @@ void read_objects(std::vector<place> &places)
 	}
 	std::vector<int> at(static_cast<std::size_t>(count), -1);
 	int last = -1;
-	bool whole = walk_object_starts(stopped, [&places, &at, &last](int j, int start) {
-		if (start_state(start) == nullptr && start < static_cast<int>(places.size())) {
-			at[static_cast<std::size_t>(j)] = start;
-			last = j;
-		}
-	}, count);
+	bool whole = walk_object_starts(
+		stopped,
+		[&places, &at, &last](int j, int start) {
+			if (start_state(start) == nullptr && start < static_cast<int>(places.size())) {
+				at[static_cast<std::size_t>(j)] = start;
+				last = j;
+			}
+		},
+		count);
 	if (!whole)
 		note_fault(tables[table_object_starts].key);
 	if (last < 0)
@@ -140,26 +149,29 @@ void read_objects(std::vector<place> &places)
 // kept for each place the lists are walked from.
 struct list_move {
 	int from, to;
-	bool whole;           // the lists end inside the image
-	offset_t fault;       // else where reading stopped
+	bool whole;     // the lists end inside the image
+	offset_t fault; // else where reading stopped
 };
 
 list_memo<list_move> moves_from;
 
 list_move walk_move(offset_t address, int list)
 {
-	return walk_lists(moves_from, address, list, list_move{-1, -1, true, 0},
-	                  [] { return list_move{-1, -1, false, fault_at}; },
-	                  [](int in, const token_item *t, list_move m) {
-		                  // The conditions end where the actions begin: no AT lies past them.
-		                  if (in == 1)
-			                  m.from = -1;
-		                  if (t != nullptr && in == 0 && is_at(*t))
-			                  m.from = t->parameters[0];
-		                  if (t != nullptr && in == 1 && is_goto(*t))
-			                  m.to = t->parameters[0];
-		                  return m;
-	                  });
+	return walk_lists(
+		moves_from, address, list, list_move{-1, -1, true, 0},
+		[] {
+			return list_move{-1, -1, false, fault_at};
+		},
+		[](int in, const token_item *t, list_move m) {
+			// The conditions end where the actions begin: no AT lies past them.
+			if (in == 1)
+				m.from = -1;
+			if (t != nullptr && in == 0 && is_at(*t))
+				m.from = t->parameters[0];
+			if (t != nullptr && in == 1 && is_goto(*t))
+				m.to = t->parameters[0];
+			return m;
+		});
 }
 
 // Every entry of both tables whose conditions hold AT a location and whose
@@ -307,11 +319,11 @@ void append_word(std::string &line, int n, const std::array<std::string, 256> &w
 struct edge {
 	int from, to;
 	bool dotted;
-	std::vector<std::string> words;   // escaped for a quoted string
-	int width;                        // of the label, in points
-	std::string stub;                 // a stub's node label, escaped; empty for a line
-	std::vector<const direction *> ways;   // of the words
-	std::vector<std::string> back;    // a two-way line's words from its head
+	std::vector<std::string> words;      // escaped for a quoted string
+	int width;                           // of the label, in points
+	std::string stub;                    // a stub's node label, escaped; empty for a line
+	std::vector<const direction *> ways; // of the words
+	std::vector<std::string> back;       // a two-way line's words from its head
 	int back_width;
 };
 
@@ -329,8 +341,8 @@ std::string label_of(const edge &e)
 
 // A word that an edge carries already adds nothing: damaged lists can
 // repeat one exit thousands of times.
-void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std::size_t> &at, int from,
-              int to, bool dotted, const std::string &words, const direction *way)
+void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std::size_t> &at, int from, int to,
+              bool dotted, const std::string &words, const direction *way)
 {
 	auto [found, fresh] = at.insert({{from, to, dotted}, edges.size()});
 	if (fresh)
@@ -344,7 +356,8 @@ void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std
 }
 
 std::vector<edge> gather_edges(const std::vector<place> &places, const std::vector<move> &moves,
-                               const std::array<std::string, 256> &words, const std::array<const direction *, 256> &ways)
+                               const std::array<std::string, 256> &words,
+                               const std::array<const direction *, 256> &ways)
 {
 	std::vector<edge> edges;
 	std::map<std::tuple<int, int, bool>, std::size_t> at;
@@ -458,7 +471,6 @@ void emit_missing(int n, const std::string &pin)
 	emit(line);
 }
 
-
 // An exit or a move between boxes that are not neighbours is a stub: its
 // line would run along the lanes, across other lines, where a stub
 // crosses none. A move's stub is dotted, as its line would be.
@@ -525,7 +537,7 @@ void join_two_way(std::vector<edge> &edges, const std::array<cell, node_limit> &
 // in "UP from 3 Lighthouse"; its node is named after the level's first.
 struct caption {
 	int node, level;
-	std::string text;           // raw, escaped where it is written
+	std::string text; // raw, escaped where it is written
 };
 
 std::string caption_text(const level_caption &c, const passage &l, const std::string &word,
@@ -549,11 +561,11 @@ std::string caption_text(const level_caption &c, const passage &l, const std::st
 // makes names no direction, but keeps a place that only it reaches near
 // where it starts.
 std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vector<move> &moves,
-                               const std::array<std::string, 256> &words, const std::array<const direction *, 256> &ways,
-                               std::array<bool, node_limit> &drawn, std::vector<edge> &edges,
-                               std::vector<edge_path> &paths, std::array<cell, node_limit> &cells,
-                               std::array<std::string, node_limit> &pins, std::array<node_box, node_limit> &placed,
-                               grid_frame &frame)
+                               const std::array<std::string, 256> &words,
+                               const std::array<const direction *, 256> &ways, std::array<bool, node_limit> &drawn,
+                               std::vector<edge> &edges, std::vector<edge_path> &paths,
+                               std::array<cell, node_limit> &cells, std::array<std::string, node_limit> &pins,
+                               std::array<node_box, node_limit> &placed, grid_frame &frame)
 {
 	std::vector<passage> passages;
 	std::vector<std::string> passage_words;
@@ -595,8 +607,19 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 		}
 		int lines = e.stub.empty() ? static_cast<int>(e.words.size()) : 1;
 		int back = e.back.empty() ? 0 : e.back_width + 4, back_lines = static_cast<int>(e.back.size());
-		paths.push_back({e.from, e.to, (e.stub.empty() ? e.width : width) + 4, 10 * lines + 2, stub_width, {}, 0,
-		                 back, 10 * back_lines + 2, {}, {}, {}, false});
+		paths.push_back({e.from,
+		                 e.to,
+		                 (e.stub.empty() ? e.width : width) + 4,
+		                 10 * lines + 2,
+		                 stub_width,
+		                 {},
+		                 0,
+		                 back,
+		                 10 * back_lines + 2,
+		                 {},
+		                 {},
+		                 {},
+		                 false});
 	}
 	// The stubs of a box hang clear of the lines to its neighbours.
 	std::array<std::vector<const char *>, node_limit> sides;
@@ -622,7 +645,8 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 		blocks[n] = with_stubs(boxes[n], stubs[n].count, stubs[n].label, stubs[n].node, hangs[n]);
 	}
 	for (const caption &c : captions)
-		boxes[static_cast<std::size_t>(c.node)] = blocks[static_cast<std::size_t>(c.node)] = estimate_box({c.text}, {});
+		boxes[static_cast<std::size_t>(c.node)] = blocks[static_cast<std::size_t>(c.node)] =
+			estimate_box({c.text}, {});
 	std::array<cell, node_limit> centres{};
 	cell_centres(drawn, cells, blocks, centres, frame);
 	for (std::size_t n = 0; n < node_limit; n++) {
@@ -756,7 +780,8 @@ void draw_map(std::string *into, int linked_locations, std::string *note, std::v
 	std::vector<edge_path> paths;
 	std::array<bool, node_limit> drawn{};
 	std::copy(missing.begin(), missing.end(), drawn.begin());
-	std::vector<caption> captions = pin_nodes(places, moves, words, ways, drawn, edges, paths, cells, pins, boxes, frame);
+	std::vector<caption> captions =
+		pin_nodes(places, moves, words, ways, drawn, edges, paths, cells, pins, boxes, frame);
 	route_edges(drawn, cells, boxes, frame, paths);
 	if (laid != nullptr) {
 		laid->clear();
@@ -793,7 +818,10 @@ void draw_map(std::string *into, int linked_locations, std::string *note, std::v
 			emit_stub(edges[k], paths[k]);
 	for (std::size_t k = 0; k < edges.size(); k++) {
 		const edge &e = edges[k];
-		emit_edge(e, paths[k].facing ? ports(cells[static_cast<std::size_t>(e.from)], cells[static_cast<std::size_t>(e.to)]) : "",
+		emit_edge(e,
+		          paths[k].facing ? ports(cells[static_cast<std::size_t>(e.from)],
+		                                  cells[static_cast<std::size_t>(e.to)])
+		                          : "",
 		          &paths[k]);
 	}
 	emit("}\n");

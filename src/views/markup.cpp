@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../writer/output.h"
-#include "../map/label.h"
 #include "../format/reader.h"
+#include "../map/label.h"
+#include "../writer/output.h"
 
 namespace {
 
 std::array<std::string, 256> text_forms, word_forms;
-std::array<bool, 128> plain;   // the characters that stand for themselves
+std::array<bool, 128> plain; // the characters that stand for themselves
 
 std::string marked(const std::string &shown)
 {

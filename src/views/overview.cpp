@@ -78,6 +78,8 @@ std::string start_mark(const std::string &svg)
 	}
 	if (low[0] > high[0] || low[1] > high[1])
 		return "";
-	long x = std::lround(((low[0] + high[0]) / 2 + dx) * 4 / 3), y = std::lround(((low[1] + high[1]) / 2 + dy) * 4 / 3);
-	return "<span class=\"start\" style=\"left:" + std::to_string(x) + "px;top:" + std::to_string(y) + "px\"></span>";
+	long x = std::lround(((low[0] + high[0]) / 2 + dx) * 4 / 3),
+	     y = std::lround(((low[1] + high[1]) / 2 + dy) * 4 / 3);
+	return "<span class=\"start\" style=\"left:" + std::to_string(x) + "px;top:" + std::to_string(y) +
+	       "px\"></span>";
 }

@@ -50,7 +50,7 @@ void walk(const std::string &path, bool given, std::vector<shelf_item> &items, i
 		return;
 	}
 	if (!S_ISDIR(st.st_mode)) {
-		others++;   // a device or a FIFO, which a read could wait on for ever
+		others++; // a device or a FIFO, which a read could wait on for ever
 		return;
 	}
 	DIR *folder = opendir(path.c_str());
@@ -125,7 +125,8 @@ void show_progress(progress &p, std::size_t found, const std::atomic<bool> &ende
 			std::lock_guard<std::mutex> hold(p.lock);
 			current = p.current;
 		}
-		std::string line = std::to_string(p.done) + " of " + std::to_string(found) + " files: " + shown_member(current);
+		std::string line =
+			std::to_string(p.done) + " of " + std::to_string(found) + " files: " + shown_member(current);
 		std::fprintf(stderr, "\r\033[K%.200s", line.c_str());
 		std::fflush(stderr);
 		shown = true;

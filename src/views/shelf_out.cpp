@@ -21,10 +21,10 @@ std::string text_line(const shelf_line &l)
 	if (!l.why.empty())
 		return line + l.why + "\n";
 	const examined &e = l.e;
-	line += variant_name(e.width) + ", " + std::to_string(e.messages) + " messages, " + std::to_string(e.locations) +
-	        " locations, " + std::to_string(e.objects) + " objects, " + std::to_string(e.words) + " words, " +
-	        std::to_string(e.entries) + " entries, " + std::to_string(e.findings) + " findings, sha256 " +
-	        e.digest;
+	line += variant_name(e.width) + ", " + std::to_string(e.messages) + " messages, " +
+	        std::to_string(e.locations) + " locations, " + std::to_string(e.objects) + " objects, " +
+	        std::to_string(e.words) + " words, " + std::to_string(e.entries) + " entries, " +
+	        std::to_string(e.findings) + " findings, sha256 " + e.digest;
 	for (std::size_t k = 0; k < e.unread.size(); k++)
 		line += (k == 0 ? ", not read to the end: " : ", ") + e.unread[k];
 	if (l.same_as != 0)
@@ -44,10 +44,12 @@ std::string json_of(const shelf_line &l)
 	if (!l.why.empty())
 		return json_line({{"where", l.where}, {"error", l.why}});
 	const examined &e = l.e;
-	json j = {{"where", l.where}, {"variant", variant_name(e.width)}, {"sha256", e.digest},
-	          {"messages", e.messages}, {"locations", e.locations}, {"objects", e.objects},
-	          {"words", e.words}, {"entries", e.entries}, {"unread", e.unread},
-	          {"findings", e.findings}, {"same_as", nullptr}};
+	json j = {{"where", l.where},         {"variant", variant_name(e.width)},
+	          {"sha256", e.digest},       {"messages", e.messages},
+	          {"locations", e.locations}, {"objects", e.objects},
+	          {"words", e.words},         {"entries", e.entries},
+	          {"unread", e.unread},       {"findings", e.findings},
+	          {"same_as", nullptr}};
 	if (l.same_as != 0)
 		j["same_as"] = l.same_as;
 	return json_line(j);

@@ -7,14 +7,14 @@
 
 namespace {
 
-constexpr const char *style =
-	"body{font-family:sans-serif;margin:1em}table{border-collapse:collapse}"
-	"th,td{border:1px solid #999;padding:.2em .5em;text-align:left;vertical-align:top}"
-	"td.n{text-align:right}tr.copy td:first-child{padding-left:2em}td.why{color:#a00}"
-	"code{font-size:.85em}ul{margin:.2em 0}\n";
+constexpr const char *style = "body{font-family:sans-serif;margin:1em}table{border-collapse:collapse}"
+			      "th,td{border:1px solid #999;padding:.2em .5em;text-align:left;vertical-align:top}"
+			      "td.n{text-align:right}tr.copy td:first-child{padding-left:2em}td.why{color:#a00}"
+			      "code{font-size:.85em}ul{margin:.2em 0}\n";
 
-constexpr const char *columns[] = {"Where", "Variant", "Messages", "Locations", "Objects", "Words", "Entries",
-                                   "Not read to the end", "Findings", "SHA-256"};
+constexpr const char *columns[] = {"Where",    "Variant", "Messages", "Locations",
+                                   "Objects",  "Words",   "Entries",  "Not read to the end",
+                                   "Findings", "SHA-256"};
 
 std::string escaped(const std::string &raw)
 {
@@ -25,7 +25,8 @@ std::string escaped(const std::string &raw)
 
 std::string cell(const std::string &text, const char *kind = nullptr)
 {
-	return std::string("<td") + (kind != nullptr ? std::string(" class=\"") + kind + "\"" : "") + ">" + text + "</td>";
+	return std::string("<td") + (kind != nullptr ? std::string(" class=\"") + kind + "\"" : "") + ">" + text +
+	       "</td>";
 }
 
 std::string number(long long n)
@@ -61,7 +62,8 @@ std::string row(const shelf_line &l, std::size_t k)
 			out += "<li>" + escaped(f) + "</li>\n";
 		out += "</ul>";
 		if (e.findings > e.first.size())
-			out += "<p>and " + std::to_string(e.findings - e.first.size()) + " more, which --check lists</p>";
+			out += "<p>and " + std::to_string(e.findings - e.first.size()) +
+			       " more, which --check lists</p>";
 		out += "</td></tr>\n";
 	}
 	return out;
@@ -75,7 +77,8 @@ std::string shelf_page(const shelf &s)
 		"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
 		"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
 		"base-uri 'none'; form-action 'none'\">\n"
-		"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Shelf</title>\n<style>\n";
+		"<meta name=\"viewport\" content=\"width=device-width, "
+		"initial-scale=1\">\n<title>Shelf</title>\n<style>\n";
 	out += style;
 	out += "</style>\n</head>\n<body>\n<h1>Shelf</h1>\n<table>\n<thead><tr>";
 	for (const char *c : columns)

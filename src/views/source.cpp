@@ -15,13 +15,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../format/words.h"
-#include "../image/digest.h"
 #include "../format/decode.h"
-#include "../writer/output.h"
 #include "../format/reader.h"
-#include "../judge/refs.h"
+#include "../format/words.h"
 #include "../game/source_names.h"
+#include "../image/digest.h"
+#include "../judge/refs.h"
+#include "../writer/output.h"
 #include "views.h"
 
 // Text lines stay within this many columns where a blank allows a break.
@@ -86,8 +86,9 @@ void append_hex(std::string &out, int byte)
 void stopped(const char *table, const char *what)
 {
 	char line[160];
-	std::snprintf(line, sizeof line, "# %s could not be read from here on: out-of-range pointer at image offset %" PRId64
-	              "\n", what, fault_at);
+	std::snprintf(line, sizeof line,
+	              "# %s could not be read from here on: out-of-range pointer at image offset %" PRId64 "\n", what,
+	              fault_at);
 	put(line);
 	note_fault(table);
 }
@@ -95,7 +96,8 @@ void stopped(const char *table, const char *what)
 // An item that a fault loses alone, as a comment before its placeholder.
 void lost(const char *table, const std::string &what)
 {
-	put("# " + what + " could not be read: out-of-range pointer at image offset " + std::to_string(fault_at) + "\n");
+	put("# " + what + " could not be read: out-of-range pointer at image offset " + std::to_string(fault_at) +
+	    "\n");
 	note_fault(table);
 }
 
@@ -128,8 +130,8 @@ void write_settings()
 }
 
 // Words: how each is written, and how a number is named where it is used.
-std::string word_refs[256];   // by number: the field that names it
-std::string exit_openings[256];   // "  exit " and the word
+std::string word_refs[256];     // by number: the field that names it
+std::string exit_openings[256]; // "  exit " and the word
 
 // A number goes by the text of its first word, unless that text leads
 // back to another number (an earlier word of the same text) or reads as
@@ -183,7 +185,7 @@ std::string render_text(std::size_t head, const text_item &t)
 		for (std::int64_t i = from; i < to; i++)
 			inverse[static_cast<std::size_t>(i)] = true;
 	std::string body;
-	std::vector<std::size_t> breaks;   // places in body of blanks a line may end at
+	std::vector<std::size_t> breaks; // places in body of blanks a line may end at
 	bool marked = false;
 	for (std::size_t i = 0; i < n; i++) {
 		if (inverse[i] != marked) {
@@ -254,8 +256,8 @@ constexpr text_section text_section_of(table_id t, const char *what, std::vector
 }
 
 constexpr text_section message_table = text_section_of(table_messages, "The messages", &source_names::messages);
-constexpr text_section system_table = text_section_of(table_system_messages, "The AdventureWriter messages",
-                                                      &source_names::systems);
+constexpr text_section system_table =
+	text_section_of(table_system_messages, "The AdventureWriter messages", &source_names::systems);
 
 // One text of a table read after another, in step with a table of the
 // same count; after a text ended by a stored 0 the rest are counted only.
@@ -305,7 +307,7 @@ const rendered_text *next_text(text_reader &r, int i, std::size_t head)
 
 void write_item(const std::string &head, text_reader &texts, int i)
 {
-	const rendered_text *t = next_text(texts, i, head.size());   // a comment first, if it cannot be read
+	const rendered_text *t = next_text(texts, i, head.size()); // a comment first, if it cannot be read
 	put(head);
 	put(t != nullptr ? std::string_view(t->lines) : "\n");
 }
@@ -322,8 +324,8 @@ void write_texts(const text_section &table)
 		write_item(item_head(table.keyword, names.*table.names, i), texts, i);
 }
 
-constexpr text_section location_table = text_section_of(table_locations, "The location descriptions",
-                                                        &source_names::locations);
+constexpr text_section location_table =
+	text_section_of(table_locations, "The location descriptions", &source_names::locations);
 constexpr text_section object_table = text_section_of(table_objects, "The object descriptions", &source_names::objects);
 
 // Each location's exits are read in step with its description, each list
@@ -373,7 +375,7 @@ void write_objects()
 	const char *starts_key = tables[table_object_starts].key;
 	start_cursor starts;
 	int count, start;
-	bool readable = open(starts);   // the address, then the count the objects share
+	bool readable = open(starts); // the address, then the count the objects share
 	offset_t fault = fault_at;
 	put("\n");
 	if (!fetch_count(table_objects, count)) {
@@ -385,7 +387,7 @@ void write_objects()
 		stopped_at(fault, starts_key, "The object starts");
 	text_reader texts = reader_of(object_table, count);
 	for (int j = 0; j < count; j++) {
-		start = 252;   // the placeholder of a start that cannot be read: not created
+		start = 252; // the placeholder of a start that cannot be read: not created
 		if (readable && next(starts, start) != step::item) {
 			stopped(starts_key, "The object starts");
 			readable = false;
@@ -413,8 +415,9 @@ void make_openings()
 	for (int list = 0; list < 2; list++)
 		for (int code = 0; code < 256; code++) {
 			const token_entry *row = token_row(code, list_bases[list]);
-			openings[list][code] = keywords[list] + (code < named[list] && row != nullptr ? std::string(row->name)
-			                                                                               : std::to_string(code));
+			openings[list][code] =
+				keywords[list] +
+				(code < named[list] && row != nullptr ? std::string(row->name) : std::to_string(code));
 		}
 }
 
@@ -424,12 +427,14 @@ struct named_parameter {
 	std::vector<std::string> source_names::*names;
 };
 
+// clang-format off
 constexpr named_parameter named_parameters[] = {
 	{param_kind::location, &source_names::locations},
 	{param_kind::object,   &source_names::objects},
 	{param_kind::message,  &source_names::messages},
 	{param_kind::flag,     &source_names::flags},
 };
+// clang-format on
 
 const std::vector<std::string> &named_of(param_kind kind)
 {
@@ -479,14 +484,15 @@ void write_entry(const char *keyword, const entry_item &entry, int lists)
 void write_entries(const entry_section &table)
 {
 	int stopped_at_entry;
-	bool whole = walk_entries_past({table.table, table.pointer_pos}, stopped_at_entry, [&table](int, const entry_item &entry) {
-		write_entry(table.keyword, entry, 2);
-	}, [&table](int n, const entry_item &entry) {
-		write_entry(table.keyword, entry, entry.lists_read);
-		lost(table.table, std::string(entry.lists_read == 0 ? "The if and do lines" : "The do lines") + " of " +
-		                  table.keyword + " entry " + std::to_string(n));
-		return true;
-	});
+	bool whole = walk_entries_past(
+		{table.table, table.pointer_pos}, stopped_at_entry,
+		[&table](int, const entry_item &entry) { write_entry(table.keyword, entry, 2); },
+		[&table](int n, const entry_item &entry) {
+			write_entry(table.keyword, entry, entry.lists_read);
+			lost(table.table, std::string(entry.lists_read == 0 ? "The if and do lines" : "The do lines") +
+		                                  " of " + table.keyword + " entry " + std::to_string(n));
+			return true;
+		});
 	if (!whole) {
 		put("\n");
 		stopped(table.table, table.what);

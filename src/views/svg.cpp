@@ -115,7 +115,8 @@ drawing draw_svg(const std::string &graph, std::string &svg)
 	// exists, so that no signal finds it unnamed.
 	sigset_t ending, before;
 	sigemptyset(&ending);
-	struct sigaction take{}, saved[std::size(ending_signals)];
+	struct sigaction take {
+	}, saved[std::size(ending_signals)];
 	take.sa_handler = end_with_dot;
 	for (int sig : ending_signals)
 		sigaddset(&ending, sig);

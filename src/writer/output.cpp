@@ -142,7 +142,8 @@ void out_format(const char *format, ...)
 	va_end(args);
 	if (written < 0)
 		write_failed();
-	out_run(line, static_cast<std::size_t>(written) < sizeof line ? static_cast<std::size_t>(written) : sizeof line - 1);
+	out_run(line,
+	        static_cast<std::size_t>(written) < sizeof line ? static_cast<std::size_t>(written) : sizeof line - 1);
 }
 
 // A machine format's bytes go out as they are, also to a terminal.

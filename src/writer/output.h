@@ -8,7 +8,7 @@
 #include <cstring>
 
 struct out_buffer {
-	char bytes[1 << 18];    // few enough writes that their calls cost little
+	char bytes[1 << 18]; // few enough writes that their calls cost little
 	std::size_t used;
 	// How far the inline calls may fill it: the whole buffer once it is
 	// known that the bytes need no visible form (not a terminal), else 0.
@@ -120,7 +120,7 @@ inline void out_data_commit(std::size_t count)
 // Writes what waits, before a message on standard error or the end of the
 // run; false if it could not. What waits is gone either way.
 bool out_drain();
-void out_finish();            // ends the listing; stops the run if it could not be written
+void out_finish(); // ends the listing; stops the run if it could not be written
 
 // The run's two ways to end, below everything that writes. fatal writes
 // one failure message and ends with status 1; end_run writes out what

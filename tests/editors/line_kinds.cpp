@@ -35,18 +35,30 @@ shown_field code_example(const char *kind, int row)
 shown_field example(field_kind field, std::size_t k)
 {
 	switch (field) {
-	case field_none:      return {};
-	case field_spelling:  return {"spelling", "GO"};
-	case field_number:    return {"number", "1"};
-	case field_item:      return {"item", std::to_string(k)};
-	case field_text:      return {"text", "A text"};
-	case field_word:      return {"word", "GO"};
-	case field_location:  return {"location", "0"};
-	case field_start:     return {"start", start_states[std::min(k, std::size(start_states) - 1)].word};
-	case field_condition: return code_example("condition", condition_base);
-	case field_action:    return code_example("action", action_base);
-	case field_flag_name: return {"flag_name", "@lit"};
-	case field_colour:    return {"colour", "4"};
+	case field_none:
+		return {};
+	case field_spelling:
+		return {"spelling", "GO"};
+	case field_number:
+		return {"number", "1"};
+	case field_item:
+		return {"item", std::to_string(k)};
+	case field_text:
+		return {"text", "A text"};
+	case field_word:
+		return {"word", "GO"};
+	case field_location:
+		return {"location", "0"};
+	case field_start:
+		return {"start", start_states[std::min(k, std::size(start_states) - 1)].word};
+	case field_condition:
+		return code_example("condition", condition_base);
+	case field_action:
+		return code_example("action", action_base);
+	case field_flag_name:
+		return {"flag_name", "@lit"};
+	case field_colour:
+		return {"colour", "4"};
 	}
 	return {};
 }
@@ -63,7 +75,7 @@ int main(int argc, char **argv)
 	if (argc != 2)
 		return 2;
 	std::string all = "# A line of every line kind, written from src/game/grammar.h when the\n"
-	                  "# tests are built.\n";
+			  "# tests are built.\n";
 	for (const line_kind &kind : line_kinds) {
 		std::size_t lines = 1;
 		for (field_kind f : kind.fields)
