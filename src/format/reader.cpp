@@ -381,21 +381,39 @@ bool open(text_cursor &c)
 	return c.stop == step::item;
 }
 
+namespace {
+
+// What a cursor over a counted table does before reading its next item:
+// opens the table at the first, stays where it stopped, and ends at the
+// count. False with s what it met instead; else index is the next item.
+template <class Cursor>
+bool counted_next(Cursor &c, int &index, step &s)
+{
+	if (!c.opened)
+		open(c);
+	if (c.stop != step::item) {
+		s = c.stop;
+		return false;
+	}
+	if (index + 1 >= c.count) {
+		index = std::max(c.count, 0);
+		s = c.stop = step::end;
+		return false;
+	}
+	index++;
+	return true;
+}
+
+}
+
 // The table ends at its count, or after a text ended by a stored 0 with
 // n left at that text.
 step next_start(text_cursor &c)
 {
-	if (!c.opened)
-		open(c);
-	if (c.stop != step::item)
-		return c.stop;
-	int i = c.n + 1;
-	if (i >= c.count) {
-		c.n = std::max(c.count, 0);
-		return c.stop = step::end;
-	}
-	c.n = i;
-	if (!fetch_text_start(c.table.pointer_pos, i, c.start))
+	step s;
+	if (!counted_next(c, c.n, s))
+		return s;
+	if (!fetch_text_start(c.table.pointer_pos, c.n, c.start))
 		return c.stop = step::fault;
 	return step::item;
 }
@@ -427,17 +445,10 @@ bool open(exit_cursor &c)
 
 step next(exit_cursor &c, exit_span &list)
 {
-	if (!c.opened)
-		open(c);
-	if (c.stop != step::item)
-		return c.stop;
-	int j = c.j + 1;
-	if (j >= c.count) {
-		c.j = std::max(c.count, 0);
-		return c.stop = step::end;
-	}
-	c.j = j;
-	if (!c.in_step && !fetch_exits_start(j, c.r))
+	step s;
+	if (!counted_next(c, c.j, s))
+		return s;
+	if (!c.in_step && !fetch_exits_start(c.j, c.r))
 		return c.stop = step::fault;
 	if (!fetch_exit_span(c.r, list)) {
 		c.in_step = false;
@@ -460,17 +471,10 @@ bool open(start_cursor &c)
 
 step next(start_cursor &c, int &start)
 {
-	if (!c.opened)
-		open(c);
-	if (c.stop != step::item)
-		return c.stop;
-	int j = c.j + 1;
-	if (j >= c.count) {
-		c.j = std::max(c.count, 0);
-		return c.stop = step::end;
-	}
-	c.j = j;
-	if (!fetch_byte(c.table + j, start))
+	step s;
+	if (!counted_next(c, c.j, s))
+		return s;
+	if (!fetch_byte(c.table + c.j, start))
 		return c.stop = step::fault;
 	return step::item;
 }
