@@ -45,8 +45,11 @@ namespace {
 
 // A listing of a 64 KiB image can rightly run to gigabytes (thousands of
 // entries sharing one long list). Past this bound the sink refuses, as a
-// full disk would, so the run ends with "Cannot write listing".
-constexpr std::size_t output_bound = std::size_t{1} << 20;
+// full disk would, so the run ends with "Cannot write listing". Building
+// back a source of a megabyte took a third of a second under the
+// sanitizers; on a corpus the fuzzer grew, the source views took a third
+// of the time at 1 MiB and a quarter of that at 256 KiB.
+constexpr std::size_t output_bound = std::size_t{1} << 18;
 
 // Where the run's standard output and standard error go instead.
 struct sink {
