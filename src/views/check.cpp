@@ -123,15 +123,19 @@ void check_texts(check_run &r, const text_table &table)
 		fault(r, table.key, stopped);
 }
 
+// Each exit's findings are written before the next exit is judged: a
+// location of 29,057 exits then stops at the first refused write, not
+// after every finding of its exits was made.
 void check_movement(check_run &r)
 {
 	int stopped;
 	std::vector<judgement> found;
 	bool whole = walk_movement(r, stopped, [&r, &found](int j, const std::vector<exit_item> &exits) {
-		found.clear();
-		for (std::size_t k = 0; k < exits.size(); k++)
+		for (std::size_t k = 0; k < exits.size(); k++) {
+			found.clear();
 			judge_exit(k, exits[k], r.counts, r.words_known, found);
-		report(r, tables[table_movement].key, j, found);
+			report(r, tables[table_movement].key, j, found);
+		}
 	});
 	if (!whole)
 		fault(r, tables[table_movement].key, stopped);
