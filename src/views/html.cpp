@@ -896,11 +896,6 @@ void put_head(const char *path)
 int export_html(const char *path)
 {
 	return run_view(path, [](const char *path, fault_log &faults) {
-		// The markup's tables are the same for every page, made once.
-		static bool made;
-		if (!made)
-			make_markup();
-		made = true;
 		// Its pieces are hundreds of kilobytes, kept off the stack.
 		auto run = std::make_unique<page_run>();
 		page_run &r = *run;
