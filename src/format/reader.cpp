@@ -362,10 +362,10 @@ bool fetch_colors(int &text, int &screen, int &border)
 	       fetch_byte(hdr_border_color, border);
 }
 
-bool fetch_colour_values(int (&values)[3], int &k)
+bool fetch_color_values(int (&values)[3], int &k)
 {
 	for (k = 0; k < 3; k++)
-		if (!fetch_byte(colour_fields[k].position, values[k]))
+		if (!fetch_byte(color_fields[k].position, values[k]))
 			return false;
 	return true;
 }

@@ -437,11 +437,11 @@ bool walk_entry_heads(const entry_table &table, int &n, Each each)
 bool fetch_colors(int &text, int &screen, int &border);
 
 // The colours' names and header positions, in that order.
-struct colour_field {
+struct color_field {
 	const char *key;
 	int position;
 };
-constexpr colour_field colour_fields[] = {
+constexpr color_field color_fields[] = {
 	{"text", hdr_text_color},
 	{"screen", hdr_screen_color},
 	{"border", hdr_border_color},
@@ -449,7 +449,7 @@ constexpr colour_field colour_fields[] = {
 
 // Each colour in turn, in the same order, into values; false at a fault,
 // with k the colour that could not be read.
-bool fetch_colour_values(int (&values)[3], int &k);
+bool fetch_color_values(int (&values)[3], int &k);
 
 // What a caller keeps for each place in the condition and action lists,
 // by list (0 conditions, 1 actions) and image offset.

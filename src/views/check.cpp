@@ -199,14 +199,14 @@ void check_colors(check_run &r)
 {
 	const char *key = tables[table_colors].key;
 	int values[3], stopped;
-	if (!fetch_colour_values(values, stopped)) {
-		fault(r, key, colour_fields[stopped].key);
+	if (!fetch_color_values(values, stopped)) {
+		fault(r, key, color_fields[stopped].key);
 		return;
 	}
 	for (int k = 2; k >= 0; k--) {
 		std::string what = colour_fault(values[k]);
 		if (!what.empty())
-			finding(r, key, colour_fields[k].key, what);
+			finding(r, key, color_fields[k].key, what);
 	}
 }
 

@@ -115,7 +115,7 @@ constexpr text_section text_sections[] = {
 	{table_system_messages, -1},
 };
 
-// The page goes straight into the output's buffer, piece by piece, so
+// The page goes straight into the output's buffer, a part at a time, so
 // that an item of any length is written as it is made.
 void put(std::string_view s)
 {
