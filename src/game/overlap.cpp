@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace builder {
 
@@ -27,13 +28,76 @@ struct Node {
 	std::size_t at = none;                             // where it stands in the image
 };
 
+// Nodes by a key, in the order they were added: one flat table whose
+// buckets are ranges of one array, looked up by open addressing. A bucket
+// is looked up at nearly every byte of every item, which a map of vectors
+// made the most of a large layout's time.
+struct Buckets {
+	std::vector<std::uint64_t> keys; // by slot
+	std::vector<std::size_t> slots;  // by slot: its bucket, or none
+	std::vector<std::size_t> begin;  // by bucket: where its nodes start in nodes
+	std::vector<std::size_t> live;   // by bucket: how many of them are left
+	std::vector<std::size_t> nodes;
+	std::size_t shift = 64;
+};
+
+std::size_t slot_of(const Buckets &t, std::uint64_t key)
+{
+	return static_cast<std::size_t>((key * mix) >> t.shift);
+}
+
+// The bucket of key, or none.
+std::size_t find_bucket(const Buckets &t, std::uint64_t key)
+{
+	if (t.slots.empty())
+		return none;
+	for (std::size_t at = slot_of(t, key);; at = (at + 1) & (t.slots.size() - 1)) {
+		if (t.slots[at] == none || t.keys[at] == key)
+			return t.slots[at];
+	}
+}
+
+// The table of the (key, node) pairs, each bucket's nodes in the pairs' order.
+Buckets make_buckets(const std::vector<std::pair<std::uint64_t, std::size_t>> &pairs)
+{
+	Buckets t;
+	std::size_t size = 2;
+	while (size < 2 * pairs.size())
+		size *= 2;
+	for (std::size_t s = size; s > 1; s /= 2)
+		t.shift--;
+	t.keys.assign(size, 0);
+	t.slots.assign(size, none);
+	std::vector<std::size_t> bucket_of(pairs.size());
+	for (std::size_t k = 0; k < pairs.size(); k++) {
+		std::size_t at = slot_of(t, pairs[k].first);
+		while (t.slots[at] != none && t.keys[at] != pairs[k].first)
+			at = (at + 1) & (size - 1);
+		if (t.slots[at] == none) {
+			t.slots[at] = t.live.size();
+			t.keys[at] = pairs[k].first;
+			t.live.push_back(0);
+		}
+		bucket_of[k] = t.slots[at];
+		t.live[bucket_of[k]]++;
+	}
+	t.begin.assign(t.live.size(), 0);
+	for (std::size_t b = 1; b < t.live.size(); b++)
+		t.begin[b] = t.begin[b - 1] + t.live[b - 1];
+	std::vector<std::size_t> filled(t.live.size(), 0);
+	t.nodes.resize(pairs.size());
+	for (std::size_t k = 0; k < pairs.size(); k++)
+		t.nodes[t.begin[bucket_of[k]] + filled[bucket_of[k]]++] = pairs[k].second;
+	return t;
+}
+
 struct Items {
 	std::vector<Node> nodes;
 	std::vector<std::uint64_t> powers;
 	// Nodes by their first k bytes, k up to the end of their first run and
 	// head bytes more: so a run of one byte that many items begin with
 	// does not put them all in one bucket.
-	std::unordered_map<std::uint64_t, std::vector<std::size_t>> starts;
+	Buckets starts;
 	// The first byte of each node, and its first two where it has two:
 	// bytes that start no node need no look in starts.
 	std::vector<bool> first_one = std::vector<bool>(256), first_two = std::vector<bool>(65536);
@@ -68,29 +132,33 @@ bool placed(const Node &n)
 	return n.inside != none || n.prev != none;
 }
 
-std::vector<std::size_t> *bucket(Items &s, std::size_t n, std::size_t from, std::size_t length)
+// The bucket of the nodes starting as node n's bytes from..from+length,
+// or none when it holds none.
+std::size_t bucket(const Items &s, std::size_t n, std::size_t from, std::size_t length)
 {
 	const std::uint8_t *b = s.nodes[n].bytes->data() + from;
 	if (length == 0 || (length == 1 ? !s.first_one[b[0]] : !s.first_two[b[0] * 256u + b[1]]))
-		return nullptr;
-	auto found = s.starts.find(key(s, n, from, from + length));
-	return found == s.starts.end() || found->second.empty() ? nullptr : &found->second;
+		return none;
+	std::size_t found = find_bucket(s.starts, key(s, n, from, from + length));
+	return found == none || s.starts.live[found] == 0 ? none : found;
 }
 
-// Calls try_one on the live nodes of a bucket, at most tries of them,
-// until it returns true; nodes already placed leave the bucket.
+// Calls try_one on the live nodes of a bucket of starts, at most tries of
+// them, until it returns true; nodes already placed leave the bucket, the
+// last one taking their place.
 template <typename Try>
-void each_candidate(const Items &s, std::vector<std::size_t> &bucket, Try try_one)
+void each_candidate(Items &s, std::size_t bucket, Try try_one)
 {
+	std::size_t *in = s.starts.nodes.data() + s.starts.begin[bucket];
+	std::size_t &size = s.starts.live[bucket];
 	std::size_t tried = 0;
-	for (std::size_t k = 0; k < bucket.size() && tried < tries;) {
-		if (placed(s.nodes[bucket[k]])) {
-			bucket[k] = bucket.back();
-			bucket.pop_back();
+	for (std::size_t k = 0; k < size && tried < tries;) {
+		if (placed(s.nodes[in[k]])) {
+			in[k] = in[--size];
 			continue;
 		}
 		tried++;
-		if (try_one(bucket[k++]))
+		if (try_one(in[k++]))
 			return;
 	}
 }
@@ -99,25 +167,29 @@ void each_candidate(const Items &s, std::vector<std::size_t> &bucket, Try try_on
 // a longer one past its first run, found where its first bytes are.
 void find_inside(Items &s)
 {
-	std::unordered_map<std::uint64_t, std::vector<std::size_t>> whole;
+	std::vector<std::pair<std::uint64_t, std::size_t>> pairs;
 	for (std::size_t a = 0; a < s.nodes.size(); a++)
-		whole[key(s, a, 0, size_of(s, a))].push_back(a);
+		pairs.emplace_back(key(s, a, 0, size_of(s, a)), a);
+	const Buckets whole = make_buckets(pairs);
 	for (std::size_t b = 0; b < s.nodes.size(); b++)
 		for (std::size_t size = size_of(s, b), p = 1; p < size; p++) {
-			auto found = whole.find(key(s, b, p, size));
-			if (found != whole.end())
-				for (std::size_t a : found->second)
-					if (s.nodes[a].inside == none && starts_with(s, b, p, a, size - p)) {
-						s.nodes[a].inside = b;
-						s.nodes[a].offset = p;
-					}
+			std::size_t found = find_bucket(whole, key(s, b, p, size));
+			if (found == none)
+				continue;
+			for (std::size_t k = 0; k < whole.live[found]; k++) {
+				std::size_t a = whole.nodes[whole.begin[found] + k];
+				if (s.nodes[a].inside == none && starts_with(s, b, p, a, size - p)) {
+					s.nodes[a].inside = b;
+					s.nodes[a].offset = p;
+				}
+			}
 		}
 	for (std::size_t b = 0; b < s.nodes.size(); b++) {
 		std::size_t size = size_of(s, b);
 		for (std::size_t p = 0; p < size; p++) {
-			std::vector<std::size_t> *in = bucket(s, b, p, window(s, b, p));
-			if (in != nullptr)
-				each_candidate(s, *in, [&](std::size_t a) {
+			std::size_t in = bucket(s, b, p, window(s, b, p));
+			if (in != none)
+				each_candidate(s, in, [&](std::size_t a) {
 					std::size_t length = size_of(s, a);
 					if (a == b || length >= size || length > size - p ||
 					    !starts_with(s, b, p, a, length))
@@ -131,7 +203,7 @@ void find_inside(Items &s)
 }
 
 // The bucket of nodes whose first bytes are node a's last length.
-std::vector<std::size_t> *bucket_after(Items &s, std::size_t a, std::size_t length)
+std::size_t bucket_after(const Items &s, std::size_t a, std::size_t length)
 {
 	std::size_t from = size_of(s, a) - length;
 	return bucket(s, a, from, std::min(length, window(s, a, from)));
@@ -147,16 +219,16 @@ void chain(Items &s)
 	for (std::size_t a = 0; a < s.nodes.size(); a++)
 		if (s.nodes[a].inside == none)
 			for (std::size_t length = size_of(s, a) - 1; length > 0; length--)
-				if (bucket_after(s, a, length) != nullptr)
+				if (bucket_after(s, a, length) != none)
 					overlaps.push_back({length, a});
 	std::stable_sort(overlaps.begin(), overlaps.end(),
 	                 [](const Overlap &x, const Overlap &y) { return x.length > y.length; });
 	for (const Overlap &o : overlaps) {
 		Node &a = s.nodes[o.a];
-		std::vector<std::size_t> *in = a.next == none ? bucket_after(s, o.a, o.length) : nullptr;
-		if (in == nullptr)
+		std::size_t in = a.next == none ? bucket_after(s, o.a, o.length) : none;
+		if (in == none)
 			continue;
-		each_candidate(s, *in, [&](std::size_t b) {
+		each_candidate(s, in, [&](std::size_t b) {
 			if (b == o.a || a.first == b || size_of(s, b) <= o.length ||
 			    !starts_with(s, o.a, size_of(s, o.a) - o.length, b, o.length))
 				return false;
@@ -204,6 +276,7 @@ std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std
 	s.powers.assign(longest + 1, 1);
 	for (std::size_t k = 1; k <= longest; k++)
 		s.powers[k] = s.powers[k - 1] * base;
+	std::vector<std::pair<std::uint64_t, std::size_t>> starts;
 	for (std::size_t n = 0; n < s.nodes.size(); n++) {
 		const Bytes &b = *s.nodes[n].bytes;
 		std::vector<std::uint64_t> &p = s.nodes[n].prefix;
@@ -216,11 +289,12 @@ std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std
 			if (b[k] == b[k + 1])
 				run[k] = run[k + 1] + 1;
 		for (std::size_t k = 1; k <= window(s, n, 0); k++)
-			s.starts[key(s, n, 0, k)].push_back(n);
+			starts.emplace_back(key(s, n, 0, k), n);
 		s.first_one[b[0]] = true;
 		if (window(s, n, 0) >= 2)
 			s.first_two[b[0] * 256u + b[1]] = true;
 	}
+	s.starts = make_buckets(starts);
 	find_inside(s);
 	chain(s);
 
