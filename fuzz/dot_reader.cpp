@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -304,6 +305,21 @@ const side *find_side(const attribute_list &a, const char *key)
 	return nullptr;
 }
 
+bool digits(std::string_view s)
+{
+	return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An arrival, the stub A<from>_<to> that meets a one-way up or down at its
+// destination L<to>, is joined to it by a line without a label.
+bool arrival(const edge &e)
+{
+	std::size_t bar = e.tail.find('_');
+	return e.tail.starts_with("A") && bar != std::string::npos &&
+	       digits(std::string_view(e.tail).substr(1, bar - 1)) &&
+	       digits(std::string_view(e.tail).substr(bar + 1)) && e.head == "L" + e.tail.substr(bar + 1);
+}
+
 int sign(long v)
 {
 	return v > 0 ? 1 : v < 0 ? -1 : 0;
@@ -333,7 +349,7 @@ bool placed(const reader &r)
 		bool labelled = two_way ? has("taillabel") && has("headlabel") && has("tail_lp") && has("head_lp") &&
 		                                  !has("label")
 		                        : has("label") && has("lp");
-		if (!has("pos") || !labelled)
+		if (!has("pos") || !(labelled || arrival(e)))
 			return false;
 		bool ported = has("tailport") || has("headport");
 		if (!ported)
