@@ -525,11 +525,21 @@ bool by_name(const Source &s, std::string_view f, item_kind kind, std::string_vi
 	return true;
 }
 
-// A use of a name, at its field, to be given its number.
+// A use of a name, at its field, to be given its number. A name is 33
+// characters at most; an item's count and a line's length stay within
+// 32 bits, as a Field's columns do.
 PendingName pending(const Source &s, std::string_view f, item_kind kind, name_place where, std::size_t item,
                     std::size_t index)
 {
-	return {f, place(s, f), kind, where, {}, nullptr, false, item, index};
+	PendingName p{};
+	p.name = f.data();
+	p.name_length = static_cast<std::uint8_t>(f.size());
+	p.at = place(s, f);
+	p.item = static_cast<std::uint32_t>(item);
+	p.index = static_cast<std::uint32_t>(index);
+	p.kind = kind;
+	p.place = where;
+	return p;
 }
 
 void first_item(Source &s, int table)
@@ -785,8 +795,9 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 		if (!names[k].empty()) {
 			PendingName use = pending(s, names[k], t->kinds[k], name_place::list_byte, s.table->size() - 1,
 			                          list.size() + 1 + static_cast<std::size_t>(k));
-			use.code = name;
-			use.table = s.table;
+			use.code_back = static_cast<std::uint32_t>(names[k].data() - name.data());
+			use.code_length = static_cast<std::uint32_t>(name.size());
+			use.statuses = s.table == &s.db.statuses;
 			use.actions = &list == &s.table->back().actions;
 			s.names.pending.push_back(use);
 		}
@@ -935,11 +946,12 @@ void parse_line(Source &s, std::string_view line)
 
 }
 
-ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view))
+ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view), bool every_use)
 {
 	constexpr std::size_t let_go_every = std::size_t{16} << 20;
 	std::size_t let_go_at = 0;
 	Source s;
+	s.names.every_use = every_use;
 	s.db.vocabulary.clear();
 	SourceLines &lines = s.places.lines;
 	lines.text = text;

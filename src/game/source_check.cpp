@@ -387,7 +387,7 @@ int check_source_text(std::string_view text, const char *name)
 {
 	bool any = false;
 	std::string line;
-	each_finding(parse_source(text), true, [&](const source_finding &f) {
+	each_finding(parse_source(text, nullptr, false), true, [&](const source_finding &f) {
 		line.clear();
 		put_positioned(line, name, f.line, f.column, "", f.text);
 		out_run(line.data(), line.size());
@@ -399,7 +399,7 @@ int check_source_text(std::string_view text, const char *name)
 
 ParsedSource source_for_build(std::string_view text, const char *name, void (*let_go)(std::string_view))
 {
-	ParsedSource parsed = parse_source(text, let_go);
+	ParsedSource parsed = parse_source(text, let_go, false);
 	if (!parsed.errors.empty()) {
 		warn(error_lines(parsed.errors, name));
 		end_run(1);
