@@ -971,8 +971,10 @@ ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view
 		s.line++;
 		s.text_line = line;
 		// A "+" line places no field: columns counted as characters serve its mistakes.
-		std::size_t first = line.find_first_not_of(" \t");
-		s.ascii_line = first != std::string_view::npos && line[first] != '+' && all_ascii(line);
+		std::size_t first = 0;
+		while (first < line.size() && blank(line[first]))
+			first++;
+		s.ascii_line = first < line.size() && line[first] != '+' && all_ascii(line);
 		try {
 			parse_line(s, line);
 		} catch (const line_fault &f) {

@@ -407,12 +407,12 @@ std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
 	return out;
 }
 
-int check_source_text(std::string_view text, const char *name)
+int check_source_text(std::string_view text, const char *name, void (*let_go)(std::string_view))
 {
 	bool any = false;
 	std::string line;
 	std::string_view file = name;
-	each_finding(parse_source(text, nullptr, false), true, [&](const held_finding &f) {
+	each_finding(parse_source(text, let_go, false), true, [&](const held_finding &f) {
 		line.clear();
 		put_positioned(line, file, f.line, f.column, "", text_of(f));
 		out_run(line.data(), line.size());
