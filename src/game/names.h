@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -57,8 +58,8 @@ struct PendingName {
 struct NameTable {
 	std::unordered_map<std::string_view, std::size_t> defined; // name to its index in names
 	std::vector<NameDefinition> names;
-	std::vector<PendingName> pending;
-	bool every_use = true; // else only the uses of a name of another kind, or of none, are recorded
+	std::deque<PendingName> pending; // grown without a copy: a long source has millions
+	bool every_use = true;           // else only the uses of a name of another kind, or of none, are recorded
 };
 
 // Defines name (a well-formed one); empty when it is new, else the
