@@ -3,7 +3,8 @@
 // no room stands, some diagonals, a room up or down from every ninth,
 // one-way exits to far rooms, moves that actions make (to a room two
 // along, across the one between, and to rooms only a move reaches), long
-// titles in inverse video, objects, and entries that only talk.
+// titles in inverse video, objects, and entries that only talk. Every
+// third room above or below is reached one way and left one way.
 // The map's tests draw it at 53 locations; the benchmark times dot on 255.
 #pragma once
 
@@ -101,7 +102,16 @@ inline Database game(int count, int row = 8)
 	}
 	for (std::size_t k = 0; k < aside.size(); k++) {
 		int from = in_rows[(k * 5) % in_rows.size()];
-		join(from, k % 2 == 0 ? up : down, aside[k], k % 2 == 0 ? down : up);
+		if (k % 3 != 2) {
+			join(from, k % 2 == 0 ? up : down, aside[k], k % 2 == 0 ? down : up);
+			continue;
+		}
+		// A slide down into a cave, and a ladder up from it into another
+		// room: each one way.
+		int to = in_rows[(k * 5 + 3) % in_rows.size()];
+		db.locations[static_cast<std::size_t>(from)].exits.push_back(
+			{down, static_cast<std::uint8_t>(aside[k])});
+		db.locations[static_cast<std::size_t>(aside[k])].exits.push_back({up, static_cast<std::uint8_t>(to)});
 	}
 	// Moves: PULL ROPE two rooms along a row, and into each room alone.
 	for (std::size_t k = 0; k + 2 < in_rows.size(); k += 11)

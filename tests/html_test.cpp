@@ -252,7 +252,10 @@ json page_check(const Scratch &s, const std::string &page)
 // and noun; the map's frame opens on location 0, and the scaled view of
 // the whole map above it links each location once. For the sample, and
 // games laid out like a map of 53 and of 255 rooms, whose location 0 lies
-// far from the map's top left.
+// far from the map's top left, once with east and west the other way
+// round so that it lies at the right. A browser without
+// scroll-initial-target opens the frame on the half of the map, across
+// and down, that holds location 0, and in view where a corner is near.
 TEST(Html, ReadsOnAPhoneAndAWideScreen)
 {
 	if (!page_check_installed()) {
@@ -263,14 +266,22 @@ TEST(Html, ReadsOnAPhoneAndAWideScreen)
 	std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/EDT80.EXE", s.path("EDT80.EXE"));
 	Result sample = run_morvel(s, {"--html", "EDT80.EXE"});
 	Page rooms = page_image(s, lay_out(map_game::game(53), edt80));
+	Database turned = map_game::game(53);
+	for (Word &w : turned.vocabulary)
+		for (auto [a, b] : {std::pair{"EAST", "WEST"}, std::pair{"NE  ", "NW  "}, std::pair{"SE  ", "SW  "}})
+			if (w.text == a || w.text == b)
+				w.text = w.text == a ? b : a;
+	std::string mirrored = page_image(s, lay_out(turned, edt80)).run.out;
 	std::string many = page_image(s, lay_out(map_game::game(255, 16), edt80)).run.out;
 	struct Shown {
 		const char *name;
 		const std::string &page;
 		int locations;
+		int opened_in_view; // the least width at which the frame opens with location 0 in view unaided
 	};
-	for (const auto &[name, page, locations] :
-	     {Shown{"sample", sample.out, 6}, Shown{"53 rooms", rooms.run.out, 53}, Shown{"255 rooms", many, 255}}) {
+	for (const auto &[name, page, locations, opened_in_view] :
+	     {Shown{"sample", sample.out, 6, 390}, Shown{"53 rooms", rooms.run.out, 53, 390},
+	      Shown{"53 rooms east to west", mirrored, 53, 1280}, Shown{"255 rooms", many, 255, 10000}}) {
 		SCOPED_TRACE(name);
 		std::ofstream(s.path("shown.html"), std::ios::binary) << page;
 		json found = page_check(s, s.path("shown.html"));
@@ -288,6 +299,11 @@ TEST(Html, ReadsOnAPhoneAndAWideScreen)
 			EXPECT_GE(at["frame"]["right"].get<double>(), inner - 17.0 - 16.0);
 			EXPECT_LE(at["frame"]["right"].get<double>(), inner);
 			EXPECT_TRUE(at["start"].get<bool>()) << "location 0 is out of the frame's view";
+			EXPECT_TRUE(at["opened"]["half"].get<bool>())
+				<< "unaided, the frame opens away from location 0";
+			if (std::stoi(width) >= opened_in_view) {
+				EXPECT_TRUE(at["opened"]["start"].get<bool>()) << "unaided, location 0 is out of view";
+			}
 			std::vector<std::string> links = at["overview"]["links"], each;
 			for (int n = 0; n < locations; n++)
 				each.push_back("#l" + std::to_string(n));

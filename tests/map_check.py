@@ -13,6 +13,11 @@ one JSON object, what the tests judge:
              another line than their own
   lines      every edge: tail, head, label, and the node centres of its ends
 
+Stubs are edges like any other: S<from>_<to> and M<from>_<to> at the head
+of the line from a box, A<from>_<to> at the tail of an arrival's line into
+its box, which has no label, so it counts among crossings, tangles and
+tracks but never as a stray.
+
 A line is followed along its Bezier pieces; a box or a label is taken a
 point smaller on every side, so that lines and labels may touch it.
 """

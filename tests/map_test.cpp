@@ -132,8 +132,10 @@ TEST(Map, DrawsLocationsAndExits)
 	         "\tL2 [label=\"2 Pit\"];\n"
 	         "\tC1 [label=<<I>UP to 0 Hut</I>>, shape=plaintext, fontcolor=gray25];\n"
 	         "\tS1_0 [label=\"UP: 0 Hut\", fontsize=8, color=gray50];\n"
+	         "\tA1_0 [label=\"UP from 1 Yard\", fontsize=8, color=gray50];\n"
 	         "\tL1 -> S1_0 [label=\"UP\"];\n"
-	         "\tL1 -> L1 [label=\"UP\"];\n"},
+	         "\tL1 -> L1 [label=\"UP\"];\n"
+	         "\tA1_0 -> L0 [color=gray50];\n"},
 		{"word numbers without a word", rooms({{text("Hut"), {{7, 0}, {8, 0}}}}),
 	         "\tL0 [label=\"0 Hut\", penwidth=2];\n"
 	         "\tL0 -> L0 [label=\"#7\\n#8\"];\n"},
@@ -242,9 +244,10 @@ TEST(Map, SalvagesDamagedTables)
 	         "locations", beyond_at},
 		{"vocabulary running past the image",
 	         [](Bytes &image) { put_word(image, header::vocabulary, address(edt80, image.size() - 3)); },
-	         both_nodes +
-	                 "\tC1 [label=<<I>#2 from 0 Hut</I>>, shape=plaintext, fontcolor=gray25];\n"
-	                 "\tS0_1 [label=\"#2: 1 Yard\", fontsize=8, color=gray50];\n\tL0 -> S0_1 [label=\"#2\"];\n",
+	         both_nodes + "\tC1 [label=<<I>#2 from 0 Hut</I>>, shape=plaintext, fontcolor=gray25];\n"
+	                      "\tS0_1 [label=\"#2: 1 Yard\", fontsize=8, color=gray50];\n"
+	                      "\tA0_1 [label=\"#2 from 0 Hut\", fontsize=8, color=gray50];\n"
+	                      "\tL0 -> S0_1 [label=\"#2\"];\n\tA0_1 -> L1 [color=gray50];\n",
 	         "vocabulary", -1},
 		{"description of an object at a location outside the image",
 	         [](Bytes &image) { put_word(image, image_offset(image, header::object_texts), beyond); },
@@ -919,13 +922,20 @@ TEST(Map, GeographyAtAnySize)
 		auto rank = [](const std::set<double> &s, double v) { return std::distance(s.begin(), s.find(v)); };
 		for (const nlohmann::json &l : found["lines"]) {
 			std::string tail = l["tail"], head = l["head"];
-			if (l["dotted"] || !head.starts_with("L"))
+			if (l["dotted"] || !tail.starts_with("L") || !head.starts_with("L"))
 				continue;
 			auto reach = std::max(std::abs(rank(xs, at[tail].first) - rank(xs, at[head].first)),
 			                      std::abs(rank(ys, at[tail].second) - rank(ys, at[head].second)));
 			EXPECT_LE(reach, 3) << tail << " -> " << head;
 		}
-		// Every exit where the map promises it.
+		// Every exit where the map promises it. In these games a word of no
+		// compass point always leads to another level: one way, its stub is
+		// met by an arrival at its destination that names where it comes
+		// from, and no other line has one.
+		std::set<std::string> arrivals, one_way;
+		for (const nlohmann::json &l : found["lines"])
+			if (l["tail"].get<std::string>().starts_with("A"))
+				arrivals.insert(l["tail"].get<std::string>() + " -> " + l["head"].get<std::string>());
 		int pairs = 0, their_way = 0;
 		for (const Passage &p : exits) {
 			std::string from = "L" + std::to_string(p.from), to = "L" + std::to_string(p.to);
@@ -941,6 +951,19 @@ TEST(Map, GeographyAtAnySize)
 				       (l["tail"] == from && l["head"] == stub && has_line(l["label"], p.word, ' '));
 			EXPECT_TRUE(seen) << from << " " << p.word << " " << to;
 			const Way *w = find_way(std::begin(compass_words), std::end(compass_words), p.word);
+			bool back = std::any_of(exits.begin(), exits.end(),
+			                        [&](const Passage &q) { return q.from == p.to && q.to == p.from; });
+			bool stubbed = std::any_of(found["lines"].begin(), found["lines"].end(),
+			                           [&](const nlohmann::json &l) { return l["head"] == stub; });
+			if (w == nullptr && !back && stubbed) {
+				std::string arrival = "A" + std::to_string(p.from) + "_" + std::to_string(p.to);
+				one_way.insert(arrival + " -> " + to);
+				std::string named = one_line(found["names"].value(arrival, std::string()));
+				std::size_t at_from = named.find(" from " + std::to_string(p.from) + " ");
+				EXPECT_TRUE(at_from != std::string::npos &&
+				            has_line(named.substr(0, at_from), p.word, ' '))
+					<< arrival << ": " << named;
+			}
 			if (w == nullptr || p.from == p.to)
 				continue;
 			bool answered = std::any_of(exits.begin(), exits.end(), [&](const Passage &q) {
@@ -957,6 +980,7 @@ TEST(Map, GeographyAtAnySize)
 		}
 		EXPECT_GT(pairs, 0);
 		EXPECT_GE(their_way, c.least_share * pairs) << their_way << " of " << pairs;
+		EXPECT_EQ(arrivals, one_way);
 	}
 }
 
@@ -985,11 +1009,13 @@ TEST(Map, UpAndDownLeadToLevelsOfTheirOwn)
 	                             "\tS0_2 [label=\"UP: 2 Attic\", fontsize=8, color=gray50];\n"
 	                             "\tS2_0 [label=\"DOWN: 0 Hall\", fontsize=8, color=gray50];\n"
 	                             "\tS3_4 [label=\"DOWN: 4 Cellar\", fontsize=8, color=gray50];\n"
+	                             "\tA3_4 [label=\"DOWN from 3 Loft\", fontsize=8, color=gray50];\n"
 	                             "\tL0 -> L1 [dir=both, taillabel=\"NORT\", headlabel=\"SOUT\\nDOWN\"];\n"
 	                             "\tL0 -> S0_2 [label=\"UP\"];\n"
 	                             "\tL2 -> L3 [dir=both, taillabel=\"EAST\", headlabel=\"WEST\"];\n"
 	                             "\tL2 -> S2_0 [label=\"DOWN\"];\n"
-	                             "\tL3 -> S3_4 [label=\"DOWN\"];\n");
+	                             "\tL3 -> S3_4 [label=\"DOWN\"];\n"
+	                             "\tA3_4 -> L4 [color=gray50];\n");
 	Drawing d = drawing(r.out);
 	expect_apart(d);
 	expect_compass(d, true);

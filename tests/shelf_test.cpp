@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -239,38 +237,6 @@ TEST(Shelf, PageInABrowser)
 
 namespace {
 
-// The shelf with its standard error on a pseudo-terminal: what the
-// terminal received, and the catalogue from standard output.
-Result shelf_on_terminal(const Scratch &where, const std::vector<std::string> &args)
-{
-	termios raw{};
-	cfmakeraw(&raw);
-	int terminal = -1, slave = -1;
-	if (openpty(&terminal, &slave, nullptr, &raw, nullptr) != 0)
-		throw std::runtime_error("cannot open a pseudo-terminal");
-	fcntl(terminal, F_SETFD, FD_CLOEXEC);
-	fcntl(slave, F_SETFD, FD_CLOEXEC);
-	std::string out = where.path(".stdout");
-	Launch l{args, where.dir, -1, open_output(out), slave};
-	int pid = spawn_morvel(l);
-	close(slave);
-	close(l.out);
-	std::string shown;
-	char bytes[4096];
-	for (;;) {
-		ssize_t n = read(terminal, bytes, sizeof bytes);
-		if (n > 0)
-			shown.append(bytes, static_cast<std::size_t>(n));
-		else if (n < 0 && errno == EINTR)
-			continue;
-		else
-			break;
-	}
-	close(terminal);
-	int status = wait_morvel(pid);
-	return {read_file(out), shown, status};
-}
-
 // Archives that take a while to read through: each expands to 250 MiB of
 // nothing, some half a second's work, so five take seconds on one thread.
 TEST(Shelf, ProgressOnATerminalOnly)
@@ -284,7 +250,7 @@ TEST(Shelf, ProgressOnATerminalOnly)
 	const std::vector<std::string> args = {"--shelf", "-j", "1", "slow"};
 	Result piped = run_morvel(s, args);
 	EXPECT_EQ(piped, (Result{"Other files, which hold no EDT file: 5\n", "", 0}));
-	Result shown = shelf_on_terminal(s, args);
+	Result shown = run_on_terminal(s, args, 2);
 	EXPECT_EQ(shown.out, piped.out);
 	EXPECT_EQ(shown.status, 0);
 	EXPECT_NE(shown.err.find(" of 5 files: slow/"), std::string::npos) << shown.err;

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,6 +98,41 @@ int spawn_morvel(const Launch &l, const std::function<void()> &prepare)
 		prepare();
 	execv(l.binary.empty() ? MORVEL_BINARY : l.binary.c_str(), argv.data());
 	_exit(127);
+}
+
+Result run_on_terminal(const Scratch &where, const std::vector<std::string> &args, int stream)
+{
+	termios raw{};
+	cfmakeraw(&raw);
+	int terminal = -1, slave = -1;
+	if (openpty(&terminal, &slave, nullptr, &raw, nullptr) != 0)
+		throw std::runtime_error("cannot open a pseudo-terminal");
+	fcntl(terminal, F_SETFD, FD_CLOEXEC);
+	fcntl(slave, F_SETFD, FD_CLOEXEC);
+	std::string file = where.path(stream == 1 ? ".stderr" : ".stdout");
+	int other = open_output(file);
+	Launch l{args, where.dir, -1, stream == 1 ? slave : other, stream == 1 ? other : slave};
+	if (stream == 1)
+		l.in = slave;
+	int pid = spawn_morvel(l);
+	close(slave);
+	close(other);
+	std::string shown;
+	char bytes[4096];
+	for (;;) {
+		ssize_t n = read(terminal, bytes, sizeof bytes);
+		if (n > 0)
+			shown.append(bytes, static_cast<std::size_t>(n));
+		else if (n < 0 && errno == EINTR)
+			continue;
+		else
+			break; // EIO once the program has closed its end
+	}
+	close(terminal);
+	int status = wait_morvel(pid);
+	if (stream == 1)
+		return {shown, read_file(file), status};
+	return {read_file(file), shown, status};
 }
 
 int wait_morvel(int pid)

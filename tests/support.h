@@ -61,6 +61,10 @@ int open_output(const std::string &path);
 
 // Runs morvel with these arguments inside the folder.
 Result run_morvel(const Scratch &where, const std::vector<std::string> &args);
+// Runs it with one stream (1: standard output, 2: standard error) on a
+// pseudo-terminal in raw mode, so that the terminal adds no carriage
+// returns, and the other in a file; the Result holds what each received.
+Result run_on_terminal(const Scratch &where, const std::vector<std::string> &args, int stream);
 
 // As root, a run as the unprivileged user 65534 needs a program it can
 // reach: the build tree may sit in a folder only its owner can enter. The

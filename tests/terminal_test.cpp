@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,38 +13,6 @@
 #include "support.h"
 
 namespace {
-
-// Runs morvel with its standard output on a pseudo-terminal, in raw mode so
-// that the terminal adds no carriage returns, and standard error in a file.
-Result run_on_terminal(const Scratch &where, const std::vector<std::string> &args)
-{
-	std::string err = where.path(".stderr");
-	termios raw{};
-	cfmakeraw(&raw);
-	int terminal = -1, slave = -1;
-	if (openpty(&terminal, &slave, nullptr, &raw, nullptr) != 0)
-		throw std::runtime_error("cannot open a pseudo-terminal");
-	fcntl(terminal, F_SETFD, FD_CLOEXEC);
-	fcntl(slave, F_SETFD, FD_CLOEXEC);
-	Launch l{args, where.dir, slave, slave, open_output(err)};
-	int pid = spawn_morvel(l);
-	close(slave);
-	close(l.err);
-	std::string out;
-	char bytes[4096];
-	for (;;) {
-		ssize_t n = read(terminal, bytes, sizeof bytes);
-		if (n > 0)
-			out.append(bytes, static_cast<std::size_t>(n));
-		else if (n < 0 && errno == EINTR)
-			continue;
-		else
-			break; // EIO once the program has closed its end
-	}
-	close(terminal);
-	int status = wait_morvel(pid);
-	return {out, read_file(err), status};
-}
 
 // The form a reader of the terminal should see, written out by hand.
 std::string shown(const std::string &stored)
@@ -93,7 +59,7 @@ TEST(Terminal, ControlBytesAreShownOnATerminalAndKeptInAFile)
 	                                                           "    1\n*END  255\n\n");
 	EXPECT_EQ(to_file.status, 0);
 
-	Result on_terminal = run_on_terminal(s, {"EDT40.EXE"});
+	Result on_terminal = run_on_terminal(s, {"EDT40.EXE"}, 1);
 	EXPECT_EQ(on_terminal, (Result{shown(to_file.out), to_file.err, 0}));
 	EXPECT_EQ(section(on_terminal.out, "Message text"), "Message   0\n^[]0;owned^G^[[2Jplain^Mhidden\ttab^?\n\n"
 	                                                    "Message   1\n" +
@@ -145,7 +111,7 @@ TEST(Terminal, DocumentEscapesEveryCharacterFromDelUpOnATerminalAndKeepsItInAFil
 	                           R"( \"q\" \\")"),
 	          std::string::npos);
 
-	Result on_terminal = run_on_terminal(s, {"--json", "EDT40.EXE"});
+	Result on_terminal = run_on_terminal(s, {"--json", "EDT40.EXE"}, 1);
 	EXPECT_EQ(on_terminal, (Result{ascii_document(to_file.out), to_file.err, 0}));
 	EXPECT_NE(on_terminal.out.find(R"({"word":"\u009b\u0000\u00e9\u007f","number":1})"), std::string::npos)
 		<< on_terminal.out;

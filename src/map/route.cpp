@@ -520,14 +520,19 @@ void hang_stubs(router &r, int n, const std::vector<edge_path *> &stubs, const e
 		e.stub_at = {static_cast<int>(std::lround(centre.x)), static_cast<int>(std::lround(centre.y))};
 		node_box stub{e.stub_at.x, e.stub_at.y, e.stub_width, stub_height};
 		add_rect(r.nodes, around(stub, 2), -1);
-		point label = turned({out ? x - 3 - e.label_width / 2.0 : x + 3 + e.label_width / 2.0, y + 7});
-		add_rect(r.labels, label_at(label, e.label_width, e.label_height), -1);
 		double end = out ? node_x + e.stub_width / 2.0 : node_x - e.stub_width / 2.0;
 		std::vector<point> line{turned({x, bottom}), turned({x, y}), turned({end, y})};
+		// An arrival's node names the exit: its line needs no label.
+		if (e.into)
+			std::reverse(line.begin(), line.end());
 		e.pos = spline(line);
 		add_pieces(r, line, static_cast<int>(&e - first));
 		e.lp.clear();
-		append_point(e.lp, label);
+		if (e.label_width > 0) {
+			point label = turned({out ? x - 3 - e.label_width / 2.0 : x + 3 + e.label_width / 2.0, y + 7});
+			add_rect(r.labels, label_at(label, e.label_width, e.label_height), -1);
+			append_point(e.lp, label);
+		}
 		e.facing = false;
 	}
 }

@@ -32,10 +32,12 @@ struct edge_path {
 	// the arrow's tip, and the label's centre.
 	std::string pos, lp;
 	bool facing; // straight through the sides that face each other
+	bool into;   // an arrival: the stub's line runs from its node into the box
 };
 
 // A stub is a short line from a box to a small node that names where the
-// exit leads, for an exit whose line would run far: the stubs of a box
+// exit leads, for an exit whose line would run far, or the other way, an
+// arrival, from a node that names where it comes from: the stubs of a box
 // hang under it in a column, each line down from near the box's left side
 // and across under the box to its node, the later ones further down and
 // further left, so that none crosses another, each label above its line.

@@ -32,7 +32,10 @@
 // characters a line, and only their own line breaks stay. The map keeps
 // its size, every label as large as dot sets it, in a frame of its own
 // that scrolls, takes the window's width and opens on the start's mark,
-// with no script; the whole map, scaled, stands above it.
+// with no script; the whole map, scaled, stands above it. A browser that
+// knows no scroll-initial-target opens the frame at the corner nearest
+// the start: a frame set right to left starts at its right edge, and one
+// that stacks its drawing from the bottom up at its bottom.
 const char style[] =
 	"body{margin:0;font:16px/1.45 system-ui,sans-serif;color:#1d1d1b;background:#fcfcf7}\n"
 	"header,main,nav{max-width:62rem;margin:0 auto;padding:0 1rem}\n"
@@ -50,7 +53,10 @@ const char style[] =
 	".fault{color:#fff;background:#b00020;padding:.3rem .5rem}\n"
 	".map{overflow:auto;max-height:85vh;border:1px solid #c9c6b8;background:#fff;position:relative;"
 	"width:calc(100vw - 2rem);margin-left:calc(50% - 50vw + 1rem);box-sizing:border-box}"
-	".map svg{display:block;max-width:none}#vocabulary pre{columns:9rem}\n"
+	".map svg{display:block;max-width:none}"
+	".map>div{position:relative;width:max-content;flex:none}\n"
+	".map.right{direction:rtl}.map.right>div{direction:ltr;margin-right:auto}\n"
+	".map.bottom{display:flex;flex-direction:column-reverse}#vocabulary pre{columns:9rem}\n"
 	".map .start{position:absolute;width:1px;height:1px;scroll-initial-target:nearest;scroll-snap-align:center}\n"
 	".overview{display:block;width:100%;max-height:16rem;margin:.3rem 0;border:1px solid #c9c6b8;background:#fff}"
 	".overview rect{fill:#f4f1e4;stroke:#1d1d1b;vector-effect:non-scaling-stroke}"
@@ -852,8 +858,8 @@ void put_map(std::int64_t exit_count, int locations_shown)
 			    "in a frame that scrolls and opens on location 0, where the game starts, drawn with a "
 			    "thicker "
 			    "line.</p>\n" +
-			    overview_svg(boxes, locations_shown) + "<div class=\"map\">" + start_mark(svg) + svg +
-			    "</div>\n");
+			    overview_svg(boxes, locations_shown) + "<div class=\"map" + opening_corner(svg) +
+			    "\"><div>" + start_mark(svg) + svg + "</div></div>\n");
 		else
 			put(std::string("<p class=\"none\">") + map_missing[static_cast<int>(d)] + "</p>\n");
 		if (!note.empty()) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -325,6 +326,7 @@ struct edge {
 	std::vector<const direction *> ways; // of the words
 	std::vector<std::string> back;       // a two-way line's words from its head
 	int back_width;
+	bool arrival; // a stub at the head's box naming the tail, for an exit one way to another level
 };
 
 // A line's words stand one a line; a stub's, short as it is, on one.
@@ -346,7 +348,7 @@ void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std
 {
 	auto [found, fresh] = at.insert({{from, to, dotted}, edges.size()});
 	if (fresh)
-		edges.push_back({from, to, dotted, {}, 0, {}, {}, {}, 0});
+		edges.push_back({from, to, dotted, {}, 0, {}, {}, {}, 0, false});
 	edge &e = edges[found->second];
 	if (std::find(e.words.begin(), e.words.end(), words) != e.words.end())
 		return;
@@ -381,6 +383,21 @@ std::vector<edge> gather_edges(const std::vector<place> &places, const std::vect
 // exits. Where is the line and label laid out on the grid, if they are.
 void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
 {
+	if (e.arrival) {
+		// Its node says it all: the line, grey as the node, only points
+		// into the box.
+		std::string line = "\tA";
+		line += std::to_string(e.from);
+		line += '_';
+		line += std::to_string(e.to);
+		line += " -> L";
+		line += std::to_string(e.to);
+		line += " [color=gray50, pos=\"";
+		line += where->pos;
+		line += "\"];\n";
+		emit(line);
+		return;
+	}
 	std::string line = node_start(e.from);
 	line += e.stub.empty() ? " -> L" : e.dotted ? " -> M" : " -> S";
 	if (!e.stub.empty()) {
@@ -432,11 +449,12 @@ std::string inches(int points)
 	return s;
 }
 
-// A stub's node, named S<from>_<to>, or M<from>_<to> for a move's, small
-// and grey, linked as the location it names is on a page.
+// A stub's node, named S<from>_<to>, M<from>_<to> for a move's or
+// A<from>_<to> for an arrival's, small and grey, linked as the location it
+// names is on a page.
 void emit_stub(const edge &e, const edge_path &where)
 {
-	std::string line = e.dotted ? "\tM" : "\tS";
+	std::string line = e.arrival ? "\tA" : e.dotted ? "\tM" : "\tS";
 	line += std::to_string(e.from);
 	line += '_';
 	line += std::to_string(e.to);
@@ -450,9 +468,10 @@ void emit_stub(const edge &e, const edge_path &where)
 	line += inches(where.stub_width);
 	line += ", height=";
 	line += inches(stub_height);
-	if (e.to < linked) {
+	int named = e.arrival ? e.from : e.to;
+	if (named < linked) {
 		line += ", URL=\"#l";
-		line += std::to_string(e.to);
+		line += std::to_string(named);
 		line += '"';
 	}
 	line += "];\n";
@@ -489,6 +508,17 @@ std::string stub_label(const edge &e, const std::vector<place> &places)
 		label += std::to_string(e.to);
 		label += " missing";
 	}
+	return label;
+}
+
+// An arrival's node names the exit's words and where it comes from, as
+// the captions do: "DOWN from 3 Lighthouse".
+std::string arrival_label(const edge &e, const std::vector<place> &places)
+{
+	std::string label = label_of(e);
+	label += " from ";
+	std::string head = head_lines(e.from, places[static_cast<std::size_t>(e.from)])[0];
+	append_quoted(label, head);
 	return label;
 }
 
@@ -619,7 +649,28 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 		                 {},
 		                 {},
 		                 {},
+		                 false,
 		                 false});
+	}
+	// An exit one way to another level is met at its destination by an
+	// arrival; the way back of a two-way one is a stub there already.
+	std::set<std::pair<int, int>> exits;
+	for (const edge &e : edges)
+		if (!e.dotted)
+			exits.insert({e.from, e.to});
+	for (std::size_t k = 0, leaving = edges.size(); k < leaving; k++) {
+		if (edges[k].dotted || edges[k].stub.empty() ||
+		    levels[static_cast<std::size_t>(edges[k].from)] == levels[static_cast<std::size_t>(edges[k].to)] ||
+		    exits.count({edges[k].to, edges[k].from}) != 0)
+			continue;
+		edge a = edges[k];
+		a.arrival = true;
+		a.stub = arrival_label(a, places);
+		int stub_width = text_width(a.stub, 8) + 10;
+		hung &h = stubs[static_cast<std::size_t>(a.to)];
+		h = {h.count + 1, h.label, std::max(h.node, stub_width)};
+		paths.push_back({a.to, a.from, 0, 0, stub_width, {}, 0, 0, 0, {}, {}, {}, false, true});
+		edges.push_back(std::move(a));
 	}
 	// The stubs of a box hang clear of the lines to its neighbours.
 	std::array<std::vector<const char *>, node_limit> sides;

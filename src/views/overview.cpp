@@ -45,12 +45,14 @@ std::string overview_svg(const std::vector<map_box> &boxes, int linked)
 	return out + "</svg>\n";
 }
 
-std::string start_mark(const std::string &svg)
+namespace {
+
+// The middle of the outline dot drew for L0, in pixels from the drawing's
+// top left: dot translates the whole drawing to start at its corner, so
+// the first numbers of its path or polygon, taken by pairs, are moved as
+// dot moves the graph, in points, which the page shows at 4/3 of a pixel.
+bool start_centre(const std::string &svg, long &x, long &y)
 {
-	// dot translates the whole drawing to start at its corner: the mark
-	// goes to the middle of the outline it drew for L0, the first numbers
-	// of its path or polygon taken by pairs, moved as dot moves the graph,
-	// in points, which the page shows at 4/3 of a pixel each.
 	std::size_t at = svg.find("<g id=\"graph0\" class=\"graph\" transform=\"");
 	std::size_t open = at == std::string::npos ? at : svg.find("translate(", at);
 	std::size_t node = svg.find("<title>L0</title>");
@@ -62,7 +64,7 @@ std::string start_mark(const std::string &svg)
 	double dx = 0, dy = 0;
 	if (open == std::string::npos || outline == std::string::npos ||
 	    std::sscanf(svg.c_str() + open, "translate(%lf %lf)", &dx, &dy) != 2)
-		return "";
+		return false;
 	double low[2] = {1e18, 1e18}, high[2] = {-1e18, -1e18};
 	std::size_t end = svg.find('"', outline + 1), k = outline + 1;
 	for (int count = 0; k < end; count++) {
@@ -77,9 +79,35 @@ std::string start_mark(const std::string &svg)
 		high[count % 2] = std::max(high[count % 2], v);
 	}
 	if (low[0] > high[0] || low[1] > high[1])
+		return false;
+	x = std::lround(((low[0] + high[0]) / 2 + dx) * 4 / 3);
+	y = std::lround(((low[1] + high[1]) / 2 + dy) * 4 / 3);
+	return true;
+}
+
+}
+
+std::string start_mark(const std::string &svg)
+{
+	long x = 0, y = 0;
+	if (!start_centre(svg, x, y))
 		return "";
-	long x = std::lround(((low[0] + high[0]) / 2 + dx) * 4 / 3),
-	     y = std::lround(((low[1] + high[1]) / 2 + dy) * 4 / 3);
 	return "<span class=\"start\" style=\"left:" + std::to_string(x) + "px;top:" + std::to_string(y) +
 	       "px\"></span>";
+}
+
+std::string opening_corner(const std::string &svg)
+{
+	long x = 0, y = 0;
+	double width = 0, height = 0;
+	std::size_t at = svg.find("<svg width=\"");
+	if (!start_centre(svg, x, y) || at == std::string::npos ||
+	    std::sscanf(svg.c_str() + at, "<svg width=\"%lfpt\" height=\"%lfpt\"", &width, &height) != 2)
+		return "";
+	std::string corner;
+	if (x * 2 > width * 4 / 3)
+		corner += " right";
+	if (y * 2 > height * 4 / 3)
+		corner += " bottom";
+	return corner;
 }

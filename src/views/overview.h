@@ -15,3 +15,8 @@ std::string overview_svg(const std::vector<map_box> &boxes, int linked);
 // of the map, that the frame scrolls to as it opens; empty without
 // location 0 or where svg is not as dot writes it.
 std::string start_mark(const std::string &svg);
+
+// For a browser that has no scroll-initial-target, the classes of the
+// frame that open it at the corner nearest location 0: " right" when 0
+// stands in the drawing's right half, " bottom" in its lower half.
+std::string opening_corner(const std::string &svg);

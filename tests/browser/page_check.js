@@ -18,6 +18,13 @@
 //                frame, seen as the page opens
 //   overview     the links of the scaled view of the whole map, and its
 //                size
+//   opened       the same page seen by a browser that has no
+//                scroll-initial-target, the property turned off by a style
+//                put at the end of its head: whether location 0's box
+//                stands inside the frame, and whether the frame opened on
+//                the half of the drawing, across and down, that holds 0's
+//                middle, in each direction the drawing is larger than the
+//                frame
 //
 // With SHOTS, a picture of the window at each width, scrolled to the map,
 // goes to SHOTS-WIDTH.png.
@@ -39,6 +46,9 @@ async function main() {
 		args.push('--no-sandbox');
 	const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, ignoreDefaultArgs: ['--headless=new'] });
 	const found = {};
+	const plain = out + '.plain.html';
+	fs.writeFileSync(plain, fs.readFileSync(page, 'utf8')
+		.replace('</head>', '<style>*{scroll-initial-target:none!important}</style>\n</head>'));
 	try {
 		const tab = await browser.newPage();
 		for (const [width, height] of [[1280, 900], [390, 844]]) {
@@ -97,6 +107,21 @@ async function main() {
 					usedBy: [...document.querySelectorAll('.uses a')].map(a => a.textContent),
 				};
 			});
+			await tab.goto('file://' + path.resolve(plain), { waitUntil: 'load' });
+			found[width].opened = await tab.evaluate(() => {
+				const frame = document.querySelector('.map');
+				const zero = frame && frame.querySelector('svg a[*|href="#l0"]');
+				if (!zero)
+					return { start: false, half: false };
+				const z = zero.getBoundingClientRect(), f = frame.getBoundingClientRect();
+				const d = frame.querySelector('svg').getBoundingClientRect();
+				const start = z.left >= f.left && z.right <= f.right && z.top >= f.top && z.bottom <= f.bottom;
+				const sameHalf = (low, high, size, shownLow, shownHigh, mid) => size <= shownHigh - shownLow + 1 ||
+					((shownLow + shownHigh) / 2 - low < size / 2) === (mid - low < size / 2);
+				const half = sameHalf(d.left, d.right, d.width, f.left, f.right, (z.left + z.right) / 2) &&
+					sameHalf(d.top, d.bottom, d.height, f.top, f.bottom, (z.top + z.bottom) / 2);
+				return { start, half };
+			});
 			if (shots) {
 				await tab.goto('file://' + path.resolve(page) + '#map', { waitUntil: 'load' });
 				await tab.screenshot({ path: `${shots}-${width}.png` });
@@ -105,6 +130,7 @@ async function main() {
 	} finally {
 		await browser.close();
 		fs.rmSync(profile, { recursive: true, force: true });
+		fs.rmSync(plain, { force: true });
 	}
 	fs.writeFileSync(out, JSON.stringify(found));
 }
