@@ -9,6 +9,34 @@
 
 namespace builder {
 
+namespace {
+
+// Read ahead, but mapped only as the parse reaches it, which lets it go behind.
+bool map_regular(int fd, std::size_t size, source_text &text)
+{
+	text.size = size;
+	text.mapped = mmap(nullptr, text.size, PROT_READ, MAP_PRIVATE, fd, 0);
+	if (text.mapped == MAP_FAILED)
+		return false;
+	madvise(text.mapped, text.size, MADV_WILLNEED);
+	text.view = std::string_view(static_cast<const char *>(text.mapped), text.size);
+	return true;
+}
+
+}
+
+bool map_source(const char *path, source_text &text)
+{
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	struct stat st;
+	if (fd < 0)
+		return false;
+	bool mapped = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+	              map_regular(fd, static_cast<std::size_t>(st.st_size), text);
+	close(fd);
+	return mapped;
+}
+
 bool read_source(const char *path, source_text &text)
 {
 	bool standard = std::strcmp(path, "-") == 0;
@@ -18,14 +46,7 @@ bool read_source(const char *path, source_text &text)
 		return false;
 	bool whole = fstat(fd, &st) == 0;
 	if (whole && S_ISREG(st.st_mode) && st.st_size > 0) {
-		text.size = static_cast<std::size_t>(st.st_size);
-		text.mapped = mmap(nullptr, text.size, PROT_READ, MAP_PRIVATE, fd, 0);
-		whole = text.mapped != MAP_FAILED;
-		// Read ahead, but mapped only as the parse reaches it, which lets it go behind.
-		if (whole)
-			madvise(text.mapped, text.size, MADV_WILLNEED);
-		if (whole)
-			text.view = std::string_view(static_cast<const char *>(text.mapped), text.size);
+		whole = map_regular(fd, static_cast<std::size_t>(st.st_size), text);
 	} else if (whole) {
 		char block[1 << 16];
 		ssize_t n;

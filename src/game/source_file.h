@@ -25,6 +25,9 @@ struct source_text {
 
 // "-" is standard input. False with errno set if the text cannot be had.
 bool read_source(const char *path, source_text &text);
+// The same of a regular file that holds bytes alone: anything else is
+// left unread, and false returned.
+bool map_source(const char *path, source_text &text);
 
 // The pages of a mapped source that the parse has read are let go: read
 // again, they come back from the file.

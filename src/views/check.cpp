@@ -215,11 +215,11 @@ namespace {
 
 // A regular file that holds a source, neither an editor's file nor an
 // archive, is checked from a mapping of it, as a build reads it: its
-// pages go behind the parse, and it is never held twice.
+// pages go behind the parse, and it is never held twice. Anything else,
+// a pipe among them, is left unread for the listing's way of reading.
 bool mapped_source(const char *path, builder::source_text &text)
 {
-	if (member_wanted != nullptr || std::strcmp(path, "-") == 0 || !builder::read_source(path, text) ||
-	    text.mapped == MAP_FAILED)
+	if (member_wanted != nullptr || !builder::map_source(path, text))
 		return false;
 	const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.view.data());
 	if (signed_bytes(text.view) || !text_like(bytes, text.view.size()))
