@@ -154,7 +154,6 @@ void release_run()
 	bit_order = 0;
 	for (voc_entry &e : Voc)
 		e = voc_entry{};
-	faults.clear();
 }
 
 constexpr const char *early_failures[] = {

@@ -42,12 +42,11 @@ const image_bytes *select_image(const image_bytes *image)
 	return before;
 }
 
-void note_fault(const char *table, int item)
+void note_fault(fault_log &log, const char *table, int item, offset_t at)
 {
-	faults.push_back({table, fault_at, item});
-	if (!quiet_faults)
-		warn("Out-of-range pointer offset in " + std::string(table) + " at image offset " +
-		     std::to_string(fault_at));
+	log.records.push_back({table, at, item});
+	if (!log.quiet)
+		warn("Out-of-range pointer offset in " + std::string(table) + " at image offset " + std::to_string(at));
 }
 
 void append_utf8(std::string &out, int byte)
@@ -363,10 +362,10 @@ bool fetch_colors(int &text, int &screen, int &border)
 	       fetch_byte(hdr_border_color, border);
 }
 
-bool fetch_colour_values(int (&values)[3], int &k)
+bool fetch_color_values(int (&values)[3], int &k)
 {
 	for (k = 0; k < 3; k++)
-		if (!fetch_byte(colour_fields[k].position, values[k]))
+		if (!fetch_byte(color_fields[k].position, values[k]))
 			return false;
 	return true;
 }
@@ -539,17 +538,17 @@ step next(list_cursor &c, token_item &t)
 	return step::item;
 }
 
-int run_view(const char *path, void (*write)(const char *path))
+int run_view(const char *path, const view_writer &write)
 {
 	open_database(path);
 	return run_opened_view(path, write);
 }
 
 // The view names the input as the open did: the path, or ARCHIVE:MEMBER.
-int run_opened_view(const char *, void (*write)(const char *path))
+int run_opened_view(const char *, const view_writer &write)
 {
-	faults.clear();
-	write(input_name);
+	fault_log faults;
+	write(input_name, faults);
 	out_finish();
-	return faults.empty() ? 0 : 1;
+	return faults.records.empty() ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -16,11 +17,11 @@
 #include "header.h"
 #include "tables.h"
 
-// Each thread reads an image of its own, with faults of its own. Defined
-// here, not only declared, so that every file reaches them directly: g++
-// 12's null-pointer check takes the reach through another file's
-// initializer for a store to null.
-inline thread_local offset_t fault_at; // image offset of the read that failed last
+// Where the read that failed last in this thread was, set by each read
+// that fails before it returns. Defined here, not only declared, so that
+// every file reaches it directly: g++ 12's null-pointer check takes the
+// reach through another file's initializer for a store to null.
+inline thread_local offset_t fault_at; // an image offset
 
 // The tables a view could not read to their end, in the order it met them.
 struct fault_record {
@@ -28,20 +29,26 @@ struct fault_record {
 	offset_t offset;
 	int item; // the place in the table's items, or -1 for a table of none
 };
-inline thread_local std::vector<fault_record> faults;
 
-// Records the last fault against the table and says so on standard error,
-// unless quiet_faults is set: a view that reads a table a second time, for
-// another purpose, has said so already.
-void note_fault(const char *table, int item = -1);
-inline thread_local bool quiet_faults;
+// A run's faults, which its view keeps: quiet for a run that reads the
+// tables a second time, for another purpose, whose faults are told already.
+struct fault_log {
+	std::vector<fault_record> records;
+	bool quiet = false;
+};
+
+// Records a fault at image offset at against the table and, unless the
+// log is quiet, says so on standard error.
+void note_fault(fault_log &log, const char *table, int item = -1, offset_t at = fault_at);
+
+using view_writer = std::function<void(const char *path, fault_log &faults)>;
 
 // What every view's run does around its writing: opens the database at
-// path, starts with no faults, lets write put the view out, finishes the
+// path, lets write put the view out with a log of its own, finishes the
 // output; the status is 1 when some table could not be read to its end.
-int run_view(const char *path, void (*write)(const char *path));
+int run_view(const char *path, const view_writer &write);
 // The same for a database opened already.
-int run_opened_view(const char *path, void (*write)(const char *path));
+int run_opened_view(const char *path, const view_writer &write);
 
 // A byte as the character of the same code point, in UTF-8, as every view
 // shows the texts and words of a game.
@@ -430,11 +437,11 @@ bool walk_entry_heads(const entry_table &table, int &n, Each each)
 bool fetch_colors(int &text, int &screen, int &border);
 
 // The colours' names and header positions, in that order.
-struct colour_field {
+struct color_field {
 	const char *key;
 	int position;
 };
-constexpr colour_field colour_fields[] = {
+constexpr color_field color_fields[] = {
 	{"text", hdr_text_color},
 	{"screen", hdr_screen_color},
 	{"border", hdr_border_color},
@@ -442,7 +449,7 @@ constexpr colour_field colour_fields[] = {
 
 // Each colour in turn, in the same order, into values; false at a fault,
 // with k the colour that could not be read.
-bool fetch_colour_values(int (&values)[3], int &k);
+bool fetch_color_values(int (&values)[3], int &k);
 
 // What a caller keeps for each place in the condition and action lists,
 // by list (0 conditions, 1 actions) and image offset.

@@ -10,12 +10,10 @@
 
 namespace {
 
-std::array<uses, 256> used[3];
-
 // A user that names an item twice in a row is one use.
-void note_use(target t, int value, user by, int index, int verb = -1, int noun = -1)
+void note_use(all_uses &found, target t, int value, user by, int index, int verb = -1, int noun = -1)
 {
-	uses &u = used[t][static_cast<std::size_t>(value)];
+	uses &u = found.used[t][static_cast<std::size_t>(value)];
 	if (u.total > 0 && u.last.by == by && u.last.index == index)
 		return;
 	u.last = {by, index, verb, noun};
@@ -31,9 +29,7 @@ struct summary {
 	bool whole;                 // the lists end inside the image
 };
 
-list_memo<summary> walked;
-
-summary summarise(offset_t address, int list)
+summary summarise(list_memo<summary> &walked, offset_t address, int list)
 {
 	static const summary ended{{}, true}, cut{{}, false};
 	return walk_lists(
@@ -47,60 +43,59 @@ summary summarise(offset_t address, int list)
 		});
 }
 
-reach moves;
-
 }
 
 // A fault only ends the gathering: the page meets it again where it
 // happens, and says so there.
-std::int64_t gather_uses(const game_counts &counts)
+std::int64_t gather_uses(const game_counts &counts, all_uses &found)
 {
-	for (auto &kind : used)
+	for (auto &kind : found.used)
 		for (uses &u : kind)
 			u = uses{};
-	moves = find_reach(counts);
+	found.moves = find_reach(counts);
 	std::int64_t exit_count = 0;
 	int stopped;
 	// A list cut short by a fault is no row of the page.
 	walk_exits(
 		stopped,
-		[&exit_count](int j, const std::vector<exit_item> &exits) {
+		[&found, &exit_count](int j, const std::vector<exit_item> &exits) {
 			for (const exit_item &x : exits) {
-				note_use(to_location, x.to, by_exits, j);
+				note_use(found, to_location, x.to, by_exits, j);
 				exit_count++;
 			}
 		},
 		counts.locations);
 	walk_object_starts(
 		stopped,
-		[](int j, int start) {
+		[&found](int j, int start) {
 			if (start_state(start) == nullptr)
-				note_use(to_location, start, by_start, j);
+				note_use(found, to_location, start, by_start, j);
 		},
 		counts.objects);
-	walked = {};
+	list_memo<summary> walked;
 	for (user by : {by_action, by_status}) {
-		walk_entry_heads(entry_tables[by - by_action], stopped, [by](int n, int verb, int noun, int lists) {
-			const summary named = summarise(lists, 0);
-			if (!named.whole)
-				return false;
-			for (int k = 0; k < 3; k++)
-				for (int v = 0; v < 256; v++)
-					if (named.named[static_cast<std::size_t>(k * 256 + v)])
-						note_use(static_cast<target>(k), v, by, n, verb, noun);
-			return true;
-		});
+		walk_entry_heads(entry_tables[by - by_action], stopped,
+		                 [&found, &walked, by](int n, int verb, int noun, int lists) {
+					 const summary named = summarise(walked, lists, 0);
+					 if (!named.whole)
+						 return false;
+					 for (int k = 0; k < 3; k++)
+						 for (int v = 0; v < 256; v++)
+							 if (named.named[static_cast<std::size_t>(k * 256 + v)])
+								 note_use(found, static_cast<target>(k), v, by, n, verb,
+						                          noun);
+					 return true;
+				 });
 	}
-	walked = {};
 	return exit_count;
 }
 
-bool is_reached(int n)
+bool is_reached(const all_uses &found, int n)
 {
-	return is_reached(moves, n);
+	return is_reached(found.moves, n);
 }
 
-const uses &uses_of(target t, int n)
+const uses &uses_of(const all_uses &found, target t, int n)
 {
-	return used[t][static_cast<std::size_t>(n)];
+	return found.used[t][static_cast<std::size_t>(n)];
 }

@@ -2,10 +2,12 @@
 // object starts that name it, gathered in one pass over their tables.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "../format/decode.h"
+#include "reach.h"
 #include "refs.h"
 
 // What a use can name, with the prefix of its items' ids on a page.
@@ -44,14 +46,21 @@ struct uses {
 	std::int64_t total;
 };
 
-// Reads the movement table, the object starts and both entry tables of
-// the open database as far as they go, without a word about faults, and
-// returns how many exits it found.
-std::int64_t gather_uses(const game_counts &counts);
+// The uses of every item, by target and item, and where the exits and
+// GOTOs lead: what one run gathers.
+struct all_uses {
+	std::array<uses, 256> used[3];
+	reach moves;
+};
 
-const uses &uses_of(target t, int n);
+// Reads the movement table, the object starts and both entry tables of
+// the open database as far as they go, without a word about faults, into
+// found, and returns how many exits it found.
+std::int64_t gather_uses(const game_counts &counts, all_uses &found);
+
+const uses &uses_of(const all_uses &found, target t, int n);
 
 // Whether some exit or GOTO leads to location n, as the checker judges it:
 // location 0, where the game starts, needs none, and every location counts
 // as reached when a table that leads somewhere could not be read.
-bool is_reached(int n);
+bool is_reached(const all_uses &found, int n);

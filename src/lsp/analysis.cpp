@@ -151,7 +151,7 @@ json error_range(const document &d, int line, int column)
 	std::size_t start = char_offset(text, column - 1), end = start;
 	while (end < text.size() && text[end] != ' ' && text[end] != '\t')
 		end++;
-	std::int64_t from = units(text.substr(0, start)), to = from + units(text.substr(start, end - start));
+	std::int64_t from = units(d, text.substr(0, start)), to = from + units(d, text.substr(start, end - start));
 	return {{"start", {{"line", l}, {"character", from}}}, {"end", {{"line", l}, {"character", to}}}};
 }
 
@@ -210,7 +210,7 @@ json item_range(const document &d, const Field &keyword, int last_line)
 {
 	json r = range_of(d, keyword);
 	std::size_t last = static_cast<std::size_t>(std::max(last_line, keyword.line) - 1);
-	r["end"] = {{"line", last}, {"character", units(line_text(d, last))}};
+	r["end"] = {{"line", last}, {"character", units(d, line_text(d, last))}};
 	return r;
 }
 

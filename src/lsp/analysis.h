@@ -34,7 +34,7 @@ struct game_index {
 // The document a request names, and the open one; a request for another
 // fails.
 const std::string &uri_of(const json &params);
-document &open_document(const json &params);
+document &open_document(session &s, const json &params);
 // The byte offset of a request's "position", and its line and character
 // in characters as the parser counts them.
 std::size_t offset_at(const document &d, const json &params);

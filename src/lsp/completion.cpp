@@ -132,9 +132,9 @@ bool parameter_names(bool condition, std::string_view code, int p, name_kind &na
 
 }
 
-json completion(const json &params)
+json completion(session &s, const json &params)
 {
-	const document &d = open_document(params);
+	const document &d = open_document(s, params);
 	std::size_t at = offset_at(d, params);
 	position p = position_of(d, at);
 	std::string_view line = line_text(d, static_cast<std::size_t>(p.line));

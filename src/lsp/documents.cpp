@@ -4,9 +4,6 @@
 
 namespace lsp {
 
-encoding position_encoding = encoding::utf16;
-std::map<std::string, document> documents;
-
 namespace {
 
 // The length of the UTF-8 sequence that starts with byte b; a stray
@@ -16,11 +13,11 @@ std::size_t sequence_length(unsigned char b)
 	return b < 0xc0 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
 }
 
-std::int64_t units_of(unsigned char lead)
+std::int64_t units_of(encoding counting, unsigned char lead)
 {
-	if (position_encoding == encoding::utf8)
+	if (counting == encoding::utf8)
 		return static_cast<std::int64_t>(sequence_length(lead));
-	return position_encoding == encoding::utf16 && lead >= 0xf0 ? 2 : 1;
+	return counting == encoding::utf16 && lead >= 0xf0 ? 2 : 1;
 }
 
 }
@@ -47,7 +44,7 @@ std::size_t char_offset(std::string_view line, std::int64_t chars)
 std::int64_t char_units(const document &d, std::size_t line, std::int64_t chars)
 {
 	std::string_view text = line_text(d, line);
-	return units(text.substr(0, char_offset(text, chars)));
+	return units(d, text.substr(0, char_offset(text, chars)));
 }
 
 void index_lines(document &d)
@@ -60,11 +57,11 @@ void index_lines(document &d)
 			d.line_starts.push_back(at + 1);
 }
 
-std::int64_t units(std::string_view s)
+std::int64_t units(const document &d, std::string_view s)
 {
 	std::int64_t n = 0;
 	for (std::size_t k = 0; k < s.size(); k += sequence_length(static_cast<unsigned char>(s[k])))
-		n += units_of(static_cast<unsigned char>(s[k]));
+		n += units_of(d.counting, static_cast<unsigned char>(s[k]));
 	return n;
 }
 
@@ -77,7 +74,7 @@ std::size_t offset_of(const document &d, position p)
 	std::string_view line = line_text(d, static_cast<std::size_t>(p.line));
 	std::size_t k = 0;
 	for (std::int64_t n = 0; k < line.size();) {
-		n += units_of(static_cast<unsigned char>(line[k]));
+		n += units_of(d.counting, static_cast<unsigned char>(line[k]));
 		if (n > p.character)
 			break;
 		k = std::min(line.size(), k + sequence_length(static_cast<unsigned char>(line[k])));
@@ -91,7 +88,7 @@ position position_of(const document &d, std::size_t offset)
 	auto after = std::upper_bound(d.line_starts.begin(), d.line_starts.end(), offset);
 	std::size_t line = static_cast<std::size_t>(after - d.line_starts.begin()) - 1;
 	std::size_t start = d.line_starts[line];
-	return {static_cast<std::int64_t>(line), units(std::string_view(d.text).substr(start, offset - start))};
+	return {static_cast<std::int64_t>(line), units(d, std::string_view(d.text).substr(start, offset - start))};
 }
 
 void replace(document &d, std::size_t start, std::size_t end, std::string_view with)

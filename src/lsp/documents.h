@@ -26,12 +26,18 @@ struct game_index;
 struct document {
 	std::string text;
 	std::int64_t version = 0;
+	encoding counting = encoding::utf16;     // the session's, as it was opened
 	std::vector<std::size_t> line_starts;    // byte offset of each line; lines end at LF, CR LF or CR
 	std::shared_ptr<const game_index> index; // what the text says, read after each change
 };
 
-extern encoding position_encoding;
-extern std::map<std::string, document> documents; // by URI
+// A session's state, from its "initialize" to its "exit": what the
+// client negotiated and the documents it has open.
+struct session {
+	bool initialized = false, shut_down = false, exited = false;
+	encoding counting = encoding::utf16;
+	std::map<std::string, document> documents; // by URI
+};
 
 void index_lines(document &d);
 
@@ -48,8 +54,8 @@ std::size_t char_offset(std::string_view line, std::int64_t chars);
 // (a UTF-8 sequence is one character).
 std::int64_t char_units(const document &d, std::size_t line, std::int64_t chars);
 
-// The units of the encoding that the bytes of s take.
-std::int64_t units(std::string_view s);
+// The units of the document's encoding that the bytes of s take.
+std::int64_t units(const document &d, std::string_view s);
 
 // Replaces the bytes from start to end (byte offsets) and indexes again.
 void replace(document &d, std::size_t start, std::size_t end, std::string_view with);

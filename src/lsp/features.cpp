@@ -106,9 +106,9 @@ Field word_definition(const document &d, const name_use &u)
 
 }
 
-json hover(const json &params)
+json hover(session &s, const json &params)
 {
-	const document &d = open_document(params);
+	const document &d = open_document(s, params);
 	const name_use *u = use_at(d, params);
 	if (u == nullptr)
 		return nullptr;
@@ -117,9 +117,9 @@ json hover(const json &params)
 	return {{"contents", {{"kind", "plaintext"}, {"value", text}}}, {"range", range_of(d, u->at)}};
 }
 
-json definition(const json &params)
+json definition(session &s, const json &params)
 {
-	const document &d = open_document(params);
+	const document &d = open_document(s, params);
 	const name_use *u = use_at(d, params);
 	if (u == nullptr)
 		return nullptr;
@@ -129,9 +129,9 @@ json definition(const json &params)
 
 // Every field that names the same, declarations when asked (one a line:
 // a word line declares its word twice, by text and number).
-json references(const json &params)
+json references(session &s, const json &params)
 {
-	const document &d = open_document(params);
+	const document &d = open_document(s, params);
 	const name_use *u = use_at(d, params);
 	json list = json::array();
 	if (u == nullptr)

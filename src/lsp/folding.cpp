@@ -46,9 +46,9 @@ struct word_lines {
 
 }
 
-json folding_ranges(const json &params)
+json folding_ranges(session &s, const json &params)
 {
-	const document &d = open_document(params);
+	const document &d = open_document(s, params);
 	const builder::SourcePlaces &p = d.index->parsed.places;
 	json ranges = json::array();
 	std::vector<word_lines> words;

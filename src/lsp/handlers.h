@@ -8,20 +8,22 @@
 
 namespace lsp {
 
-json did_open(const json &params);
-json did_change(const json &params);
-json did_close(const json &params);
+struct session;
 
-json hover(const json &params);
-json definition(const json &params);
-json references(const json &params);
-json document_symbols(const json &params);
-json completion(const json &params);
-json prepare_rename(const json &params);
-json rename(const json &params);
-json folding_ranges(const json &params);
-json inlay_hints(const json &params);
-json code_actions(const json &params);
+json did_open(session &s, const json &params);
+json did_change(session &s, const json &params);
+json did_close(session &s, const json &params);
+
+json hover(session &s, const json &params);
+json definition(session &s, const json &params);
+json references(session &s, const json &params);
+json document_symbols(session &s, const json &params);
+json completion(session &s, const json &params);
+json prepare_rename(session &s, const json &params);
+json rename(session &s, const json &params);
+json folding_ranges(session &s, const json &params);
+json inlay_hints(session &s, const json &params);
+json code_actions(session &s, const json &params);
 
 // What the server can do, for the answer to "initialize".
 json capabilities();

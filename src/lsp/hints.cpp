@@ -117,7 +117,7 @@ void create_missing(json &actions, const document &d, const std::string &uri, co
 		for (std::size_t n = count; n <= wanted; n++)
 			lines += std::string("\n") + k.what + " " + std::to_string(n) + fields;
 		std::size_t line = after > 0 ? static_cast<std::size_t>(after - 1) : d.line_starts.size() - 1;
-		json end = {{"line", line}, {"character", units(line_text(d, line))}};
+		json end = {{"line", line}, {"character", units(d, line_text(d, line))}};
 		if (after == 0)
 			lines = lines.substr(1) + "\n";
 		json change = {{"range", {{"start", end}, {"end", end}}}, {"newText", lines}};
@@ -182,9 +182,9 @@ void give_name(json &actions, const document &d, const std::string &uri, const n
 
 }
 
-json inlay_hints(const json &params)
+json inlay_hints(session &s, const json &params)
 {
-	const document &d = open_document(params);
+	const document &d = open_document(s, params);
 	const game_index &g = *d.index;
 	int first, last;
 	lines_of(params, first, last);
@@ -215,9 +215,9 @@ json inlay_hints(const json &params)
 	return hints;
 }
 
-json code_actions(const json &params)
+json code_actions(session &s, const json &params)
 {
-	const document &d = open_document(params);
+	const document &d = open_document(s, params);
 	const game_index &g = *d.index;
 	const std::string &uri = uri_of(params);
 	json actions = json::array();

@@ -73,17 +73,17 @@ bool plain_word(std::string_view w)
 
 }
 
-json prepare_rename(const json &params)
+json prepare_rename(session &s, const json &params)
 {
-	const document &d = open_document(params);
+	const document &d = open_document(s, params);
 	renamed r = what_renames(d, params);
 	const name_use *u = use_at(d, params);
 	return {{"range", range_of(d, u->at)}, {"placeholder", r.now}};
 }
 
-json rename(const json &params)
+json rename(session &s, const json &params)
 {
-	const document &d = open_document(params);
+	const document &d = open_document(s, params);
 	const game_index &g = *d.index;
 	renamed r = what_renames(d, params);
 	std::string wanted = params.at("newName").get<std::string>();

@@ -17,18 +17,13 @@ namespace lsp {
 
 namespace {
 
-struct server {
-	bool initialized = false, shut_down = false, exited = false;
-};
-server state;
-
-json initialize(const json &params)
+json initialize(session &s, const json &params)
 {
-	if (state.initialized)
+	if (s.initialized)
 		throw rpc_error{invalid_request, "the server is initialized already"};
 	// The client names the encodings it can count in; UTF-8 costs least,
 	// UTF-16 is what every client knows.
-	position_encoding = encoding::utf16;
+	s.counting = encoding::utf16;
 	const json *offered = nullptr;
 	if (params.contains("capabilities") && params["capabilities"].contains("general"))
 		if (const json &g = params["capabilities"]["general"]; g.is_object() && g.contains("positionEncodings"))
@@ -36,44 +31,44 @@ json initialize(const json &params)
 	if (offered != nullptr && offered->is_array()) {
 		for (const json &e : *offered)
 			if (e == "utf-8")
-				position_encoding = encoding::utf8;
+				s.counting = encoding::utf8;
 		for (const json &e : *offered)
-			if (e == "utf-32" && position_encoding == encoding::utf16)
-				position_encoding = encoding::utf32;
+			if (e == "utf-32" && s.counting == encoding::utf16)
+				s.counting = encoding::utf32;
 	}
-	state.initialized = true;
+	s.initialized = true;
 	constexpr const char *names[] = {"utf-8", "utf-16", "utf-32"};
 	json caps = capabilities();
-	caps["positionEncoding"] = names[static_cast<int>(position_encoding)];
+	caps["positionEncoding"] = names[static_cast<int>(s.counting)];
 	return {{"capabilities", caps}, {"serverInfo", {{"name", "morvel"}, {"version", "1.0"}}}};
 }
 
-json initialized(const json &)
+json initialized(session &, const json &)
 {
 	return nullptr;
 }
 
-json shutdown(const json &)
+json shutdown(session &s, const json &)
 {
-	state.shut_down = true;
+	s.shut_down = true;
 	return nullptr;
 }
 
-json exit_server(const json &)
+json exit_server(session &s, const json &)
 {
-	state.exited = true;
+	s.exited = true;
 	return nullptr;
 }
 
 // Notifications the server has no use for, answered by nothing.
-json ignored(const json &)
+json ignored(session &, const json &)
 {
 	return nullptr;
 }
 
 struct method_row {
 	std::string_view name;
-	json (*handle)(const json &params);
+	json (*handle)(session &s, const json &params);
 	bool any_time; // also before "initialize" and after "shutdown"
 };
 
@@ -121,7 +116,7 @@ bool valid_id(const json &id)
 
 // One message, whole: a request gets exactly one answer, a notification
 // none, and a client's answer to the server (it asks nothing) is dropped.
-void handle(const std::string &body)
+void handle(session &s, const std::string &body)
 {
 	json message = json::parse(body, nullptr, false);
 	if (message.is_discarded()) {
@@ -155,16 +150,16 @@ void handle(const std::string &body)
 			send_error(id, method_not_found, "no method " + name);
 		return;
 	}
-	if (!m->any_time && (!state.initialized || state.shut_down)) {
+	if (!m->any_time && (!s.initialized || s.shut_down)) {
 		if (has_id)
-			send_error(id, state.shut_down ? invalid_request : server_not_initialized,
-			           state.shut_down ? "the server is shutting down" : "the server is not initialized");
+			send_error(id, s.shut_down ? invalid_request : server_not_initialized,
+			           s.shut_down ? "the server is shutting down" : "the server is not initialized");
 		return;
 	}
 	try {
 		if (!params.is_object() && !params.is_array())
 			throw rpc_error{invalid_params, "params must be an object"};
-		json result = m->handle(params);
+		json result = m->handle(s, params);
 		if (has_id)
 			send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
 	} catch (const rpc_error &e) {
@@ -194,21 +189,18 @@ void notify(const char *method, json params)
 int serve_lsp(lsp::stream_in &in)
 {
 	using namespace lsp;
-	state = server{};
-	documents.clear();
-	position_encoding = encoding::utf16;
+	session s;
 	std::string body, why;
-	while (!state.exited) {
+	while (!s.exited) {
 		frame f = read_frame(in, body, why);
 		if (f == frame::ended)
 			break;
 		if (f == frame::message)
-			handle(body);
+			handle(s, body);
 		else
 			send_error(nullptr, f == frame::too_large ? invalid_request : parse_error, why);
 	}
-	documents.clear();
-	return state.shut_down ? 0 : 1;
+	return s.shut_down ? 0 : 1;
 }
 
 namespace {

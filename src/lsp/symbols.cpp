@@ -77,9 +77,9 @@ void add_entries(json &items, const document &d, const std::vector<builder::Entr
 
 }
 
-json document_symbols(const json &params)
+json document_symbols(session &s, const json &params)
 {
-	const document &d = open_document(params);
+	const document &d = open_document(s, params);
 	const builder::ParsedSource &parsed = d.index->parsed;
 	const builder::SourcePlaces &p = parsed.places;
 	json sections = json::array(), items = json::array();

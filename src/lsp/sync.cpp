@@ -20,10 +20,10 @@ const std::string &uri_of(const json &params)
 	return params.at("textDocument").at("uri").get_ref<const std::string &>();
 }
 
-document &open_document(const json &params)
+document &open_document(session &s, const json &params)
 {
-	auto found = documents.find(uri_of(params));
-	if (found == documents.end())
+	auto found = s.documents.find(uri_of(params));
+	if (found == s.documents.end())
 		throw rpc_error{request_failed, "the document is not open"};
 	return found->second;
 }
@@ -33,23 +33,24 @@ std::size_t offset_at(const document &d, const json &params)
 	return offset_of(d, read_position(params.at("position")));
 }
 
-json did_open(const json &params)
+json did_open(session &s, const json &params)
 {
 	const json &item = params.at("textDocument");
 	document d;
 	d.text = item.at("text").get<std::string>();
 	d.version = item.value("version", std::int64_t{0});
+	d.counting = s.counting;
 	index_lines(d);
-	document &kept = documents[uri_of(params)] = std::move(d);
+	document &kept = s.documents[uri_of(params)] = std::move(d);
 	publish_diagnostics(uri_of(params), kept);
 	return nullptr;
 }
 
 // Each change applies to the text the one before it left; one without a
 // range replaces the whole text.
-json did_change(const json &params)
+json did_change(session &s, const json &params)
 {
-	document &open = open_document(params);
+	document &open = open_document(s, params);
 	document d = open; // a faulty change leaves the text as it was
 	for (const json &change : params.at("contentChanges")) {
 		const std::string &with = change.at("text").get_ref<const std::string &>();
@@ -69,10 +70,10 @@ json did_change(const json &params)
 }
 
 // A closed document's diagnostics go with it.
-json did_close(const json &params)
+json did_close(session &s, const json &params)
 {
 	std::string uri = uri_of(params);
-	documents.erase(uri);
+	s.documents.erase(uri);
 	notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
 	return nullptr;
 }

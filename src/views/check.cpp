@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <cstdio>
@@ -37,6 +38,7 @@ struct check_run {
 	game_counts counts{};
 	bool words_known = false; // the vocabulary was read to its end
 	reach moves;              // where the exits and GOTOs lead
+	fault_log faults;         // quiet for an image another view examines
 };
 
 void finding(check_run &r, const char *table, const std::string &item, const std::string &what)
@@ -65,7 +67,7 @@ void finding(check_run &r, const char *table, int item, const std::string &what)
 
 void fault(check_run &r, const char *table, const std::string &item)
 {
-	note_fault(table);
+	note_fault(r.faults, table);
 	finding(r, table, item, "Out-of-range pointer offset at image offset " + std::to_string(fault_at));
 }
 
@@ -198,14 +200,14 @@ void check_colors(check_run &r)
 {
 	const char *key = tables[table_colors].key;
 	int values[3], stopped;
-	if (!fetch_colour_values(values, stopped)) {
-		fault(r, key, colour_fields[stopped].key);
+	if (!fetch_color_values(values, stopped)) {
+		fault(r, key, color_fields[stopped].key);
 		return;
 	}
 	for (int k = 2; k >= 0; k--) {
 		std::string what = colour_fault(values[k]);
 		if (!what.empty())
-			finding(r, key, colour_fields[k].key, what);
+			finding(r, key, color_fields[k].key, what);
 	}
 }
 
@@ -234,7 +236,6 @@ bool mapped_source(const char *path, builder::source_text &text)
 
 int check_database(const char *path)
 {
-	faults.clear();
 	if (builder::source_text mapped; mapped_source(path, mapped)) {
 		input_name = path;
 		return check_source_text(mapped.view, path, builder::let_go_of_pages);
@@ -249,16 +250,16 @@ int check_database(const char *path)
 	return r.findings > 0 ? 1 : 0;
 }
 
-void check_image(const image_bytes &image, const finding_sink &found)
+std::vector<fault_record> check_image(const image_bytes &image, const finding_sink &found)
 {
-	faults.clear();
-	quiet_faults = true;
 	check_run r;
 	r.kept = &found;
+	r.faults.quiet = true;
 	read_image(image, [&r] {
 		check_tables(r);
 		return 0;
 	});
+	return std::move(r.faults.records);
 }
 
 namespace {

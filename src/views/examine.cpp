@@ -38,7 +38,7 @@ bool examine(const std::vector<std::uint8_t> &file, examined &e, std::string &wh
 	}
 	image_bytes image{file.data() + at, static_cast<offset_t>(file.size()) - at, editor_data_address(e.width)};
 	e.digest = sha256_hex({reinterpret_cast<const char *>(image.bytes), static_cast<std::size_t>(image.size)});
-	check_image(image, [&e, each](const std::string &line) {
+	std::vector<fault_record> faults = check_image(image, [&e, each](const std::string &line) {
 		if (each != nullptr)
 			(*each)(line);
 		else if (e.first.size() < findings_kept)

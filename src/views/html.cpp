@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,15 +121,7 @@ constexpr text_section text_sections[] = {
 	{table_system_messages, -1},
 };
 
-// The numbers are judged as the checker judges them, by the header's
-// counts; a number links only to an item the page holds, which a text
-// table cut short by a fault or a stored 0 may not.
-game_counts counts;
-bool words_known;                       // the vocabulary was read to its end
-int shown[4];                           // texts on the page, by text_tables
-std::array<std::string, 256> word_text; // as the listing shows a word number, escaped
-
-// The page goes straight into the output's buffer, piece by piece, so
+// The page goes straight into the output's buffer, a part at a time, so
 // that an item of any length is written as it is made.
 void put(std::string_view s)
 {
@@ -195,98 +188,8 @@ piece make_piece(std::string_view pad, std::string_view text, const std::string 
 	return p;
 }
 
-// Every parameter value of every kind, every word number and every code,
-// each made the first time the page shows it, once the counts it is judged
-// by are known: a page of many entries makes each of its numbers from
-// these, and a small page makes only the few it shows.
-piece kind_pieces[7][256];
-piece word_pieces[256];
-
-piece code_pieces[2][256]; // by list and code: the name in its field
-
 // The text table whose items a target names, by text_tables.
 constexpr int target_tables[] = {1, 2, 0};
-
-// The codes of the pieces made since the counts last changed.
-std::bitset<unreached_code> made;
-
-void make_kind_piece(int k, int v)
-{
-	int t = 0;
-	while (t < 3 && target_kinds[t] != static_cast<param_kind>(k))
-		t++;
-	std::string field = num3(v);
-	std::size_t digits = field.find_first_not_of(' ');
-	std::string_view f = field;
-	bool held = t < 3 && v < shown[target_tables[t]];
-	kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), held ? id_of(target_prefix[t], v) : "",
-	                               reference_fault(static_cast<param_kind>(k), v, counts), k * 256 + v);
-}
-
-void make_word_piece(int v)
-{
-	bool held = counts.words[static_cast<std::size_t>(v)];
-	// The link or mark covers the word, not the blanks that pad it.
-	const std::string &shown = word_text[static_cast<std::size_t>(v)];
-	std::size_t end = shown.find_last_not_of(' ') + 1;
-	word_pieces[v] = make_piece("", std::string_view(shown).substr(0, end), held ? id_of('w', v) : "",
-	                            words_known ? word_fault(v, counts) : "", word_code + v);
-	word_pieces[v].html += shown.substr(end);
-}
-
-void make_code_piece(int list, int code)
-{
-	const token_entry *row = token_row(code, list_bases[list]);
-	std::string name = row != nullptr ? row->name : "?";
-	if (row == nullptr)
-		name += std::to_string(code);
-	std::string pad(8 - std::min<std::size_t>(name.size(), 8), ' ');
-	code_pieces[list][code] =
-		make_piece("", name, "", code_fault(code, list_bases[list]), code_code + list * 256 + code);
-	code_pieces[list][code].html += pad;
-}
-
-const piece &kind_piece(param_kind kind, int v)
-{
-	int k = static_cast<int>(kind);
-	if (!made[static_cast<std::size_t>(k * 256 + v)]) {
-		make_kind_piece(k, v);
-		made.set(static_cast<std::size_t>(k * 256 + v));
-	}
-	return kind_pieces[k][v];
-}
-
-const piece &word_piece(int v)
-{
-	if (!made[static_cast<std::size_t>(word_code + v)]) {
-		make_word_piece(v);
-		made.set(static_cast<std::size_t>(word_code + v));
-	}
-	return word_pieces[v];
-}
-
-const piece &code_piece(int list, int code)
-{
-	std::size_t at = static_cast<std::size_t>(code_code + list * 256 + code);
-	if (!made[at]) {
-		make_code_piece(list, code);
-		made.set(at);
-	}
-	return code_pieces[list][code];
-}
-
-// The pieces of one kind are made afresh once the items they link to are
-// on the page.
-void forget_kind_pieces(param_kind kind)
-{
-	for (int v = 0; v < 256; v++)
-		made.reset(static_cast<std::size_t>(static_cast<int>(kind) * 256 + v));
-}
-
-void forget_pieces()
-{
-	made.reset();
-}
 
 // What is wrong in one item: each finding once, in the order met, the
 // first of them listed and the rest counted.
@@ -298,17 +201,129 @@ struct findings {
 	std::int64_t more;
 };
 
+// A run of the page: what it has read, what it has made of it, and the
+// faults it has met.
+struct page_run {
+	fault_log *faults = nullptr;
+	// The numbers are judged as the checker judges them, by the header's
+	// counts; a number links only to an item the page holds, which a text
+	// table cut short by a fault or a stored 0 may not.
+	game_counts counts{};
+	bool words_known = false;               // the vocabulary was read to its end
+	int shown[4] = {};                      // texts on the page, by text_tables
+	std::array<std::string, 256> word_text; // as the listing shows a word number, escaped
+	all_uses uses;                          // of the messages, locations and objects
+
+	// Every parameter value of every kind, every word number and every
+	// code, each made the first time the page shows it, once the counts it
+	// is judged by are known: a page of many entries makes each of its
+	// numbers from these, and a small page makes only the few it shows.
+	piece kind_pieces[7][256];
+	piece word_pieces[256];
+	piece code_pieces[2][256]; // by list and code: the name in its field
+	// The codes of the pieces made since the counts last changed.
+	std::bitset<unreached_code> made;
+
+	// An exit line is its word's part, indented below the row's first, and
+	// its destination's, each made the first time a row needs it.
+	std::array<std::string, 256> exit_names, exit_word, exit_next, exit_to;
+	std::bitset<256> word_made, to_made;
+
+	// Entries that share their lists show the same lines for them, made once.
+	std::string lists;
+	findings in_lists;
+	findings found; // of the item being written
+};
+
+void make_kind_piece(page_run &r, int k, int v)
+{
+	int t = 0;
+	while (t < 3 && target_kinds[t] != static_cast<param_kind>(k))
+		t++;
+	std::string field = num3(v);
+	std::size_t digits = field.find_first_not_of(' ');
+	std::string_view f = field;
+	bool held = t < 3 && v < r.shown[target_tables[t]];
+	r.kind_pieces[k][v] = make_piece(f.substr(0, digits), f.substr(digits), held ? id_of(target_prefix[t], v) : "",
+	                                 reference_fault(static_cast<param_kind>(k), v, r.counts), k * 256 + v);
+}
+
+void make_word_piece(page_run &r, int v)
+{
+	bool held = r.counts.words[static_cast<std::size_t>(v)];
+	// The link or mark covers the word, not the blanks that pad it.
+	const std::string &shown = r.word_text[static_cast<std::size_t>(v)];
+	std::size_t end = shown.find_last_not_of(' ') + 1;
+	r.word_pieces[v] = make_piece("", std::string_view(shown).substr(0, end), held ? id_of('w', v) : "",
+	                              r.words_known ? word_fault(v, r.counts) : "", word_code + v);
+	r.word_pieces[v].html += shown.substr(end);
+}
+
+void make_code_piece(page_run &r, int list, int code)
+{
+	const token_entry *row = token_row(code, list_bases[list]);
+	std::string name = row != nullptr ? row->name : "?";
+	if (row == nullptr)
+		name += std::to_string(code);
+	std::string pad(8 - std::min<std::size_t>(name.size(), 8), ' ');
+	r.code_pieces[list][code] =
+		make_piece("", name, "", code_fault(code, list_bases[list]), code_code + list * 256 + code);
+	r.code_pieces[list][code].html += pad;
+}
+
+const piece &kind_piece(page_run &r, param_kind kind, int v)
+{
+	int k = static_cast<int>(kind);
+	if (!r.made[static_cast<std::size_t>(k * 256 + v)]) {
+		make_kind_piece(r, k, v);
+		r.made.set(static_cast<std::size_t>(k * 256 + v));
+	}
+	return r.kind_pieces[k][v];
+}
+
+const piece &word_piece(page_run &r, int v)
+{
+	if (!r.made[static_cast<std::size_t>(word_code + v)]) {
+		make_word_piece(r, v);
+		r.made.set(static_cast<std::size_t>(word_code + v));
+	}
+	return r.word_pieces[v];
+}
+
+const piece &code_piece(page_run &r, int list, int code)
+{
+	std::size_t at = static_cast<std::size_t>(code_code + list * 256 + code);
+	if (!r.made[at]) {
+		make_code_piece(r, list, code);
+		r.made.set(at);
+	}
+	return r.code_pieces[list][code];
+}
+
+// The pieces of one kind are made afresh once the items they link to are
+// on the page.
+void forget_kind_pieces(page_run &r, param_kind kind)
+{
+	for (int v = 0; v < 256; v++)
+		r.made.reset(static_cast<std::size_t>(static_cast<int>(kind) * 256 + v));
+}
+
+void forget_pieces(page_run &r)
+{
+	r.made.reset();
+}
+
 const piece unreached{"", "no exit and no GOTO leads here", "<li>no exit and no GOTO leads here</li>", unreached_code};
 
-const piece &piece_of(int code)
+const piece &piece_of(page_run &r, int code)
 {
 	if (code == unreached_code)
 		return unreached;
 	if (code >= code_code)
-		return code_piece((code - code_code) / 256, code % 256);
+		return code_piece(r, (code - code_code) / 256, code % 256);
 	if (code >= word_code)
-		return word_piece(code - word_code);
-	return kind_piece(static_cast<param_kind>(code / 256), code % 256);
+		return word_piece(r, code - word_code);
+	return kind_piece(r, static_cast<param_kind>(code / 256), code % 256);
 }
 
 void note(int code, findings &found)
@@ -328,23 +343,23 @@ void add(const piece &p, findings &found)
 	note(p.code, found);
 }
 
-void reference(param_kind kind, int value, findings &found)
+void reference(page_run &r, param_kind kind, int value, findings &found)
 {
-	add(kind_piece(kind, value), found);
+	add(kind_piece(r, kind, value), found);
 }
 
-void word(int number, findings &found)
+void word(page_run &r, int number, findings &found)
 {
-	add(word_piece(number), found);
+	add(word_piece(r, number), found);
 }
 
-void put_findings(const findings &found)
+void put_findings(page_run &r, const findings &found)
 {
 	if (found.first.empty())
 		return;
 	put("<ul class=\"finds\">");
 	for (int code : found.first)
-		put(piece_of(code).listed);
+		put(piece_of(r, code).listed);
 	if (found.more > 0)
 		put("<li>and " + std::to_string(found.more) + " more</li>");
 	put("</ul>\n");
@@ -352,9 +367,9 @@ void put_findings(const findings &found)
 
 // A word as the movement table shows it, without its trailing blanks, or
 // its number after '#' where no word has it.
-std::string word_name(int n)
+std::string word_name(page_run &r, int n)
 {
-	const std::string &word = word_text[static_cast<std::size_t>(n)];
+	const std::string &word = r.word_text[static_cast<std::size_t>(n)];
 	std::size_t end = word.find_last_not_of(' ');
 	if (end == std::string::npos) {
 		std::string name = "#"; // appended, which g++ 12 takes without a false -Wrestrict
@@ -364,9 +379,9 @@ std::string word_name(int n)
 	return word.substr(0, end + 1);
 }
 
-void put_uses(target t, int n)
+void put_uses(page_run &r, target t, int n)
 {
-	const uses &u = uses_of(t, n);
+	const uses &u = uses_of(r.uses, t, n);
 	if (u.total == 0)
 		return;
 	std::string out = "<p class=\"uses\">Used by ";
@@ -378,9 +393,9 @@ void put_uses(target t, int n)
 		std::string name = by.name + std::to_string(one.index);
 		if (one.verb >= 0) {
 			name += " (";
-			name += word_name(one.verb);
+			name += word_name(r, one.verb);
 			name += ' ';
-			name += word_name(one.noun);
+			name += word_name(r, one.noun);
 			name += ')';
 		}
 		link(out, id_of(by.prefix, one.index), name);
@@ -393,13 +408,13 @@ void put_uses(target t, int n)
 }
 
 // The fault just noted, where it happened on the page.
-void fault_here(const char *table)
+void fault_here(page_run &r, const char *table)
 {
-	note_fault(table);
+	note_fault(*r.faults, table);
 	std::string out = "<p class=\"fault\">Out-of-range pointer offset in ";
 	out += table;
 	out += " at image offset ";
-	out += std::to_string(faults.back().offset);
+	out += std::to_string(r.faults->records.back().offset);
 	out += "</p>\n";
 	put(out);
 }
@@ -420,20 +435,20 @@ void close_section()
 	put("<p class=\"back\"><a href=\"#contents\">Back to the contents</a></p>\n</section>\n");
 }
 
-void put_vocabulary()
+void put_vocabulary(page_run &r)
 {
 	open_section(section_of(table_vocabulary));
 	std::vector<word_item> words;
 	bool whole = fetch_vocabulary(words);
-	words_known = whole;
-	counts = count_items(words);
+	r.words_known = whole;
+	r.counts = count_items(words);
 	std::array<int, 256> firsts = first_of_numbers(words);
 	std::string out = "<pre class=\"l\">";
 	for (std::size_t j = 0; j < words.size(); j++) {
 		const word_item &w = words[j];
 		bool first = firsts[static_cast<std::size_t>(w.number)] == static_cast<int>(j);
 		if (first) {
-			std::string &text = word_text[static_cast<std::size_t>(w.number)];
+			std::string &text = r.word_text[static_cast<std::size_t>(w.number)];
 			for (int k = 0; k < 4 && w.text[k] != 0; k++)
 				text += word_char_html(w.text[k]);
 			out += "<span id=\"w" + std::to_string(w.number) + "\">";
@@ -451,7 +466,7 @@ void put_vocabulary()
 	out += "</pre>\n";
 	put(out);
 	if (!whole)
-		fault_here(tables[table_vocabulary].key);
+		fault_here(r, tables[table_vocabulary].key);
 	close_section();
 }
 
@@ -467,17 +482,17 @@ void open_item(char prefix, int n)
 	put("\"><pre class=\"l\">");
 }
 
-void close_item(const findings &found)
+void close_item(page_run &r, const findings &found)
 {
 	put("</pre>\n");
-	put_findings(found);
+	put_findings(r, found);
 	put("</div>\n");
 }
 
 // A text as the listing shows it, but unwrapped, with its inverse
 // stretches in inverse video; a text that ends the table ends without the
 // blank line. It goes out a stretch at a time.
-void put_text_item(const text_section &table, int i, const text_item &t)
+void put_text_item(page_run &r, const text_section &table, int i, const text_item &t)
 {
 	open_item(tables[table.table].page_letter, i);
 	put(tables[table.table].label);
@@ -507,78 +522,75 @@ void put_text_item(const text_section &table, int i, const text_item &t)
 		put("\n\n");
 	put("</pre>\n");
 	if (table.used_as >= 0)
-		put_uses(static_cast<target>(table.used_as), i);
-	if (table.used_as == to_location && !is_reached(i)) {
+		put_uses(r, static_cast<target>(table.used_as), i);
+	if (table.used_as == to_location && !is_reached(r.uses, i)) {
 		findings found{};
 		found.first.push_back(unreached_code);
-		put_findings(found);
+		put_findings(r, found);
 	}
 	put("</div>\n");
 }
 
 // A text that a fault loses alone keeps its place, label and uses, with
 // the fault where its text would be.
-void put_lost_text(const text_section &table, int i)
+void put_lost_text(page_run &r, const text_section &table, int i)
 {
 	open_item(tables[table.table].page_letter, i);
 	put(tables[table.table].label);
 	put(" ");
 	put(num3(i));
 	put("\n</pre>\n");
-	fault_here(tables[table.table].key);
+	fault_here(r, tables[table.table].key);
 	if (table.used_as >= 0)
-		put_uses(static_cast<target>(table.used_as), i);
+		put_uses(r, static_cast<target>(table.used_as), i);
 	put("</div>\n");
 }
 
-void put_texts(int k)
+void put_texts(page_run &r, int k)
 {
 	const text_table &table = text_tables[k];
 	const text_section &how = text_sections[k];
 	open_section(section_of(how.table));
 	text_item t;
 	int stopped;
-	shown[k] = 0;
+	r.shown[k] = 0;
 	bool whole = walk_texts_past(
 		table, stopped,
-		[k, &how, &t](int i, text_span &span) {
+		[&r, k, &how, &t](int i, text_span &span) {
 			decode_text(span, true, t);
-			put_text_item(how, i, t);
-			shown[k] = i + 1;
+			put_text_item(r, how, i, t);
+			r.shown[k] = i + 1;
 		},
-		[k, &how](int i, text_span &) {
-			put_lost_text(how, i);
-			shown[k] = i + 1;
+		[&r, k, &how](int i, text_span &) {
+			put_lost_text(r, how, i);
+			r.shown[k] = i + 1;
 			return true;
 		});
-	if (shown[k] == 0 && whole)
+	if (r.shown[k] == 0 && whole)
 		put("<p class=\"none\">None.</p>\n");
 	if (!whole)
-		fault_here(table.key);
+		fault_here(r, table.key);
 	close_section();
 }
 
 // "Object   3" or "Location   3", linked to its description.
-void heading(const char *label, param_kind kind, int n, findings &found)
+void heading(page_run &r, const char *label, param_kind kind, int n, findings &found)
 {
 	put(label);
 	put(" ");
-	reference(kind, n, found);
+	reference(r, kind, n, found);
 }
 
 // Each location's short name, as the map names it, for the exits that lead
 // there: at most five lines of it, since a damaged title can run for
-// kilobytes and thousands of exits name it. Read a second time, quietly,
-// since a fault in the descriptions is the locations' section's, and
-// leaves the later ones unnamed.
+// kilobytes and thousands of exits name it. Read a second time, whose
+// fault is the locations' section's and leaves the later ones unnamed.
 std::array<std::string, 256> location_names()
 {
 	std::array<std::string, 256> names;
 	int count = 0, stopped;
 	if (!fetch_count(table_locations, count))
 		return names;
-	std::size_t noted = faults.size();
-	quiet_faults = true;
 	walk_texts(
 		text_table_of(table_locations), stopped,
 		[&names](int i, text_span &span) {
@@ -593,117 +605,110 @@ std::array<std::string, 256> location_names()
 			}
 		},
 		count, true);
-	quiet_faults = false;
-	faults.resize(noted);
 	return names;
 }
 
-// An exit line is its word's part, indented below the row's first, and
-// its destination's, each made the first time a row needs it.
-std::array<std::string, 256> exit_names, exit_word, exit_next, exit_to;
-std::bitset<256> word_made, to_made;
-
-const std::string &exit_word_of(int v, bool next)
+const std::string &exit_word_of(page_run &r, int v, bool next)
 {
 	std::size_t at = static_cast<std::size_t>(v);
-	if (!word_made[at]) {
-		exit_word[at] = word_piece(v).html + " to ";
-		exit_next[at] = "               " + exit_word[at];
-		word_made.set(at);
+	if (!r.word_made[at]) {
+		r.exit_word[at] = word_piece(r, v).html + " to ";
+		r.exit_next[at] = "               " + r.exit_word[at];
+		r.word_made.set(at);
 	}
-	return (next ? exit_next : exit_word)[at];
+	return (next ? r.exit_next : r.exit_word)[at];
 }
 
 // The destination by its number and name: NORT to 1 Cliff path.
-const std::string &exit_to_of(int v)
+const std::string &exit_to_of(page_run &r, int v)
 {
 	std::size_t at = static_cast<std::size_t>(v);
-	if (!to_made[at]) {
-		std::string &to = exit_to[at];
-		to = kind_piece(param_kind::location, v).html;
-		if (!exit_names[at].empty())
-			to += " " + exit_names[at];
+	if (!r.to_made[at]) {
+		std::string &to = r.exit_to[at];
+		to = kind_piece(r, param_kind::location, v).html;
+		if (!r.exit_names[at].empty())
+			to += " " + r.exit_names[at];
 		to += "\n";
-		to_made.set(at);
+		r.to_made.set(at);
 	}
-	return exit_to[at];
+	return r.exit_to[at];
 }
 
-void put_movement()
+void put_movement(page_run &r)
 {
 	open_section(section_of(table_movement));
-	forget_pieces();
-	exit_names = location_names();
-	word_made.reset();
-	to_made.reset();
+	forget_pieces(r);
+	r.exit_names = location_names();
+	r.word_made.reset();
+	r.to_made.reset();
 	int stopped;
 	bool whole = walk_exits_past(
 		stopped,
-		[](int j, const std::vector<exit_item> &exits) {
-			static findings found;
+		[&r](int j, const std::vector<exit_item> &exits) {
+			findings &found = r.found;
 			found = findings{};
 			open_item('x', j);
-			heading("Location", param_kind::location, j, found);
+			heading(r, "Location", param_kind::location, j, found);
 			put("   ");
 			if (exits.empty())
 				put("\n");
 			for (std::size_t k = 0; k < exits.size(); k++) {
 				const exit_item &x = exits[k];
-				put(exit_word_of(x.word, k > 0));
-				put(exit_to_of(x.to));
+				put(exit_word_of(r, x.word, k > 0));
+				put(exit_to_of(r, x.to));
 				// Most exits name what they should, and note nothing.
-				if (int code = word_piece(x.word).code; code >= 0)
+				if (int code = word_piece(r, x.word).code; code >= 0)
 					note(code, found);
-				if (int code = kind_piece(param_kind::location, x.to).code; code >= 0)
+				if (int code = kind_piece(r, param_kind::location, x.to).code; code >= 0)
 					note(code, found);
 			}
 			put("\n");
-			close_item(found);
+			close_item(r, found);
 		},
-		[](int j, const std::vector<exit_item> &) {
+		[&r](int j, const std::vector<exit_item> &) {
 			findings found{};
 			open_item('x', j);
-			heading("Location", param_kind::location, j, found);
+			heading(r, "Location", param_kind::location, j, found);
 			put("\n</pre>\n");
-			fault_here(tables[table_movement].key);
-			put_findings(found);
+			fault_here(r, tables[table_movement].key);
+			put_findings(r, found);
 			put("</div>\n");
 			return true;
 		});
 	if (!whole)
-		fault_here(tables[table_movement].key);
+		fault_here(r, tables[table_movement].key);
 	close_section();
 }
 
 // Of the pieces, only the objects' have changed since the movement
 // table: the object descriptions are on the page now.
-void put_object_starts()
+void put_object_starts(page_run &r)
 {
 	open_section(section_of(table_object_starts));
-	forget_kind_pieces(param_kind::object);
+	forget_kind_pieces(r, param_kind::object);
 	int stopped;
-	bool whole = walk_object_starts(stopped, [](int j, int start) {
-		static findings found;
+	bool whole = walk_object_starts(stopped, [&r](int j, int start) {
+		findings &found = r.found;
 		found = findings{};
 		open_item('p', j);
-		heading("Object", param_kind::object, j, found);
+		heading(r, "Object", param_kind::object, j, found);
 		put(" ");
 		const char *state = start_state(start);
 		if (state != nullptr) {
 			put(state);
 		} else {
 			put("at location ");
-			reference(param_kind::location, start, found);
+			reference(r, param_kind::location, start, found);
 		}
 		put("\n\n");
-		close_item(found);
+		close_item(r, found);
 	});
 	if (!whole)
-		fault_here(tables[table_object_starts].key);
+		fault_here(r, tables[table_object_starts].key);
 	close_section();
 }
 
-void put_tokens(std::string &out, const std::vector<token_item> &tokens, int list, findings &found)
+void put_tokens(page_run &r, std::string &out, const std::vector<token_item> &tokens, int list, findings &found)
 {
 	if (tokens.empty())
 		out += '\n';
@@ -711,11 +716,11 @@ void put_tokens(std::string &out, const std::vector<token_item> &tokens, int lis
 		const token_item &t = tokens[k];
 		if (k > 0)
 			out.append(16, ' ');
-		const piece &name = code_piece(list, t.code);
+		const piece &name = code_piece(r, list, t.code);
 		out += name.html;
 		note(name.code, found);
 		for (int p = 0; t.row != nullptr && p < t.row->parameters; p++) {
-			const piece &value = kind_piece(parameter_kind(t.row, p), t.parameters[p]);
+			const piece &value = kind_piece(r, parameter_kind(t.row, p), t.parameters[p]);
 			out += value.html;
 			note(value.code, found);
 			out += ' ';
@@ -726,74 +731,73 @@ void put_tokens(std::string &out, const std::vector<token_item> &tokens, int lis
 
 // The pieces of the object starts serve the entries: nothing they are
 // judged by has changed since.
-void put_entries(const entry_table &table, const section_row &s, char prefix)
+void put_entries(page_run &r, const entry_table &table, const section_row &s, char prefix)
 {
 	open_section(s);
-	// Entries that share their lists show the same lines for them, made once.
-	static std::string lists;
-	static findings in_lists, found;
+	std::string &lists = r.lists;
+	findings &in_lists = r.in_lists, &found = r.found;
 	int stopped, last = -1;
 	bool whole = walk_entries_past(
 		table, stopped,
-		[prefix, &last](int n, const entry_item &entry) {
+		[&r, &lists, &in_lists, &found, prefix, &last](int n, const entry_item &entry) {
 			if (entry.lists != last) {
 				last = entry.lists;
 				lists.clear();
 				in_lists = findings{};
 				lists += " conds ";
-				put_tokens(lists, entry.conditions, 0, in_lists);
+				put_tokens(r, lists, entry.conditions, 0, in_lists);
 				lists += "          acts  ";
-				put_tokens(lists, entry.actions, 1, in_lists);
+				put_tokens(r, lists, entry.actions, 1, in_lists);
 				lists += '\n';
 			}
 			found = findings{};
 			open_item(prefix, n);
-			word(entry.verb, found);
+			word(r, entry.verb, found);
 			put(" ");
-			word(entry.noun, found);
+			word(r, entry.noun, found);
 			put(lists);
 			for (int code : in_lists.first)
 				note(code, found);
 			found.more += in_lists.more;
-			close_item(found);
+			close_item(r, found);
 		},
-		[prefix, &table](int n, const entry_item &entry) {
+		[&r, prefix, &table](int n, const entry_item &entry) {
 			// Its words, and its conditions when they read to their end mark.
 			findings found{};
 			open_item(prefix, n);
-			word(entry.verb, found);
+			word(r, entry.verb, found);
 			put(" ");
-			word(entry.noun, found);
+			word(r, entry.noun, found);
 			std::string lines;
 			if (entry.lists_read > 0) {
 				lines += " conds ";
-				put_tokens(lines, entry.conditions, 0, found);
+				put_tokens(r, lines, entry.conditions, 0, found);
 			}
 			put(lines.empty() ? "\n" : lines);
 			put("</pre>\n");
-			fault_here(table.key);
-			put_findings(found);
+			fault_here(r, table.key);
+			put_findings(r, found);
 			put("</div>\n");
 			return true;
 		});
 	if (!whole)
-		fault_here(table.key);
+		fault_here(r, table.key);
 	close_section();
 }
 
-void put_portable()
+void put_portable(page_run &r)
 {
 	open_section(section_of(table_portable));
 	int portable;
 	if (fetch_portable(portable))
 		put("<pre class=\"l\">" + num3(portable) + "\n\n</pre>\n");
 	else
-		fault_here(tables[table_portable].key);
+		fault_here(r, tables[table_portable].key);
 	close_section();
 }
 
 // Read in the listing's order, text colour first, shown border first.
-void put_colors()
+void put_colors(page_run &r)
 {
 	open_section(section_of(table_colors));
 	int text, screen, border;
@@ -804,16 +808,16 @@ void put_colors()
 			{color_labels[0], border}, {color_labels[1], screen}, {color_labels[2], text}};
 		for (const auto &[label, value] : rows) {
 			put(label);
-			reference(param_kind::colour, value, found);
+			reference(r, param_kind::colour, value, found);
 			const char *name = color_name(value);
 			put(" (");
 			put(name != nullptr ? name : "unknown");
 			put(")\n");
 		}
 		put("\n</pre>\n");
-		put_findings(found);
+		put_findings(r, found);
 	} else {
-		fault_here(tables[table_colors].key);
+		fault_here(r, tables[table_colors].key);
 	}
 	close_section();
 }
@@ -844,13 +848,10 @@ void put_map(std::int64_t exit_count, int locations_shown)
 		    "draws it.</p>\n");
 	} else {
 		// The map reads the tables again; their faults are on the page already.
-		std::size_t noted = faults.size();
-		quiet_faults = true;
+		fault_log told{{}, true};
 		std::string graph, svg, note;
 		std::vector<map_box> boxes;
-		draw_map(&graph, locations_shown, &note, &boxes);
-		quiet_faults = false;
-		faults.resize(noted);
+		draw_map(told, &graph, locations_shown, &note, &boxes);
 		drawing d = draw_svg(graph, svg);
 		if (d == drawing::drawn)
 			put("<p class=\"none\">The whole map, each box a link to its location; below, the map at its "
@@ -900,31 +901,26 @@ void put_head(const char *path)
 
 int export_html(const char *path)
 {
-	return run_view(path, [](const char *path) {
-		for (std::string &w : word_text)
-			w.clear();
-		for (int &n : shown)
-			n = 0;
-		forget_pieces();
-		static bool made;
-		if (!made)
-			make_markup();
-		made = true;
+	return run_view(path, [](const char *path, fault_log &faults) {
+		// Its pieces are hundreds of kilobytes, kept off the stack.
+		auto run = std::make_unique<page_run>();
+		page_run &r = *run;
+		r.faults = &faults;
 
 		put_head(path);
-		put_vocabulary();
-		std::int64_t exit_count = gather_uses(counts);
+		put_vocabulary(r);
+		std::int64_t exit_count = gather_uses(r.counts, r.uses);
 		for (int k = 0; k < 2; k++)
-			put_texts(k);
-		put_movement();
-		put_map(exit_count, shown[1]);
-		put_texts(2);
-		put_object_starts();
-		put_entries(entry_tables[0], section_of(table_actions), tables[table_actions].page_letter);
-		put_entries(entry_tables[1], section_of(table_statuses), tables[table_statuses].page_letter);
-		put_portable();
-		put_colors();
-		put_texts(3);
+			put_texts(r, k);
+		put_movement(r);
+		put_map(exit_count, r.shown[1]);
+		put_texts(r, 2);
+		put_object_starts(r);
+		put_entries(r, entry_tables[0], section_of(table_actions), tables[table_actions].page_letter);
+		put_entries(r, entry_tables[1], section_of(table_statuses), tables[table_statuses].page_letter);
+		put_portable(r);
+		put_colors(r);
+		put_texts(r, 3);
 		put("</main>\n</body>\n</html>\n");
 	});
 }

@@ -114,6 +114,7 @@ struct json_run {
 	sixteen_signed escaped_del;
 	pieces_made pieces;
 	int keys = 0, items = 0; // written so far: the document's keys, the list's items
+	fault_log *faults = nullptr;
 };
 
 // Only the file name can hold bytes that are not UTF-8; they become U+FFFD.
@@ -361,7 +362,7 @@ void export_vocabulary(json_run &r)
 	}
 	close_list(r);
 	if (!whole)
-		note_fault(tables[table_vocabulary].key, static_cast<int>(words.size()));
+		note_fault(*r.faults, tables[table_vocabulary].key, static_cast<int>(words.size()));
 }
 
 // A position within a text, as the library writes a number: those below
@@ -416,12 +417,12 @@ void export_texts(json_run &r, const text_table &table)
 		[&r, &table](int n, const text_span &) {
 			next_item(r);
 			put("null");
-			note_fault(table.key, n);
+			note_fault(*r.faults, table.key, n);
 			return true;
 		});
 	close_list(r);
 	if (!whole)
-		note_fault(table.key, stopped);
+		note_fault(*r.faults, table.key, stopped);
 }
 
 // An exit is two pieces, one by its word and one by its destination with
@@ -457,12 +458,12 @@ void export_movement(json_run &r)
 		[&r, name](int j) {
 			next_item(r);
 			put("null");
-			note_fault(name, j);
+			note_fault(*r.faults, name, j);
 			return true;
 		});
 	close_list(r);
 	if (!whole)
-		note_fault(name, stopped);
+		note_fault(*r.faults, name, stopped);
 }
 
 void export_object_starts(json_run &r)
@@ -476,7 +477,7 @@ void export_object_starts(json_run &r)
 	});
 	close_list(r);
 	if (!whole)
-		note_fault(name, stopped);
+		note_fault(*r.faults, name, stopped);
 }
 
 // A list can be tens of thousands of codes long, and thousands of entries
@@ -534,12 +535,12 @@ void export_entries(json_run &r, const entry_table &table)
 		table, stopped, [&r](int, const entry_item &entry) { put_entry(r, entry, 2); },
 		[&r, &table](int n, const entry_item &entry) {
 			put_entry(r, entry, entry.lists_read);
-			note_fault(table.key, n);
+			note_fault(*r.faults, table.key, n);
 			return true;
 		});
 	close_list(r);
 	if (!whole)
-		note_fault(table.key, stopped);
+		note_fault(*r.faults, table.key, stopped);
 }
 
 void export_portable(json_run &r)
@@ -552,7 +553,7 @@ void export_portable(json_run &r)
 		return;
 	}
 	put("null");
-	note_fault(table.key);
+	note_fault(*r.faults, table.key);
 }
 
 json color_json(int value)
@@ -572,13 +573,13 @@ void export_colors(json_run &r)
 		return;
 	}
 	put("null");
-	note_fault(tables[table_colors].key);
+	note_fault(*r.faults, tables[table_colors].key);
 }
 
 void export_errors(json_run &r)
 {
 	open_list(r, "errors");
-	for (const fault_record &f : faults) {
+	for (const fault_record &f : r.faults->records) {
 		next_item(r);
 		put_json(r, {{"table", f.table},
 		             {"message", "Out-of-range pointer offset"},
@@ -617,10 +618,11 @@ const json_run &made_run(bool ascii_only)
 
 int export_json(const char *path)
 {
-	return run_view(path, [](const char *path) {
+	return run_view(path, [](const char *path, fault_log &faults) {
 		// Its pieces are tens of kilobytes, kept off the stack.
 		auto run = std::make_unique<json_run>(made_run(out_to_terminal()));
 		json_run &r = *run;
+		r.faults = &faults;
 		key(r, "format");
 		put_json(r, "morvel-database");
 		key(r, "version");

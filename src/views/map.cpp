@@ -48,10 +48,19 @@ const char styles[] =
 	"\tnode [shape=box, style=rounded, fontname=\"Helvetica\", fontsize=10, height=0.3, margin=\"0.08,0.03\"];\n"
 	"\tedge [fontname=\"Helvetica\", fontsize=8, arrowsize=0.6];\n";
 
+// A run of the map: where the graph goes, standard output or a string
+// for a view that hands it on; how many locations, from 0, link to a
+// page's "#l<n>"; and the faults it meets.
+struct map_run {
+	std::string *document;
+	int linked;
+	fault_log &faults;
+};
+
 // The word the movement listing shows for each number, trailing blanks
 // trimmed, empty for a number no entry carries; and the direction of each
 // number, which any of its words can name (N as well as NORT).
-void read_words(std::array<std::string, 256> &words, std::array<const direction *, 256> &ways)
+void read_words(map_run &r, std::array<std::string, 256> &words, std::array<const direction *, 256> &ways)
 {
 	std::vector<word_item> entries;
 	bool whole = fetch_vocabulary(entries);
@@ -73,13 +82,13 @@ void read_words(std::array<std::string, 256> &words, std::array<const direction 
 			words[w.number] = text;
 	}
 	if (!whole)
-		note_fault(tables[table_vocabulary].key);
+		note_fault(r.faults, tables[table_vocabulary].key);
 }
 
 // Short names of a text table's first count texts. A text that ends the
 // whole table leaves the later ones unnamed, as the listing leaves them
 // unlisted; a fault leaves them unread.
-std::vector<std::string> read_names(table_id table, int count)
+std::vector<std::string> read_names(map_run &r, table_id table, int count)
 {
 	std::vector<std::string> names(static_cast<std::size_t>(count));
 	int stopped;
@@ -92,11 +101,11 @@ std::vector<std::string> read_names(table_id table, int count)
 		},
 		count, true);
 	if (!whole)
-		note_fault(tables[table].key);
+		note_fault(r.faults, tables[table].key);
 	return names;
 }
 
-void read_exits(std::vector<place> &places)
+void read_exits(map_run &r, std::vector<place> &places)
 {
 	int j;
 	if (!walk_exits(
@@ -105,17 +114,17 @@ void read_exits(std::vector<place> &places)
 			    places[static_cast<std::size_t>(n)].exits = exits;
 		    },
 		    static_cast<int>(places.size()), true))
-		note_fault(tables[table_movement].key);
+		note_fault(r.faults, tables[table_movement].key);
 }
 
 // Only the objects that start at a location are named, so the descriptions
 // are read no further than the last of them.
-void read_objects(std::vector<place> &places)
+void read_objects(map_run &r, std::vector<place> &places)
 {
 	// The count is read before the address, as the other views read them.
 	int count, stopped;
 	if (!fetch_count(table_objects, count)) {
-		note_fault(tables[table_object_starts].key);
+		note_fault(r.faults, tables[table_object_starts].key);
 		return;
 	}
 	std::vector<int> at(static_cast<std::size_t>(count), -1);
@@ -130,10 +139,10 @@ void read_objects(std::vector<place> &places)
 		},
 		count);
 	if (!whole)
-		note_fault(tables[table_object_starts].key);
+		note_fault(r.faults, tables[table_object_starts].key);
 	if (last < 0)
 		return;
-	std::vector<std::string> names = read_names(table_objects, last + 1);
+	std::vector<std::string> names = read_names(r, table_objects, last + 1);
 	for (int j = 0; j <= last; j++) {
 		int start = at[static_cast<std::size_t>(j)];
 		if (start < 0)
@@ -154,9 +163,7 @@ struct list_move {
 	offset_t fault; // else where reading stopped
 };
 
-list_memo<list_move> moves_from;
-
-list_move walk_move(offset_t address, int list)
+list_move walk_move(list_memo<list_move> &moves_from, offset_t address, int list)
 {
 	return walk_lists(
 		moves_from, address, list, list_move{-1, -1, true, 0},
@@ -177,38 +184,34 @@ list_move walk_move(offset_t address, int list)
 
 // Every entry of both tables whose conditions hold AT a location and whose
 // actions GOTO another, in table order.
-std::vector<move> read_moves()
+std::vector<move> read_moves(map_run &r)
 {
 	std::vector<move> moves;
-	moves_from = {};
+	list_memo<list_move> moves_from;
 	for (const entry_table &t : entry_tables) {
 		int stopped;
-		bool whole = walk_entry_heads(t, stopped, [&moves](int, int verb, int noun, int lists) {
-			list_move m = walk_move(lists, 0);
-			if (!m.whole) {
-				fault_at = m.fault;
-				return false;
-			}
-			if (m.from >= 0 && m.to >= 0)
-				moves.push_back({m.from, m.to, verb, noun});
-			return true;
-		});
+		list_move cut{-1, -1, true, 0}; // the lists that stop the walk, if they do
+		bool whole =
+			walk_entry_heads(t, stopped, [&moves, &moves_from, &cut](int, int verb, int noun, int lists) {
+				list_move m = walk_move(moves_from, lists, 0);
+				if (!m.whole) {
+					cut = m;
+					return false;
+				}
+				if (m.from >= 0 && m.to >= 0)
+					moves.push_back({m.from, m.to, verb, noun});
+				return true;
+			});
 		if (!whole)
-			note_fault(t.key);
+			note_fault(r.faults, t.key, -1, cut.whole ? fault_at : cut.fault);
 	}
-	moves_from = {};
 	return moves;
 }
 
-// Where the graph goes: standard output, or a string for a view that
-// hands it on; and how many locations, from 0, link to a page's "#l<n>".
-std::string *document;
-int linked;
-
-void emit(const std::string &s)
+void emit(map_run &r, const std::string &s)
 {
-	if (document != nullptr)
-		document->append(s);
+	if (r.document != nullptr)
+		r.document->append(s);
 	else
 		out_data(s.data(), s.size());
 }
@@ -257,7 +260,7 @@ std::vector<std::string> object_lines(const place &p)
 // A plain label is a quoted string; one with objects is HTML-like, so that
 // their names can stand below in smaller type. A long name takes more than
 // one line. Pin is the node's place on the grid, if it has one.
-void emit_location(int n, const place &p, const std::string &pin)
+void emit_location(map_run &r, int n, const place &p, const std::string &pin)
 {
 	std::string head = head_text(n, p);
 	std::vector<std::string> heads = head_lines(n, p);
@@ -290,7 +293,7 @@ void emit_location(int n, const place &p, const std::string &pin)
 	if (n == 0)
 		line += ", penwidth=2";
 	line += pin;
-	if (n < linked) {
+	if (n < r.linked) {
 		line += ", URL=\"#l";
 		line += std::to_string(n);
 		line += "\", tooltip=\"";
@@ -298,7 +301,7 @@ void emit_location(int n, const place &p, const std::string &pin)
 		line += '"';
 	}
 	line += "];\n";
-	emit(line);
+	emit(r, line);
 }
 
 // A word by its number, or the number after '#' where no word has it.
@@ -381,7 +384,7 @@ std::vector<edge> gather_edges(const std::vector<place> &places, const std::vect
 
 // Dotted, so that a move that only an action makes stands apart from the
 // exits. Where is the line and label laid out on the grid, if they are.
-void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
+void emit_edge(map_run &r, const edge &e, const std::string &ports, const edge_path *where)
 {
 	if (e.arrival) {
 		// Its node says it all: the line, grey as the node, only points
@@ -395,7 +398,7 @@ void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
 		line += " [color=gray50, pos=\"";
 		line += where->pos;
 		line += "\"];\n";
-		emit(line);
+		emit(r, line);
 		return;
 	}
 	std::string line = node_start(e.from);
@@ -436,7 +439,7 @@ void emit_edge(const edge &e, const std::string &ports, const edge_path *where)
 		}
 	}
 	line += "];\n";
-	emit(line);
+	emit(r, line);
 }
 
 std::string inches(int points)
@@ -452,7 +455,7 @@ std::string inches(int points)
 // A stub's node, named S<from>_<to>, M<from>_<to> for a move's or
 // A<from>_<to> for an arrival's, small and grey, linked as the location it
 // names is on a page.
-void emit_stub(const edge &e, const edge_path &where)
+void emit_stub(map_run &r, const edge &e, const edge_path &where)
 {
 	std::string line = e.arrival ? "\tA" : e.dotted ? "\tM" : "\tS";
 	line += std::to_string(e.from);
@@ -469,17 +472,17 @@ void emit_stub(const edge &e, const edge_path &where)
 	line += ", height=";
 	line += inches(stub_height);
 	int named = e.arrival ? e.from : e.to;
-	if (named < linked) {
+	if (named < r.linked) {
 		line += ", URL=\"#l";
 		line += std::to_string(named);
 		line += '"';
 	}
 	line += "];\n";
-	emit(line);
+	emit(r, line);
 }
 
 // A destination that is no location, drawn as a stand-in.
-void emit_missing(int n, const std::string &pin)
+void emit_missing(map_run &r, int n, const std::string &pin)
 {
 	std::string line = node_start(n);
 	line += " [label=\"";
@@ -487,7 +490,7 @@ void emit_missing(int n, const std::string &pin)
 	line += " missing\", style=\"rounded,dashed\", color=gray50, fontcolor=gray40";
 	line += pin;
 	line += "];\n";
-	emit(line);
+	emit(r, line);
 }
 
 // An exit or a move between boxes that are not neighbours is a stub: its
@@ -719,7 +722,7 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 }
 
 // A level's caption, in italics, without a box.
-void emit_caption(const caption &c, const std::string &pin)
+void emit_caption(map_run &r, const caption &c, const std::string &pin)
 {
 	std::string line = "\tC";
 	line += std::to_string(c.level);
@@ -728,7 +731,7 @@ void emit_caption(const caption &c, const std::string &pin)
 	line += "</I>>, shape=plaintext, fontcolor=gray25";
 	line += pin;
 	line += "];\n";
-	emit(line);
+	emit(r, line);
 }
 
 // An exit or move between neighbouring cells leaves and enters its boxes
@@ -795,23 +798,22 @@ std::string compass_note(const std::vector<place> &places, const std::array<std:
 
 }
 
-void draw_map(std::string *into, int linked_locations, std::string *note, std::vector<map_box> *laid)
+void draw_map(fault_log &faults, std::string *into, int linked_locations, std::string *note, std::vector<map_box> *laid)
 {
-	document = into;
-	linked = linked_locations;
+	map_run r{into, linked_locations, faults};
 	std::array<std::string, 256> words;
 	std::array<const direction *, 256> ways;
-	read_words(words, ways);
+	read_words(r, words, ways);
 	int count = 0;
 	if (!fetch_count(table_locations, count))
-		note_fault(tables[table_locations].key);
+		note_fault(r.faults, tables[table_locations].key);
 	std::vector<place> places(static_cast<std::size_t>(count));
-	std::vector<std::string> names = read_names(table_locations, count);
+	std::vector<std::string> names = read_names(r, table_locations, count);
 	for (int n = 0; n < count; n++)
 		places[static_cast<std::size_t>(n)].name = names[static_cast<std::size_t>(n)];
-	read_exits(places);
-	read_objects(places);
-	std::vector<move> moves = read_moves();
+	read_exits(r, places);
+	read_objects(r, places);
+	std::vector<move> moves = read_moves(r);
 
 	// A destination past the last location is still drawn, as a stand-in.
 	std::array<bool, 256> missing{};
@@ -845,40 +847,40 @@ void draw_map(std::string *into, int linked_locations, std::string *note, std::v
 			}
 	}
 
-	emit(gridded);
+	emit(r, gridded);
 	std::string said = compass_note(places, words, ways);
 	if (!said.empty()) {
 		// The comment is one line: a control character is shown, not kept.
 		std::string comment = "\t// ";
 		append_quoted(comment, said);
 		comment += '\n';
-		emit(comment);
+		emit(r, comment);
 	}
 	if (note != nullptr)
 		*note = said;
-	emit(styles);
+	emit(r, styles);
 	for (int n = 0; n < count; n++)
-		emit_location(n, places[static_cast<std::size_t>(n)], pins[static_cast<std::size_t>(n)]);
+		emit_location(r, n, places[static_cast<std::size_t>(n)], pins[static_cast<std::size_t>(n)]);
 	for (int n = count; n < 256; n++)
 		if (missing[static_cast<std::size_t>(n)])
-			emit_missing(n, pins[static_cast<std::size_t>(n)]);
+			emit_missing(r, n, pins[static_cast<std::size_t>(n)]);
 	for (const caption &c : captions)
-		emit_caption(c, pins[static_cast<std::size_t>(c.node)]);
+		emit_caption(r, c, pins[static_cast<std::size_t>(c.node)]);
 	for (std::size_t k = 0; k < edges.size(); k++)
 		if (!edges[k].stub.empty())
-			emit_stub(edges[k], paths[k]);
+			emit_stub(r, edges[k], paths[k]);
 	for (std::size_t k = 0; k < edges.size(); k++) {
 		const edge &e = edges[k];
-		emit_edge(e,
+		emit_edge(r, e,
 		          paths[k].facing ? ports(cells[static_cast<std::size_t>(e.from)],
 		                                  cells[static_cast<std::size_t>(e.to)])
 		                          : "",
 		          &paths[k]);
 	}
-	emit("}\n");
+	emit(r, "}\n");
 }
 
 int export_map(const char *path)
 {
-	return run_view(path, [](const char *) { draw_map(nullptr, 0); });
+	return run_view(path, [](const char *, fault_log &faults) { draw_map(faults, nullptr, 0); });
 }

@@ -11,21 +11,22 @@
 
 namespace {
 
-std::array<std::string, 256> text_forms, word_forms;
-std::array<bool, 128> plain; // the characters that stand for themselves
+struct markup_forms {
+	std::array<std::string, 256> text_forms, word_forms;
+	std::array<bool, 128> plain; // the characters that stand for themselves
+};
 
 std::string marked(const std::string &shown)
 {
 	return "<span class=\"c\">" + shown + "</span>";
 }
 
-}
-
-void make_markup()
+markup_forms make_markup()
 {
 	static constexpr char hex[] = "0123456789abcdef";
+	markup_forms f{};
 	for (int c = 0; c < 256; c++) {
-		std::string &s = text_forms[static_cast<std::size_t>(c)];
+		std::string &s = f.text_forms[static_cast<std::size_t>(c)];
 		const char *entity = html_entity(static_cast<unsigned char>(c));
 		s.clear();
 		if (entity != nullptr)
@@ -36,17 +37,27 @@ void make_markup()
 			s = marked({'^', static_cast<char>(c ^ 64)});
 		else
 			s = marked({'\\', 'x', hex[c >> 4], hex[c & 15]});
-		word_forms[static_cast<std::size_t>(c)] = s;
+		f.word_forms[static_cast<std::size_t>(c)] = s;
 		if (c < 128)
-			plain[static_cast<std::size_t>(c)] = s.size() == 1;
+			f.plain[static_cast<std::size_t>(c)] = s.size() == 1;
 	}
-	word_forms['\t'] = marked("^I");
-	word_forms['\n'] = marked("^J");
+	f.word_forms['\t'] = marked("^I");
+	f.word_forms['\n'] = marked("^J");
+	return f;
+}
+
+// The same for every page, made before the first needs them.
+const markup_forms &forms()
+{
+	static const markup_forms made = make_markup();
+	return made;
+}
+
 }
 
 const std::string &word_char_html(unsigned char c)
 {
-	return word_forms[c];
+	return forms().word_forms[c];
 }
 
 namespace {
@@ -77,6 +88,7 @@ int first_special(const char *p)
 // looked at sixteen at a time.
 void put_text(const std::string &text, std::size_t from, std::size_t to)
 {
+	const markup_forms &f = forms();
 	const char *chars = text.data();
 	const std::size_t size = text.size();
 	for (std::size_t k = from; k < to;) {
@@ -88,14 +100,14 @@ void put_text(const std::string &text, std::size_t from, std::size_t to)
 				if (at == 16)
 					continue;
 			}
-			if (run >= to || !plain[static_cast<unsigned char>(chars[run]) & 127])
+			if (run >= to || !f.plain[static_cast<unsigned char>(chars[run]) & 127])
 				break;
 			run++;
 		}
 		run = std::min(run, to);
 		out_data(chars + k, run - k);
 		if (run < to) {
-			const std::string &form = text_forms[static_cast<unsigned char>(chars[run])];
+			const std::string &form = f.text_forms[static_cast<unsigned char>(chars[run])];
 			out_data(form.data(), form.size());
 		}
 		k = run + 1;

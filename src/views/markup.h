@@ -5,9 +5,6 @@
 #include <cstddef>
 #include <string>
 
-// Made once, before the first page.
-void make_markup();
-
 // The entities, control characters in caret notation and bytes 128 to 159
 // as \x9b, marked so that they stand out; from 160 up, the character of
 // that code point, as every view reads them. A text keeps its tabs and

@@ -5,27 +5,17 @@
 // whether an element of that id is on the page, and the findings listed
 // under it; and how many elements the page holds that it never writes
 // (what a path or a finding could smuggle in).
-// The browser is found and started as page_check.js does.
+// The browser is started as browser.js starts it.
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { execFileSync } = require('child_process');
-const puppeteer = require('puppeteer-core');
+const { withBrowser } = require('./browser');
 
 async function main() {
 	const [page, out] = process.argv.slice(2);
-	const chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-	const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'morvel-chromium-'));
-	const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-		'--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-	if (process.getuid() === 0)
-		args.push('--no-sandbox');
-	const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, ignoreDefaultArgs: ['--headless=new'] });
-	let found;
-	try {
+	const found = await withBrowser(async browser => {
 		const tab = await browser.newPage();
 		await tab.goto('file://' + path.resolve(page), { waitUntil: 'load' });
-		found = await tab.evaluate(() => {
+		return await tab.evaluate(() => {
 			const written = new Set(['HTML', 'HEAD', 'META', 'TITLE', 'STYLE', 'BODY', 'H1', 'TABLE', 'THEAD', 'TBODY',
 				'TR', 'TH', 'TD', 'CODE', 'A', 'UL', 'LI', 'P']);
 			const strangers = [...document.querySelectorAll('*')].filter(e => !written.has(e.tagName)).length;
@@ -48,10 +38,7 @@ async function main() {
 			}
 			return { rows, strangers };
 		});
-	} finally {
-		await browser.close();
-		fs.rmSync(profile, { recursive: true, force: true });
-	}
+	});
 	fs.writeFileSync(out, JSON.stringify(found));
 }
 
