@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "../src/game/source_check.h"
 #include "support.h"
 
@@ -201,6 +203,30 @@ TEST(SourceCheck, TellsASourceFromADatabase)
 	EXPECT_EQ(run_morvel(s, {"--check", "nuls.bin"}), (Result{"", "Cannot read block in file\n", 1}));
 	write_file(s.path("EDT80.EXE"), edt_file(lay_out(Database{}, edt80), edt80));
 	EXPECT_EQ(run_morvel(s, {"--build", "nul.src", "--host", "EDT80.EXE", "-o", "out.exe"}), (Result{"", nul, 1}));
+}
+
+// A source on a pipe, which the check cannot map, is read as it comes, and
+// checked as the same source in a file is.
+TEST(SourceCheck, ReadsASourceOnAPipe)
+{
+	Scratch s;
+	const std::string source = "word NORT 1\nword * 255\nlocation 0 A cave.\n  exit NORT 7\n";
+	std::ofstream(s.path("game.src")) << source;
+	int ends[2];
+	ASSERT_EQ(pipe(ends), 0);
+	ASSERT_EQ(write(ends[1], source.data(), source.size()), static_cast<ssize_t>(source.size()));
+	close(ends[1]);
+	Launch l{{"--check", "/dev/stdin"}, s.dir, ends[0], open_output(s.path("out")), open_output(s.path("err"))};
+	int pid = spawn_morvel(l);
+	close(l.in);
+	close(l.out);
+	close(l.err);
+	EXPECT_EQ(wait_morvel(pid), 1);
+	const std::string found =
+		":4:13: exit 0 (word 1 NORT to 7): location 7 does not exist (the game has 1 location)\n";
+	EXPECT_EQ(run_morvel(s, {"--check", "game.src"}), (Result{"game.src" + found, "", 1}));
+	EXPECT_EQ(read_file(s.path("out")), "/dev/stdin" + found);
+	EXPECT_EQ(read_file(s.path("err")), "");
 }
 
 // A build tells every finding as a warning, in the compiler's form, and

@@ -68,15 +68,20 @@ void lay_movement(Bytes &image, const Variant &v, const std::vector<Location> &l
 {
 	std::size_t table = image.size();
 	put_word(image, header::movement, unchecked(v, table));
-	image.resize(table + 2 * std::max<std::size_t>(1, locations.size()));
-	put_word(image, table, unchecked(v, image.size()));
+	// Sized first and written in place: a long table is laid many times
+	// over when a fresh layout looks for the exit that passes the addresses.
+	std::size_t at = table + 2 * std::max<std::size_t>(1, locations.size()), size = at;
+	for (const Location &l : locations)
+		size += 2 * l.exits.size() + 1;
+	image.resize(size);
+	put_word(image, table, unchecked(v, at));
 	for (std::size_t j = 0; j < locations.size(); j++) {
-		put_word(image, table + 2 * j, unchecked(v, image.size()));
+		put_word(image, table + 2 * j, unchecked(v, at));
 		for (const Exit &e : locations[j].exits) {
-			image.push_back(e.word);
-			image.push_back(e.to);
+			image[at++] = e.word;
+			image[at++] = e.to;
 		}
-		image.push_back(255);
+		image[at++] = 255;
 	}
 }
 

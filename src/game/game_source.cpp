@@ -74,8 +74,10 @@ void add_word(WordTable &t, std::uint32_t key, std::uint8_t number)
 struct Source {
 	int line = 0;
 	std::string_view text_line; // the line being read, for columns
-	bool ascii_line = true;     // it holds ASCII alone: a column is a byte
-	std::string_view keyword;   // its first field
+	// Whether it holds ASCII alone, so that a column is a byte: found when
+	// a column is first asked for, as most lines place no field; -1 till then.
+	mutable int ascii_line = -1;
+	std::string_view keyword; // its first field
 	Database db;
 	SourcePlaces places;
 	std::vector<EntryPlace> *entry_places = nullptr; // beside table
@@ -104,19 +106,32 @@ struct line_faults {
 	std::vector<line_fault> all;
 };
 
+// A "+" line places no field: columns counted as characters serve its mistakes.
+bool ascii(const Source &s)
+{
+	if (s.ascii_line < 0) {
+		std::string_view line = s.text_line;
+		std::size_t first = 0;
+		while (first < line.size() && (line[first] == ' ' || line[first] == '\t'))
+			first++;
+		s.ascii_line = first < line.size() && line[first] != '+' && all_ascii(line);
+	}
+	return s.ascii_line == 1;
+}
+
 // The column of a field of the line being read; 1 for one that is not.
 int column_of(const Source &s, std::string_view at)
 {
 	if (at.data() < s.text_line.data() || at.data() > s.text_line.data() + s.text_line.size())
 		return 1;
-	if (s.ascii_line)
+	if (ascii(s))
 		return static_cast<int>(at.data() - s.text_line.data()) + 1;
 	return characters_in(s.text_line.substr(0, static_cast<std::size_t>(at.data() - s.text_line.data()))) + 1;
 }
 
 Field place(const Source &s, std::string_view at)
 {
-	return {s.line, column_of(s, at), s.ascii_line ? static_cast<int>(at.size()) : characters_in(at)};
+	return {s.line, column_of(s, at), ascii(s) ? static_cast<int>(at.size()) : characters_in(at)};
 }
 
 [[noreturn]] void fail(const Source &s, std::string_view at, const std::string &message)
@@ -525,11 +540,21 @@ bool by_name(const Source &s, std::string_view f, item_kind kind, std::string_vi
 	return true;
 }
 
-// A use of a name, at its field, to be given its number.
+// A use of a name, at its field, to be given its number. A name is 33
+// characters at most; an item's count and a line's length stay within
+// 32 bits, as a Field's columns do.
 PendingName pending(const Source &s, std::string_view f, item_kind kind, name_place where, std::size_t item,
                     std::size_t index)
 {
-	return {f, place(s, f), kind, where, {}, nullptr, false, item, index};
+	PendingName p{};
+	p.name = f.data();
+	p.name_length = static_cast<std::uint8_t>(f.size());
+	p.at = place(s, f);
+	p.item = static_cast<std::uint32_t>(item);
+	p.index = static_cast<std::uint32_t>(index);
+	p.kind = kind;
+	p.place = where;
+	return p;
 }
 
 void first_item(Source &s, int table)
@@ -785,8 +810,9 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 		if (!names[k].empty()) {
 			PendingName use = pending(s, names[k], t->kinds[k], name_place::list_byte, s.table->size() - 1,
 			                          list.size() + 1 + static_cast<std::size_t>(k));
-			use.code = name;
-			use.table = s.table;
+			use.code_back = static_cast<std::uint32_t>(names[k].data() - name.data());
+			use.code_length = static_cast<std::uint32_t>(name.size());
+			use.statuses = s.table == &s.db.statuses;
 			use.actions = &list == &s.table->back().actions;
 			s.names.pending.push_back(use);
 		}
@@ -935,11 +961,12 @@ void parse_line(Source &s, std::string_view line)
 
 }
 
-ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view))
+ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view), bool every_use)
 {
 	constexpr std::size_t let_go_every = std::size_t{16} << 20;
 	std::size_t let_go_at = 0;
 	Source s;
+	s.names.every_use = every_use;
 	s.db.vocabulary.clear();
 	SourceLines &lines = s.places.lines;
 	lines.text = text;
@@ -958,9 +985,7 @@ ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view
 		at = next_line(text, end);
 		s.line++;
 		s.text_line = line;
-		// A "+" line places no field: columns counted as characters serve its mistakes.
-		std::size_t first = line.find_first_not_of(" \t");
-		s.ascii_line = first != std::string_view::npos && line[first] != '+' && all_ascii(line);
+		s.ascii_line = -1;
 		try {
 			parse_line(s, line);
 		} catch (const line_fault &f) {

@@ -128,13 +128,15 @@ struct ParsedSource {
 	SourcePlaces places;
 	std::vector<SourceError> errors;
 	std::vector<NameDefinition> names; // in the order they are defined
-	std::vector<NameUse> uses;         // in line order
+	std::vector<NameUse> uses;         // in line order; without every_use, those that do not fit alone
 };
 
 // With let_go, the parse hands it now and then the text before the line
 // it reads, which it needs no more but to quote a name or a line again:
 // a source mapped from a file need not be held whole beside its database.
-ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view) = nullptr);
+// A check or a build, which reports only the uses that do not fit, asks
+// for no more: a long source written with names has millions.
+ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view) = nullptr, bool every_use = true);
 
 // The same for a build: malformed source throws std::runtime_error with
 // one line per problem, each "NAME:LINE:COLUMN: message".

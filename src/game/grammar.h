@@ -76,12 +76,19 @@ inline constexpr line_kind line_kinds[line_ids] = {
 };
 // clang-format on
 
-// The line kind a keyword begins, or null for none.
+// The line kind a keyword begins, or null for none. Compared a byte at a
+// time: keywords are short, and every line of a source looks its own up.
 inline const line_kind *find_line_kind(std::string_view keyword)
 {
-	for (const line_kind &k : line_kinds)
-		if (!keyword.empty() && keyword[0] == k.keyword[0] && keyword == k.keyword)
+	for (const line_kind &k : line_kinds) {
+		if (keyword.size() != k.keyword.size())
+			continue;
+		std::size_t i = 0;
+		while (i < keyword.size() && keyword[i] == k.keyword[i])
+			i++;
+		if (i == keyword.size())
 			return &k;
+	}
 	return nullptr;
 }
 

@@ -7,10 +7,13 @@ namespace builder {
 
 namespace {
 
-Field place_in(int line, std::string_view text, std::string_view f)
+// On a line of ASCII alone, as most are, a column is a byte.
+Field place_in(int line, std::string_view text, std::string_view f, bool ascii)
 {
-	return {line, characters_in(text.substr(0, static_cast<std::size_t>(f.data() - text.data()))) + 1,
-	        characters_in(f)};
+	std::size_t before = static_cast<std::size_t>(f.data() - text.data());
+	if (ascii)
+		return {line, static_cast<int>(before) + 1, static_cast<int>(f.size())};
+	return {line, characters_in(text.substr(0, before)) + 1, characters_in(f)};
 }
 
 }
@@ -20,8 +23,10 @@ ExitFields exit_fields(LineCursor &c, const ExitPlace &x)
 	std::string_view text = line_text(c, x.line), rest = text;
 	if (text.empty())
 		return {};
+	bool ascii = all_ascii(text);
 	std::string_view keyword = next_field(rest), word = next_field(rest), to = next_field(rest);
-	return {place_in(x.line, text, keyword), place_in(x.line, text, word), place_in(x.line, text, to)};
+	return {place_in(x.line, text, keyword, ascii), place_in(x.line, text, word, ascii),
+	        place_in(x.line, text, to, ascii)};
 }
 
 // A sound line holds as many parameters as its code takes, then nothing
@@ -31,13 +36,14 @@ TokenFields token_fields(LineCursor &c, const TokenPlace &t)
 	std::string_view text = line_text(c, t.line), rest = text;
 	if (text.empty())
 		return {};
+	bool ascii = all_ascii(text);
 	std::string_view keyword = next_field(rest), code = next_field(rest);
-	TokenFields fields{place_in(t.line, text, keyword), place_in(t.line, text, code), {}};
+	TokenFields fields{place_in(t.line, text, keyword, ascii), place_in(t.line, text, code, ascii), {}};
 	for (Field &p : fields.parameters) {
 		std::string_view f = next_field(rest);
 		if (f.empty() || f[0] == '#')
 			break;
-		p = place_in(t.line, text, f);
+		p = place_in(t.line, text, f, ascii);
 	}
 	return fields;
 }

@@ -92,13 +92,13 @@ std::string taker(const PendingName &p)
 		return "an exit leads to";
 	if (p.place == name_place::object_start)
 		return "an object starts at";
-	return std::string(p.code) + " takes";
+	return std::string(p.name - p.code_back, p.code_length) + " takes";
 }
 
 void put_number(Database &db, const PendingName &p, std::uint8_t n)
 {
 	if (p.place == name_place::list_byte) {
-		Entry &e = (*p.table)[p.item];
+		Entry &e = (p.statuses ? db.statuses : db.actions)[p.item];
 		(p.actions ? e.actions : e.conditions)[p.index] = n;
 	} else if (p.place == name_place::exit_to) {
 		db.locations[p.item].exits[p.index].to = n;
@@ -197,14 +197,16 @@ void resolve_names(NameTable &t, Database &db, std::vector<SourceError> &errors,
 {
 	std::size_t searched = 0;
 	for (const PendingName &p : t.pending) {
-		auto found = t.defined.find(p.name);
+		std::string_view name(p.name, p.name_length);
+		auto found = t.defined.find(name);
 		if (found == t.defined.end()) {
-			errors.push_back({p.at.line, p.at.column, unknown(t, p.name, p.kind, searched)});
+			errors.push_back({p.at.line, p.at.column, unknown(t, name, p.kind, searched)});
 			uses.push_back({p.at, no_definition, false});
 			continue;
 		}
 		const NameDefinition &d = t.names[found->second];
-		uses.push_back({p.at, found->second, d.kind == p.kind});
+		if (t.every_use || d.kind != p.kind)
+			uses.push_back({p.at, found->second, d.kind == p.kind});
 		if (d.kind != p.kind)
 			errors.push_back(
 				{p.at.line, p.at.column,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,21 +40,26 @@ std::string a_kind(item_kind kind);
 // exit's destination, an object's start.
 enum class name_place : std::uint8_t { list_byte, exit_to, object_start };
 
+// A long source written with names holds one of these for each use, so
+// its parts are kept small: the name and the code lie on the use's line,
+// in the source, which outlives the parse.
 struct PendingName {
-	std::string_view name; // in the source, which outlives the parse
+	const char *name;
 	Field at;
+	std::uint32_t item, index; // the entry, location or object; the byte or exit
+	std::uint32_t code_back;   // list_byte: the code whose parameter it is, as written, this far before the name
+	std::uint32_t code_length;
+	std::uint8_t name_length;
 	item_kind kind; // what the field takes
 	name_place place;
-	std::string_view code;     // the code whose parameter it is, as written
-	std::vector<Entry> *table; // list_byte: the entries, and which list
-	bool actions;
-	std::size_t item, index; // the entry, location or object; the byte or exit
+	bool statuses, actions; // list_byte: the table, and which list of its entry
 };
 
 struct NameTable {
 	std::unordered_map<std::string_view, std::size_t> defined; // name to its index in names
 	std::vector<NameDefinition> names;
-	std::vector<PendingName> pending;
+	std::deque<PendingName> pending; // grown without a copy: a long source has millions
+	bool every_use = true;           // else only the uses of a name of another kind, or of none, are recorded
 };
 
 // Defines name (a well-formed one); empty when it is new, else the
@@ -61,7 +67,8 @@ struct NameTable {
 std::string define_name(NameTable &t, std::string_view name, item_kind kind, std::uint8_t number, Field at);
 
 // Gives every pending use its number in db, with an error for each that
-// names nothing or an item of another kind; records the uses.
+// names nothing or an item of another kind; records the uses (those that
+// t.every_use asks for).
 void resolve_names(NameTable &t, Database &db, std::vector<SourceError> &errors, std::vector<NameUse> &uses);
 
 }

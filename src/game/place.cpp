@@ -5,6 +5,7 @@
 #include "place.h"
 #include "game_source.h"
 #include "room.h"
+#include "source_file.h"
 #include "write_out.h"
 
 #include <fcntl.h>
@@ -316,61 +317,6 @@ bool place_database(const Database &db, const char *host, placement &p, const So
 }
 
 namespace {
-
-// A source's text: a regular file mapped, which a long source reads at
-// the speed of the disk, anything else read to its end.
-struct source_text {
-	std::string_view view;
-	std::string read;
-	void *mapped = MAP_FAILED;
-	std::size_t size = 0;
-	~source_text()
-	{
-		if (mapped != MAP_FAILED)
-			munmap(mapped, size);
-	}
-};
-
-// "-" is standard input. False with errno set if the text cannot be had.
-bool read_source(const char *path, source_text &text)
-{
-	bool standard = std::strcmp(path, "-") == 0;
-	int fd = standard ? 0 : open(path, O_RDONLY | O_CLOEXEC);
-	struct stat st;
-	if (fd < 0)
-		return false;
-	bool whole = fstat(fd, &st) == 0;
-	if (whole && S_ISREG(st.st_mode) && st.st_size > 0) {
-		text.size = static_cast<std::size_t>(st.st_size);
-		text.mapped = mmap(nullptr, text.size, PROT_READ, MAP_PRIVATE, fd, 0);
-		whole = text.mapped != MAP_FAILED;
-		// Read ahead, but mapped only as the parse reaches it, which lets it go behind.
-		if (whole)
-			madvise(text.mapped, text.size, MADV_WILLNEED);
-		if (whole)
-			text.view = std::string_view(static_cast<const char *>(text.mapped), text.size);
-	} else if (whole) {
-		char block[1 << 16];
-		ssize_t n;
-		while ((n = read(fd, block, sizeof block)) > 0)
-			text.read.append(block, static_cast<std::size_t>(n));
-		whole = n == 0;
-		text.view = text.read;
-	}
-	int error = errno;
-	if (!standard)
-		close(fd);
-	errno = error;
-	return whole;
-}
-
-// The pages of a mapped source that the parse has read are let go: read
-// again, they come back from the file.
-void let_go_of_pages(std::string_view read)
-{
-	std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-	madvise(const_cast<char *>(read.data()), read.size() / page * page, MADV_DONTNEED);
-}
 
 [[noreturn]] void refuse(const char *file, const std::string &why)
 {

@@ -64,12 +64,32 @@ std::array<bool, 256> reached_by(const Database &db)
 	return reached;
 }
 
+// A finding as the runs hold it: a judged list's text is pointed to, as
+// the many entries that share a list share its texts.
+struct held_finding {
+	int line, column;
+	bool error;
+	std::string own;
+	const std::string *shared = nullptr; // else own is the text
+};
+
+const std::string &text_of(const held_finding &f)
+{
+	return f.shared != nullptr ? *f.shared : f.own;
+}
+
 // A finding at a field; one without a place belongs to a faulty line,
 // which is reported already.
-void add(std::vector<source_finding> &out, const Field &at, std::string text)
+void add(std::vector<held_finding> &out, const Field &at, std::string text)
 {
 	if (at.line > 0 && !text.empty())
 		out.push_back({at.line, at.column, false, std::move(text)});
+}
+
+void add_shared(std::vector<held_finding> &out, const Field &at, const std::string &text)
+{
+	if (at.line > 0 && !text.empty())
+		out.push_back({at.line, at.column, false, {}, &text});
 }
 
 // The judgements of the latest list of one kind: entries that share a
@@ -81,7 +101,8 @@ struct judged_list {
 };
 
 // The fields of a line are found only for the lines that have a finding.
-void add_list(std::vector<source_finding> &out, const char *list, int base, const Bytes &codes,
+// The texts stay in last until it judges another list.
+void add_list(std::vector<held_finding> &out, const char *list, int base, const Bytes &codes,
               const std::vector<TokenPlace> &places, const game_counts &counts, LineCursor &lines, judged_list &last)
 {
 	if (!last.any || last.codes != codes) {
@@ -100,13 +121,13 @@ void add_list(std::vector<source_finding> &out, const char *list, int base, cons
 			fields = token_fields(lines, places[k]);
 		read = k;
 		int f = j.field % 3;
-		add(out, f == 0 ? fields.code : fields.parameters[f - 1], j.text);
+		add_shared(out, f == 0 ? fields.code : fields.parameters[f - 1], j.text);
 	}
 }
 
 // A database too large for a variant's 16-bit game addresses, laid out
 // afresh, at the first item that no longer fits, as a build tells it.
-void add_size_faults(std::vector<source_finding> &out, const Database &db, const SourcePlaces &places)
+void add_size_faults(std::vector<held_finding> &out, const Database &db, const SourcePlaces &places)
 {
 	for (const Variant *v : {&edt80, &edt40}) {
 		Bytes image;
@@ -127,9 +148,10 @@ namespace {
 // the findings in line order, by column within a line, each run's own
 // order kept; a long source's findings need never be held all at once.
 struct finding_run {
-	std::vector<source_finding> batch; // the findings of the latest item read
+	std::vector<held_finding> batch; // the findings of the latest item read
 	std::size_t at = 0, item = 0;
-	LineCursor lines{nullptr}; // where the run's lines were last read
+	LineCursor lines{nullptr};       // where the run's lines were last read
+	judged_list conditions, actions; // of a table's run, which its batch may point into
 };
 
 enum : std::size_t {
@@ -151,7 +173,6 @@ struct finding_source {
 	game_counts counts;
 	std::array<bool, 256> reached;
 	std::vector<judgement> found;
-	judged_list conditions, actions;
 };
 
 const std::vector<Entry> &entries_of(const Database &db, std::size_t run)
@@ -213,8 +234,8 @@ bool refill(finding_source &s, std::size_t run, finding_run &r)
 			for (judgement &f : s.found)
 				add(r.batch, f.field == 0 ? p.verb : p.noun, std::move(f.text));
 			add_list(r.batch, "condition", condition_base, e.conditions, p.conditions, s.counts, r.lines,
-			         s.conditions);
-			add_list(r.batch, "action", action_base, e.actions, p.actions, s.counts, r.lines, s.actions);
+			         r.conditions);
+			add_list(r.batch, "action", action_base, e.actions, p.actions, s.counts, r.lines, r.actions);
 		} else {
 			return false;
 		}
@@ -279,7 +300,7 @@ bool runs_in_order(const ParsedSource &parsed)
 	return ordered;
 }
 
-bool before(const source_finding &a, const source_finding &b)
+bool before(const held_finding &a, const held_finding &b)
 {
 	return a.line != b.line ? a.line < b.line : a.column < b.column;
 }
@@ -290,7 +311,7 @@ void sorted_findings(const ParsedSource &parsed, const game_counts &counts, bool
                      finding_run &words, finding_run &settings, finding_run &sizes)
 {
 	for (const SourceError &e : parsed.errors)
-		errors.batch.push_back({e.line, e.column, true, e.text});
+		errors.batch.push_back({e.line, e.column, true, e.text, nullptr});
 	std::stable_sort(errors.batch.begin(), errors.batch.end(), before);
 	const Database &db = parsed.db;
 	const SourcePlaces &places = parsed.places;
@@ -333,27 +354,28 @@ void each_finding(const ParsedSource &parsed, bool sizes, Emit emit_any)
 	for (const NameUse &u : parsed.uses)
 		if (!u.fits)
 			unfit.emplace(u.at.line, u.at.column);
-	auto emit = [&](const source_finding &f) {
+	auto emit = [&](const held_finding &f) {
 		if (f.error || unfit.empty() || unfit.count({f.line, f.column}) == 0)
 			emit_any(f);
 	};
-	finding_source s{parsed.db, parsed.places, counts_of(parsed.db), reached_by(parsed.db), {}, {}, {}};
+	finding_source s{parsed.db, parsed.places, counts_of(parsed.db), reached_by(parsed.db), {}};
 	std::array<finding_run, runs> run;
 	for (finding_run &r : run)
 		r.lines.lines = &parsed.places.lines;
 	sorted_findings(parsed, s.counts, sizes, run[run_errors], run[run_words], run[run_settings], run[run_sizes]);
 	if (!runs_in_order(parsed)) {
-		// Lines out of their items' order: every finding gathered and sorted.
-		std::vector<source_finding> all = std::move(run[run_errors].batch);
+		// Lines out of their items' order: every finding gathered, its
+		// own text, and sorted.
+		std::vector<held_finding> all = std::move(run[run_errors].batch);
 		for (std::size_t r = run_unreached; r < run_settings; r++)
 			while (refill(s, r, run[r]))
-				for (source_finding &f : run[r].batch)
-					all.push_back(std::move(f));
+				for (held_finding &f : run[r].batch)
+					all.push_back({f.line, f.column, f.error, text_of(f), nullptr});
 		for (std::size_t r : {run_words, run_settings, run_sizes})
-			for (source_finding &f : run[r].batch)
+			for (held_finding &f : run[r].batch)
 				all.push_back(std::move(f));
 		std::stable_sort(all.begin(), all.end(), before);
-		for (const source_finding &f : all)
+		for (const held_finding &f : all)
 			emit(f);
 		return;
 	}
@@ -379,17 +401,20 @@ void each_finding(const ParsedSource &parsed, bool sizes, Emit emit_any)
 std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
 {
 	std::vector<source_finding> out;
-	each_finding(parsed, sizes, [&out](const source_finding &f) { out.push_back(f); });
+	each_finding(parsed, sizes, [&out](const held_finding &f) {
+		out.push_back({f.line, f.column, f.error, text_of(f)});
+	});
 	return out;
 }
 
-int check_source_text(std::string_view text, const char *name)
+int check_source_text(std::string_view text, const char *name, void (*let_go)(std::string_view))
 {
 	bool any = false;
 	std::string line;
-	each_finding(parse_source(text), true, [&](const source_finding &f) {
+	std::string_view file = name;
+	each_finding(parse_source(text, let_go, false), true, [&](const held_finding &f) {
 		line.clear();
-		put_positioned(line, name, f.line, f.column, "", f.text);
+		put_positioned(line, file, f.line, f.column, "", text_of(f));
 		out_run(line.data(), line.size());
 		any = true;
 	});
@@ -399,16 +424,17 @@ int check_source_text(std::string_view text, const char *name)
 
 ParsedSource source_for_build(std::string_view text, const char *name, void (*let_go)(std::string_view))
 {
-	ParsedSource parsed = parse_source(text, let_go);
+	ParsedSource parsed = parse_source(text, let_go, false);
 	if (!parsed.errors.empty()) {
 		warn(error_lines(parsed.errors, name));
 		end_run(1);
 	}
 	// Gathered into blocks, as standard error writes each call at once.
 	std::string block;
+	std::string_view file = name;
 	// The host's layout, not a fresh one, decides whether the build fits.
-	each_finding(parsed, false, [&](const source_finding &f) {
-		put_positioned(block, name, f.line, f.column, "warning: ", f.text);
+	each_finding(parsed, false, [&](const held_finding &f) {
+		put_positioned(block, file, f.line, f.column, "warning: ", text_of(f));
 		if (block.size() >= 1 << 16) {
 			warn_lines(block);
 			block.clear();

@@ -32,8 +32,9 @@ game_counts counts_of(const builder::Database &db);
 std::vector<source_finding> check_source(const builder::ParsedSource &parsed, bool sizes = true);
 
 // morvel --check on a file that holds a source: one "NAME:LINE:COLUMN: TEXT"
-// line each on standard output; returns 1 when there is any.
-int check_source_text(std::string_view text, const char *name);
+// line each on standard output; returns 1 when there is any. let_go as
+// parse_source takes it.
+int check_source_text(std::string_view text, const char *name, void (*let_go)(std::string_view) = nullptr);
 
 // A source for a build: its mistakes, if it has any, end the run with
 // status 1, one "NAME:LINE:COLUMN: TEXT" line each on standard error;

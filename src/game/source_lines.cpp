@@ -5,15 +5,6 @@
 
 namespace builder {
 
-namespace {
-
-bool blank(char c)
-{
-	return c == ' ' || c == '\t';
-}
-
-}
-
 // Sixteen bytes at a time while no line end is among them: a text's line
 // can be most of a long source.
 std::size_t line_end(std::string_view text, std::size_t from)
@@ -41,19 +32,6 @@ std::size_t next_line(std::string_view text, std::size_t end)
 	if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
 		return end + 2;
 	return end + 1;
-}
-
-std::string_view next_field(std::string_view &rest)
-{
-	std::size_t start = 0;
-	while (start < rest.size() && blank(rest[start]))
-		start++;
-	std::size_t end = start;
-	while (end < rest.size() && !blank(rest[end]))
-		end++;
-	std::string_view f = rest.substr(start, end - start);
-	rest.remove_prefix(end);
-	return f;
 }
 
 std::string_view line_text(LineCursor &c, int line)

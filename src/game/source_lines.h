@@ -16,8 +16,20 @@ std::size_t line_end(std::string_view text, std::size_t from);
 // Where the next line starts after a line that ends at end.
 std::size_t next_line(std::string_view text, std::size_t end);
 
-// Takes the next blank-separated field off rest; an empty field at its end.
-std::string_view next_field(std::string_view &rest);
+// Takes the next blank-separated field off rest; an empty field at its
+// end. Inline, as every line of a source is read a field at a time.
+inline std::string_view next_field(std::string_view &rest)
+{
+	std::size_t start = 0;
+	while (start < rest.size() && (rest[start] == ' ' || rest[start] == '\t'))
+		start++;
+	std::size_t end = start;
+	while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t')
+		end++;
+	std::string_view f = rest.substr(start, end - start);
+	rest.remove_prefix(end);
+	return f;
+}
 
 // Where every so many lines start, from line 1: a line is found from the
 // mark before it, never from the text's start.

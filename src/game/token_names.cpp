@@ -38,10 +38,23 @@ const std::array<row_kinds, token_rows + 1> &kinds_by_row()
 	return rows;
 }
 
+// The names with their lengths: every "if" and "do" line looks its code up.
+const std::array<std::string_view, token_rows> &names_by_row()
+{
+	static const std::array<std::string_view, token_rows> names = [] {
+		std::array<std::string_view, token_rows> n{};
+		for (int i = 0; i < token_rows; i++)
+			n[i] = Token[i].name;
+		return n;
+	}();
+	return names;
+}
+
 std::optional<TokenCode> find(int base, int count, std::string_view name)
 {
+	const std::array<std::string_view, token_rows> &names = names_by_row();
 	for (int code = 0; code < count; code++)
-		if (name == Token[base + code].name)
+		if (name == names[base + code])
 			return TokenCode{static_cast<std::uint8_t>(code), Token[base + code].parameters,
 			                 kinds_by_row()[base + code].data()};
 	return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 void warn_lines(std::string_view lines)
 {
@@ -17,29 +18,23 @@ void warn(std::string_view message)
 	warn_lines(line);
 }
 
-namespace {
-
-void put_number(std::string &to, int n)
-{
-	char digits[12];
-	auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-	to.append(digits, end);
-}
-
-}
-
+// Grown once: a check may write millions of these.
 void put_positioned(std::string &to, std::string_view file, int line, int column, std::string_view kind,
                     std::string_view text)
 {
-	to += file;
-	to += ':';
-	put_number(to, line);
-	to += ':';
-	put_number(to, column);
-	to += ": ";
-	to += kind;
-	to += text;
-	to += '\n';
+	char numbers[32];
+	char *end = std::to_chars(numbers, numbers + 12, line).ptr;
+	*end++ = ':';
+	end = std::to_chars(end, end + 12, column).ptr;
+	std::string_view place(numbers, static_cast<std::size_t>(end - numbers));
+	std::size_t at = to.size();
+	to.resize(at + file.size() + 1 + place.size() + 2 + kind.size() + text.size() + 1);
+	char *out = to.data() + at;
+	for (std::string_view piece :
+	     {file, std::string_view(":"), place, std::string_view(": "), kind, text, std::string_view("\n")}) {
+		std::memcpy(out, piece.data(), piece.size());
+		out += piece.size();
+	}
 }
 
 std::string positioned(std::string_view file, int line, int column, std::string_view text)
