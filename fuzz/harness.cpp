@@ -141,20 +141,7 @@ void unpipe_input()
 // Everything a run sets up and would leave to the end of the process.
 void release_run()
 {
-	if (fp != nullptr)
-		std::fclose(fp);
-	fp = nullptr;
-	std::free(stream_bytes);
-	stream_bytes = nullptr;
-	stream_size = 0;
-	std::free(const_cast<std::uint8_t *>(buffer));
-	buffer = nullptr;
-	buffer_size = 0;
-	inverse_video = 0;
-	offset_header = 0;
-	offset_data = 0;
-	screen_width = 0;
-	bit_order = 0;
+	release_image();
 	for (voc_entry &e : Voc)
 		e = voc_entry{};
 }

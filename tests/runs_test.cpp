@@ -25,20 +25,6 @@ struct view_run {
 	std::function<int()> run;      // the same run, in process
 };
 
-// What a run sets up and would leave to the end of the process.
-void release_image()
-{
-	if (fp != nullptr)
-		std::fclose(fp);
-	fp = nullptr;
-	std::free(stream_bytes);
-	stream_bytes = nullptr;
-	stream_size = 0;
-	std::free(const_cast<std::uint8_t *>(buffer));
-	buffer = nullptr;
-	buffer_size = 0;
-}
-
 // Each run in turn in one child, in the folder, with standard output and
 // error going to files of its own.
 std::vector<Result> in_one_process(const Scratch &where, const std::vector<view_run> &runs)

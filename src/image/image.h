@@ -29,6 +29,9 @@ int check_bit_order();
 std::uint8_t *mem_alloc(offset_t size);
 std::uint8_t *mem_grow(std::uint8_t *block, offset_t size);
 void load_image();
+// Closes the input and frees the image and its run parameters, so that a
+// second run can follow in the same process (the fuzzer's, the tests').
+void release_image();
 
 // Opening a database: the file, its variant, its image. Every kind of run
 // that reads one starts here; each failure stops it before anything is
