@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +34,7 @@
 #include "../src/lsp/lsp.h"
 #include "../src/writer/output.h"
 #include "dot_reader.h"
+#include "json_reader.h"
 #include "page_reader.h"
 #include "run_ended.h"
 #include "seed.h"
@@ -218,12 +218,6 @@ bool view_ended_as_promised(int status, const sink &out, bool refused, const std
 		at = end + 1;
 	}
 	return status == (err.empty() ? 0 : 1) && parses(out.text);
-}
-
-// What each view's output must be, checked by a parser of its own format.
-bool json_parses(const std::string &text)
-{
-	return nlohmann::json::accept(text);
 }
 
 // What each view's run must end as: its option, and the check of its
@@ -635,77 +629,6 @@ std::size_t read_memory(void *context, char *into, std::size_t most)
 	std::memcpy(into, left.data(), n);
 	left.remove_prefix(n);
 	return n;
-}
-
-// Whether a message is a JSON object whose own "jsonrpc" is "2.0", read
-// without building it: answers of thousands of ranges are most of a
-// session's output.
-struct rpc_check {
-	int depth = 0;
-	bool top_is_object = false, at_version = false, version = false;
-	using json = nlohmann::json;
-	bool value(bool is_version)
-	{
-		version = version || (at_version && is_version);
-		at_version = false;
-		return true;
-	}
-	bool null() { return value(false); }
-	bool boolean(bool) { return value(false); }
-	bool number_integer(json::number_integer_t) { return value(false); }
-	bool number_unsigned(json::number_unsigned_t) { return value(false); }
-	bool number_float(json::number_float_t, const json::string_t &) { return value(false); }
-	bool string(json::string_t &s) { return value(s == "2.0"); }
-	bool binary(json::binary_t &) { return value(false); }
-	bool start_object(std::size_t)
-	{
-		top_is_object = top_is_object || depth == 0;
-		at_version = false;
-		depth++;
-		return true;
-	}
-	bool end_object()
-	{
-		depth--;
-		return true;
-	}
-	bool start_array(std::size_t)
-	{
-		at_version = false;
-		depth++;
-		return true;
-	}
-	bool end_array()
-	{
-		depth--;
-		return true;
-	}
-	bool key(json::string_t &k)
-	{
-		at_version = depth == 1 && k == "jsonrpc";
-		return true;
-	}
-	bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
-};
-
-bool frames_parse(const std::string &out)
-{
-	std::string_view rest = out;
-	while (!rest.empty()) {
-		const std::string_view prefix = "Content-Length: ";
-		std::size_t end = rest.find("\r\n\r\n");
-		if (!rest.starts_with(prefix) || end == std::string_view::npos)
-			return false;
-		std::size_t length = 0;
-		auto [at, error] = std::from_chars(rest.data() + prefix.size(), rest.data() + end, length);
-		if (error != std::errc() || at != rest.data() + end || rest.size() - end - 4 < length)
-			return false;
-		rpc_check m;
-		if (!nlohmann::json::sax_parse(rest.substr(end + 4, length), &m) || !m.top_is_object || !m.version)
-			return false;
-		rest.remove_prefix(end + 4 + length);
-	}
-	return true;
 }
 
 bool lsp_promised(const std::string &input)
