@@ -232,36 +232,13 @@ void check_colors(check_run &r)
 
 }
 
-namespace {
-
-// A regular file that holds a source, neither an editor's file nor an
-// archive, is checked from a mapping of it, as a build reads it: its
-// pages go behind the parse, and it is never held twice. Anything else,
-// a pipe among them, is left unread for the listing's way of reading.
-bool mapped_source(const char *path, builder::source_text &text)
-{
-	if (member_wanted != nullptr || !builder::map_source(path, text))
-		return false;
-	const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.view.data());
-	if (signed_bytes(text.view) || !text_like(bytes, text.view.size()))
-		return false;
-	std::string why;
-	return read_members(
-		       {bytes, text.view.size(), -1}, nullptr, [](const std::string &, std::vector<std::uint8_t> &) {},
-		       why) == archive_outcome::not_archive;
-}
-
-}
-
 int check_database(const char *path)
 {
-	if (builder::source_text mapped; mapped_source(path, mapped)) {
-		input_name = path;
-		return check_source_text(mapped.view, path, builder::let_go_of_pages);
-	}
+	// A source mapped from its file lets go of its pages behind the parse,
+	// as a build does.
 	std::string_view source;
 	if (!open_database_or_text(path, source))
-		return check_source_text(source, path);
+		return check_source_text(source, path, stream_mapped ? builder::let_go_of_pages : nullptr);
 	check_run r;
 	r.file_name = last_component(input_name);
 	check_tables(r);
