@@ -235,10 +235,13 @@ void check_colors(check_run &r)
 int check_database(const char *path)
 {
 	// A source mapped from its file lets go of its pages behind the parse,
-	// as a build does.
+	// as a build does, and of the rest before the run ends.
 	std::string_view source;
-	if (!open_database_or_text(path, source))
-		return check_source_text(source, path, stream_mapped ? builder::let_go_of_pages : nullptr);
+	if (!open_database_or_text(path, source)) {
+		int status = check_source_text(source, path, stream_mapped ? builder::let_go_of_pages : nullptr);
+		release_stream();
+		return status;
+	}
 	check_run r;
 	r.file_name = last_component(input_name);
 	check_tables(r);
