@@ -1,5 +1,6 @@
 // Opening the input: the file as given, recognised and loaded. A regular
-// file is mapped, and recognised and loaded from its mapping. A pipe, a
+// file that may hold a source is mapped, and recognised and loaded from its
+// mapping; the listing's views read a regular file in place. A pipe, a
 // FIFO or a device cannot be positioned for the probes and the image, so
 // it is read to its end first and recognised from those bytes.
 #include <sys/mman.h>
@@ -46,16 +47,19 @@ bool map_input()
 	return true;
 }
 
-// Every way of opening the input starts here. A regular file that cannot
-// be mapped (one of no bytes among them) is read in place if in_place
-// asks, as the listing always read it, else to its end as a stream is.
+// Every way of opening the input starts here. A regular file is read in
+// place if in_place asks, as the listing always read it: a file cut short
+// while read is then told, where a cut mapping would end the run by a
+// signal. Else it is mapped, or read to its end as a stream is.
 void open_input(const char *path, bool in_place)
 {
 	input_name = path;
 	fp = std::fopen(path, "rb");
 	if (fp == nullptr)
 		fatal("Unable to load file");
-	if (!map_input() && !(in_place && regular_file(fp)))
+	if (in_place && regular_file(fp))
+		return;
+	if (!map_input())
 		read_stream();
 }
 
