@@ -35,21 +35,28 @@ game_counts counts_of(const Database &db)
 namespace {
 
 // A list as the database check reads it: each code with as many
-// parameters as its row takes.
-std::vector<token_item> tokens_of(const Bytes &list, int base)
+// parameters as its row takes, handed to each in turn.
+template <typename Each>
+void each_token(const Bytes &list, int base, Each each)
 {
-	std::vector<token_item> tokens;
 	for (std::size_t at = 0; at < list.size();) {
 		token_item t{list[at], token_row(list[at], base), {0, 0}};
 		at++;
 		for (int p = 0; t.row != nullptr && p < t.row->parameters && at < list.size(); p++)
 			t.parameters[p] = list[at++];
-		tokens.push_back(t);
+		each(t);
 	}
+}
+
+std::vector<token_item> tokens_of(const Bytes &list, int base)
+{
+	std::vector<token_item> tokens;
+	each_token(list, base, [&tokens](const token_item &t) { tokens.push_back(t); });
 	return tokens;
 }
 
-// Where the exits and the GOTOs lead.
+// Where the exits and the GOTOs lead. A list the entry before had too,
+// as many share one, leads nowhere new.
 std::array<bool, 256> reached_by(const Database &db)
 {
 	std::array<bool, 256> reached{};
@@ -57,10 +64,15 @@ std::array<bool, 256> reached_by(const Database &db)
 		for (const Exit &x : l.exits)
 			reached[x.to] = true;
 	for (const std::vector<Entry> *table : {&db.actions, &db.statuses})
-		for (const Entry &e : *table)
-			for (const token_item &t : tokens_of(e.actions, action_base))
+		for (std::size_t k = 0; k < table->size(); k++) {
+			const Bytes &actions = (*table)[k].actions;
+			if (k > 0 && actions == (*table)[k - 1].actions)
+				continue;
+			each_token(actions, action_base, [&reached](const token_item &t) {
 				if (is_goto(t))
 					reached[static_cast<std::size_t>(t.parameters[0])] = true;
+			});
+		}
 	return reached;
 }
 
