@@ -422,12 +422,20 @@ std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
 int check_source_text(std::string_view text, const char *name, void (*let_go)(std::string_view))
 {
 	bool any = false;
-	std::string line;
+	std::string line; // for a line longer than the room the output lends
 	std::string_view file = name;
 	each_finding(parse_source(text, let_go, false), true, [&](const held_finding &f) {
-		line.clear();
-		put_positioned(line, file, f.line, f.column, "", text_of(f));
-		out_run(line.data(), line.size());
+		std::string_view finding = text_of(f);
+		std::size_t room = positioned_room(file, "", finding);
+		if (room <= out_space_limit) {
+			char *at = out_space(room);
+			out_commit(
+				static_cast<std::size_t>(put_positioned(at, file, f.line, f.column, "", finding) - at));
+		} else {
+			line.clear();
+			put_positioned(line, file, f.line, f.column, "", finding);
+			out_run(line.data(), line.size());
+		}
 		any = true;
 	});
 	out_finish();
