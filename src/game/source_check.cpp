@@ -394,17 +394,33 @@ void each_finding(const ParsedSource &parsed, bool sizes, Emit emit_any)
 	std::array<bool, runs> live{};
 	for (std::size_t r = 0; r < runs; r++)
 		live[r] = sorted_run(r) ? !run[r].batch.empty() : refill(s, r, run[r]);
+	auto head = [&run](std::size_t r) -> const held_finding & { return run[r].batch[run[r].at]; };
 	for (;;) {
-		std::size_t next = runs;
-		for (std::size_t r = 0; r < runs; r++)
-			if (live[r] && (next == runs || before(run[r].batch[run[r].at], run[next].batch[run[next].at])))
+		// The earliest head, and the earliest of the others.
+		std::size_t next = runs, other = runs;
+		for (std::size_t r = 0; r < runs; r++) {
+			if (!live[r])
+				continue;
+			if (next == runs || before(head(r), head(next))) {
+				other = next;
 				next = r;
+			} else if (other == runs || before(head(r), head(other))) {
+				other = r;
+			}
+		}
 		if (next == runs)
 			return;
+		// The run goes on alone while it comes before the others, as a
+		// table's findings do for thousands of lines.
 		finding_run &r = run[next];
-		emit(r.batch[r.at]);
-		if (++r.at == r.batch.size())
-			live[next] = !sorted_run(next) && refill(s, next, r);
+		do {
+			emit(r.batch[r.at]);
+			if (++r.at == r.batch.size()) {
+				live[next] = !sorted_run(next) && refill(s, next, r);
+				break;
+			}
+		} while (other == runs || before(head(next), head(other)) ||
+		         (next < other && !before(head(other), head(next))));
 	}
 }
 
