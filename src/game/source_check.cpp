@@ -465,17 +465,24 @@ ParsedSource source_for_build(std::string_view text, const char *name, void (*le
 		warn(error_lines(parsed.errors, name));
 		end_run(1);
 	}
-	// Gathered into blocks, as standard error writes each call at once.
-	std::string block;
+	// Gathered into blocks, as standard error writes each call at once;
+	// each line written in place.
+	std::string block(1 << 16, '\0');
+	std::size_t used = 0;
 	std::string_view file = name;
 	// The host's layout, not a fresh one, decides whether the build fits.
 	each_finding(parsed, false, [&](const held_finding &f) {
-		put_positioned(block, file, f.line, f.column, "warning: ", text_of(f));
-		if (block.size() >= 1 << 16) {
-			warn_lines(block);
-			block.clear();
+		std::string_view finding = text_of(f);
+		std::size_t room = positioned_room(file, "warning: ", finding);
+		if (block.size() - used < room) {
+			warn_lines({block.data(), used});
+			used = 0;
+			if (block.size() < room)
+				block.resize(room);
 		}
+		char *at = block.data() + used;
+		used += static_cast<std::size_t>(put_positioned(at, file, f.line, f.column, "warning: ", finding) - at);
 	});
-	warn_lines(block);
+	warn_lines({block.data(), used});
 	return parsed;
 }
