@@ -115,11 +115,20 @@ void add_shared(held_findings &out, const Field &at, const std::string &text)
 		out.list.push_back({at.line, at.column, false, &text});
 }
 
+// A line of a list's code as the entry before read it: entries that
+// share a list are often written alike, line for line.
+struct read_line {
+	std::string_view text;
+	TokenFields fields;
+};
+
 // The judgements of the latest list of one kind: entries that share a
-// list, as many do, are judged once.
+// list, as many do, are judged once, and a line written as the same
+// code's line of the entry before has its fields.
 struct judged_list {
 	Bytes codes;
 	std::vector<judgement> found;
+	std::vector<read_line> lines; // by code
 	bool any = false;
 };
 
@@ -132,19 +141,31 @@ void add_list(held_findings &out, const char *list, int base, const Bytes &codes
 		last.found.clear();
 		judge_list(list, base, tokens_of(codes, base), counts, last.found);
 		last.codes = codes;
+		last.lines.clear();
 		last.any = true;
 	}
+	if (last.lines.size() < places.size())
+		last.lines.resize(places.size());
 	std::size_t read = places.size();
-	TokenFields fields;
+	const TokenFields *fields = nullptr;
 	for (const judgement &j : last.found) {
 		std::size_t k = static_cast<std::size_t>(j.field / 3);
 		if (k >= places.size())
 			continue;
-		if (k != read)
-			fields = token_fields(lines, places[k]);
+		if (k != read) {
+			read_line &seen = last.lines[k];
+			std::string_view text = line_text(lines, places[k].line);
+			if (text != seen.text) {
+				seen.text = text;
+				seen.fields = token_fields(lines, places[k]);
+			}
+			fields = &seen.fields;
+		}
 		read = k;
 		int f = j.field % 3;
-		add_shared(out, f == 0 ? fields.code : fields.parameters[f - 1], j.text);
+		const Field &at = f == 0 ? fields->code : fields->parameters[f - 1];
+		// A field found on the entry before's line stands on this one.
+		add_shared(out, {at.line > 0 ? places[k].line : 0, at.column, at.length}, j.text);
 	}
 }
 
