@@ -115,11 +115,12 @@ void add_shared(held_findings &out, const Field &at, const std::string &text)
 		out.list.push_back({at.line, at.column, false, &text});
 }
 
-// A line of a list's code as the entry before read it: entries that
-// share a list are often written alike, line for line.
+// A line of a list's code as the entry before read it, with the columns
+// of its code and parameters (0 where there is none): entries that share
+// a list are often written alike, line for line.
 struct read_line {
 	std::string_view text;
-	TokenFields fields;
+	std::array<int, 3> columns;
 };
 
 // The judgements of the latest list of one kind: entries that share a
@@ -147,7 +148,7 @@ void add_list(held_findings &out, const char *list, int base, const Bytes &codes
 	if (last.lines.size() < places.size())
 		last.lines.resize(places.size());
 	std::size_t read = places.size();
-	const TokenFields *fields = nullptr;
+	const std::array<int, 3> *columns = nullptr;
 	for (const judgement &j : last.found) {
 		std::size_t k = static_cast<std::size_t>(j.field / 3);
 		if (k >= places.size())
@@ -156,16 +157,18 @@ void add_list(held_findings &out, const char *list, int base, const Bytes &codes
 			read_line &seen = last.lines[k];
 			std::string_view text = line_text(lines, places[k].line);
 			if (text != seen.text) {
+				TokenFields fields = token_fields(lines, places[k]);
 				seen.text = text;
-				seen.fields = token_fields(lines, places[k]);
+				int f = 0;
+				for (const Field *at : {&fields.code, &fields.parameters[0], &fields.parameters[1]})
+					seen.columns[f++] = at->line > 0 ? at->column : 0;
 			}
-			fields = &seen.fields;
+			columns = &seen.columns;
 		}
 		read = k;
-		int f = j.field % 3;
-		const Field &at = f == 0 ? fields->code : fields->parameters[f - 1];
 		// A field found on the entry before's line stands on this one.
-		add_shared(out, {at.line > 0 ? places[k].line : 0, at.column, at.length}, j.text);
+		int column = (*columns)[static_cast<std::size_t>(j.field % 3)];
+		add_shared(out, {column > 0 ? places[k].line : 0, column, 0}, j.text);
 	}
 }
 
