@@ -29,8 +29,10 @@ char *put_positioned(char *to, std::string_view file, int line, int column, std:
 	to = std::to_chars(to, to + 11, column).ptr;
 	*to++ = ':';
 	*to++ = ' ';
-	std::memcpy(to, kind.data(), kind.size());
-	to += kind.size();
+	if (!kind.empty()) {
+		std::memcpy(to, kind.data(), kind.size());
+		to += kind.size();
+	}
 	std::memcpy(to, text.data(), text.size());
 	to += text.size();
 	*to++ = '\n';
