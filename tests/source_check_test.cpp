@@ -203,6 +203,22 @@ TEST(SourceCheck, EntriesSharingAListWrittenApartKeepTheirOwnColumns)
 	                                      "", 1}));
 }
 
+// A line longer than the room the output lends its findings goes out
+// whole, in its place among them.
+TEST(SourceCheck, AFindingOfManyKilobytesGoesOutWhole)
+{
+	std::string name(5000, 'A');
+	std::string source = "word NORT 1\nword * 255\nlocation 0 A cave.\naction NORT *\n  if AT 9\n  do " + name +
+	                     "\n  do GET 3\n";
+	EXPECT_EQ(check_text(source),
+	          (Result{"game.src:5:9: condition 0 (AT 9): location 9 does not exist (the game has 1 location)\n"
+	                  "game.src:6:6: unknown action '" +
+	                          name +
+	                          "'\n"
+	                          "game.src:7:10: action 0 (GET 3): object 3 does not exist (the game has 0 objects)\n",
+	                  "", 1}));
+}
+
 // An EDT file, or one with more NUL bytes than lines, is a database;
 // anything else a source, however little of one, a stray NUL included.
 TEST(SourceCheck, TellsASourceFromADatabase)
