@@ -7,11 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <set>
+#include <cstdint>
 #include <string>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "../format/decode.h"
@@ -27,6 +24,7 @@ namespace {
 
 struct place {
 	std::string name;
+	std::vector<std::string> heads; // the name's lines, the number before the first
 	std::vector<exit_item> exits;
 	std::vector<std::string> objects; // short names of those starting here
 };
@@ -87,17 +85,20 @@ void read_words(map_run &r, std::array<std::string, 256> &words, std::array<cons
 
 // Short names of a text table's first count texts. A text that ends the
 // whole table leaves the later ones unnamed, as the listing leaves them
-// unlisted; a fault leaves them unread.
-std::vector<std::string> read_names(map_run &r, table_id table, int count)
+// unlisted; a fault leaves them unread. Past the first shown whole, which
+// a tooltip shows, a name is only wrapped: a damaged title can run to
+// kilobytes.
+std::vector<std::string> read_names(map_run &r, table_id table, int count, int shown_whole)
 {
 	std::vector<std::string> names(static_cast<std::size_t>(count));
 	int stopped;
 	bool whole = walk_texts(
 		text_table_of(table), stopped,
-		[&names](int i, text_span &span) {
+		[&names, shown_whole](int i, text_span &span) {
 			text_item t{};
 			decode_text(span, false, t); // a name needs no end
-			names[static_cast<std::size_t>(i)] = short_name(t);
+			names[static_cast<std::size_t>(i)] =
+				short_name(t, i < shown_whole ? std::string::npos : wrapped_chars);
 		},
 		count, true);
 	if (!whole)
@@ -142,7 +143,7 @@ void read_objects(map_run &r, std::vector<place> &places)
 		note_fault(r.faults, tables[table_object_starts].key);
 	if (last < 0)
 		return;
-	std::vector<std::string> names = read_names(r, table_objects, last + 1);
+	std::vector<std::string> names = read_names(r, table_objects, last + 1, 0);
 	for (int j = 0; j <= last; j++) {
 		int start = at[static_cast<std::size_t>(j)];
 		if (start < 0)
@@ -262,8 +263,7 @@ std::vector<std::string> object_lines(const place &p)
 // one line. Pin is the node's place on the grid, if it has one.
 void emit_location(map_run &r, int n, const place &p, const std::string &pin)
 {
-	std::string head = head_text(n, p);
-	std::vector<std::string> heads = head_lines(n, p);
+	const std::vector<std::string> &heads = p.heads;
 	std::string line = node_start(n);
 	line += " [label=";
 	if (p.objects.empty()) {
@@ -297,7 +297,7 @@ void emit_location(map_run &r, int n, const place &p, const std::string &pin)
 		line += ", URL=\"#l";
 		line += std::to_string(n);
 		line += "\", tooltip=\"";
-		append_quoted(line, head);
+		append_quoted(line, head_text(n, p));
 		line += '"';
 	}
 	line += "];\n";
@@ -344,15 +344,27 @@ std::string label_of(const edge &e)
 	return label;
 }
 
+// The edges by their ends and whether dotted, each the place of its edge
+// plus one, 0 for none yet: the ends are bytes.
+using edge_index = std::vector<std::uint32_t>;
+
+std::uint32_t &edge_at(edge_index &at, int from, int to, bool dotted)
+{
+	return at[(static_cast<std::size_t>(dotted) * 256 + static_cast<std::size_t>(from)) * 256 +
+	          static_cast<std::size_t>(to)];
+}
+
 // A word that an edge carries already adds nothing: damaged lists can
 // repeat one exit thousands of times.
-void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std::size_t> &at, int from, int to,
-              bool dotted, const std::string &words, const direction *way)
+void add_word(std::vector<edge> &edges, edge_index &at, int from, int to, bool dotted, const std::string &words,
+              const direction *way)
 {
-	auto [found, fresh] = at.insert({{from, to, dotted}, edges.size()});
-	if (fresh)
+	std::uint32_t &found = edge_at(at, from, to, dotted);
+	if (found == 0) {
 		edges.push_back({from, to, dotted, {}, 0, {}, {}, {}, 0, false});
-	edge &e = edges[found->second];
+		found = static_cast<std::uint32_t>(edges.size());
+	}
+	edge &e = edges[found - 1];
 	if (std::find(e.words.begin(), e.words.end(), words) != e.words.end())
 		return;
 	e.words.push_back(words);
@@ -365,18 +377,24 @@ std::vector<edge> gather_edges(const std::vector<place> &places, const std::vect
                                const std::array<const direction *, 256> &ways)
 {
 	std::vector<edge> edges;
-	std::map<std::tuple<int, int, bool>, std::size_t> at;
+	edge_index at(2 * 256 * 256, 0);
+	// Each word's label made once: damaged lists can hold thousands of exits.
+	std::array<std::string, 256> labels;
+	std::array<bool, 256> made{};
+	auto label_of_word = [&](int w) -> const std::string & {
+		std::size_t k = static_cast<std::size_t>(w);
+		if (!made[k])
+			append_word(labels[k], w, words);
+		made[k] = true;
+		return labels[k];
+	};
 	for (std::size_t n = 0; n < places.size(); n++)
-		for (const exit_item &x : places[n].exits) {
-			std::string label;
-			append_word(label, x.word, words);
-			add_word(edges, at, static_cast<int>(n), x.to, false, label, ways[x.word]);
-		}
+		for (const exit_item &x : places[n].exits)
+			add_word(edges, at, static_cast<int>(n), x.to, false, label_of_word(x.word), ways[x.word]);
 	for (const move &m : moves) {
-		std::string label;
-		append_word(label, m.verb, words);
+		std::string label = label_of_word(m.verb);
 		label += ' ';
-		append_word(label, m.noun, words);
+		label += label_of_word(m.noun);
 		add_word(edges, at, m.from, m.to, true, label, nullptr);
 	}
 	return edges;
@@ -505,8 +523,7 @@ std::string stub_label(const edge &e, const std::vector<place> &places)
 	std::string label = label_of(e);
 	label += ": ";
 	if (e.to < static_cast<int>(places.size())) {
-		std::string head = head_lines(e.to, places[static_cast<std::size_t>(e.to)])[0];
-		append_quoted(label, head);
+		append_quoted(label, places[static_cast<std::size_t>(e.to)].heads[0]);
 	} else {
 		label += std::to_string(e.to);
 		label += " missing";
@@ -520,8 +537,7 @@ std::string arrival_label(const edge &e, const std::vector<place> &places)
 {
 	std::string label = label_of(e);
 	label += " from ";
-	std::string head = head_lines(e.from, places[static_cast<std::size_t>(e.from)])[0];
-	append_quoted(label, head);
+	append_quoted(label, places[static_cast<std::size_t>(e.from)].heads[0]);
 	return label;
 }
 
@@ -538,23 +554,27 @@ bool points_its_way(const edge &e, cell from, cell to)
 // an arrow at each end, the words of the way back at its head.
 void join_two_way(std::vector<edge> &edges, const std::array<cell, node_limit> &cells)
 {
-	std::map<std::pair<int, int>, std::size_t> exits;
+	// The exit's edge between two locations, plus one, by its ends.
+	std::vector<std::uint32_t> exits(256 * 256, 0);
+	auto exit_at = [&](int from, int to) -> std::uint32_t & {
+		return exits[static_cast<std::size_t>(from) * 256 + static_cast<std::size_t>(to)];
+	};
 	for (std::size_t k = 0; k < edges.size(); k++)
 		if (!edges[k].dotted)
-			exits[{edges[k].from, edges[k].to}] = k;
+			exit_at(edges[k].from, edges[k].to) = static_cast<std::uint32_t>(k + 1);
 	std::vector<bool> joined(edges.size());
 	for (std::size_t k = 0; k < edges.size(); k++) {
 		edge &e = edges[k];
-		auto back = exits.find({e.to, e.from});
-		if (e.dotted || joined[k] || e.from == e.to || back == exits.end() || joined[back->second])
+		std::uint32_t back = exit_at(e.to, e.from);
+		if (e.dotted || joined[k] || e.from == e.to || back == 0 || joined[back - 1])
 			continue;
-		edge &r = edges[back->second];
+		edge &r = edges[back - 1];
 		cell a = cells[static_cast<std::size_t>(e.from)], b = cells[static_cast<std::size_t>(e.to)];
 		if (facing_side(a, b) == nullptr || !points_its_way(e, a, b) || !points_its_way(r, b, a))
 			continue;
 		e.back = r.words;
 		e.back_width = r.width;
-		joined[back->second] = true;
+		joined[back - 1] = true;
 	}
 	std::size_t kept = 0;
 	for (std::size_t k = 0; k < edges.size(); k++)
@@ -580,7 +600,7 @@ std::string caption_text(const level_caption &c, const passage &l, const std::st
 	std::string text = word;
 	text += c.onward ? " from " : " to ";
 	if (other < static_cast<int>(places.size())) {
-		text += head_lines(other, places[static_cast<std::size_t>(other)])[0];
+		text += places[static_cast<std::size_t>(other)].heads[0];
 	} else {
 		text += std::to_string(other);
 		text += " missing";
@@ -601,14 +621,12 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
                                std::array<node_box, node_limit> &placed, grid_frame &frame)
 {
 	std::vector<passage> passages;
-	std::vector<std::string> passage_words;
+	std::vector<int> passage_words; // of the exits, which come first
 	for (std::size_t n = 0; n < places.size(); n++) {
 		drawn[n] = true;
 		for (const exit_item &x : places[n].exits) {
 			passages.push_back({static_cast<int>(n), x.to, ways[static_cast<std::size_t>(x.word)], false});
-			passage_words.push_back(words[static_cast<std::size_t>(x.word)]);
-			if (passage_words.back().empty())
-				passage_words.back() = "#" + std::to_string(x.word);
+			passage_words.push_back(x.word);
 		}
 	}
 	for (const move &m : moves)
@@ -618,8 +636,12 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 	for (const level_caption &c : place_on_grid(drawn, passages, cells, levels)) {
 		const passage &l = passages[c.passage];
 		drawn[static_cast<std::size_t>(c.node)] = true;
+		int w = passage_words[c.passage];
+		std::string word = words[static_cast<std::size_t>(w)];
+		if (word.empty())
+			word = "#" + std::to_string(w);
 		captions.push_back({c.node, levels[static_cast<std::size_t>(c.onward ? l.to : l.from)],
-		                    caption_text(c, l, passage_words[c.passage], places)});
+		                    caption_text(c, l, word, places)});
 	}
 	join_two_way(edges, cells);
 	struct hung {
@@ -657,14 +679,14 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 	}
 	// An exit one way to another level is met at its destination by an
 	// arrival; the way back of a two-way one is a stub there already.
-	std::set<std::pair<int, int>> exits;
+	std::vector<bool> exits(256 * 256); // by the ends of an exit's edge
 	for (const edge &e : edges)
 		if (!e.dotted)
-			exits.insert({e.from, e.to});
+			exits[static_cast<std::size_t>(e.from) * 256 + static_cast<std::size_t>(e.to)] = true;
 	for (std::size_t k = 0, leaving = edges.size(); k < leaving; k++) {
 		if (edges[k].dotted || edges[k].stub.empty() ||
 		    levels[static_cast<std::size_t>(edges[k].from)] == levels[static_cast<std::size_t>(edges[k].to)] ||
-		    exits.count({edges[k].to, edges[k].from}) != 0)
+		    exits[static_cast<std::size_t>(edges[k].to) * 256 + static_cast<std::size_t>(edges[k].from)])
 			continue;
 		edge a = edges[k];
 		a.arrival = true;
@@ -693,7 +715,7 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 	std::array<box_size, node_limit> boxes{}, blocks{};
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (n < places.size())
-			boxes[n] = estimate_box(head_lines(static_cast<int>(n), places[n]), object_lines(places[n]));
+			boxes[n] = estimate_box(places[n].heads, object_lines(places[n]));
 		else if (n < byte_nodes && drawn[n])
 			boxes[n] = estimate_box({std::to_string(n) + " missing"}, {});
 		blocks[n] = with_stubs(boxes[n], stubs[n].count, stubs[n].label, stubs[n].node, hangs[n]);
@@ -808,11 +830,13 @@ void draw_map(fault_log &faults, std::string *into, int linked_locations, std::s
 	if (!fetch_count(table_locations, count))
 		note_fault(r.faults, tables[table_locations].key);
 	std::vector<place> places(static_cast<std::size_t>(count));
-	std::vector<std::string> names = read_names(r, table_locations, count);
+	std::vector<std::string> names = read_names(r, table_locations, count, r.linked);
 	for (int n = 0; n < count; n++)
 		places[static_cast<std::size_t>(n)].name = names[static_cast<std::size_t>(n)];
 	read_exits(r, places);
 	read_objects(r, places);
+	for (int n = 0; n < count; n++)
+		places[static_cast<std::size_t>(n)].heads = head_lines(n, places[static_cast<std::size_t>(n)]);
 	std::vector<move> moves = read_moves(r);
 
 	// A destination past the last location is still drawn, as a stand-in.
@@ -841,8 +865,8 @@ void draw_map(fault_log &faults, std::string *into, int linked_locations, std::s
 		for (std::size_t n = 0; n < byte_nodes; n++)
 			if (drawn[n]) {
 				const node_box &b = boxes[n];
-				std::string head = n < places.size() ? head_lines(static_cast<int>(n), places[n])[0]
-				                                     : std::to_string(n) + " missing";
+				std::string head =
+					n < places.size() ? places[n].heads[0] : std::to_string(n) + " missing";
 				laid->push_back({static_cast<int>(n), b.x, b.y, b.width, b.height, head});
 			}
 	}
