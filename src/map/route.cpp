@@ -475,19 +475,21 @@ void append_point(std::string &out, point p)
 // pieces, each piece's two inner points a third of the way from its ends;
 // the line stops where the arrow, 6 points long, begins.
 // A line with arrows at both ends starts with "s," and the tail's tip.
-std::string spline(std::vector<point> line, bool both = false)
+std::string spline(const std::vector<point> &line, bool both = false)
 {
-	auto shorten = [](point &end, point before) {
+	auto shortened = [](point end, point before) {
 		double len = std::max(std::hypot(end.x - before.x, end.y - before.y), 1.0),
 		       arrow = std::min(6.0, len / 2);
-		end = {end.x - (end.x - before.x) / len * arrow, end.y - (end.y - before.y) / len * arrow};
+		return point{end.x - (end.x - before.x) / len * arrow, end.y - (end.y - before.y) / len * arrow};
 	};
+	std::size_t last = line.size() - 1;
 	point tip = line.back(), start = line.front();
-	shorten(line.back(), line[line.size() - 2]);
+	point head = shortened(line[last], line[last - 1]);
+	point tail = both ? shortened(line[0], last == 1 ? head : line[1]) : line[0];
+	auto at = [&](std::size_t k) { return k == last ? head : k == 0 ? tail : line[k]; };
 	std::string pos;
 	pos.reserve(16 * (3 * line.size() + 2)); // most points are short
 	if (both) {
-		shorten(line.front(), line[1]);
 		pos = "s,";
 		append_point(pos, start);
 		pos += ' ';
@@ -495,11 +497,11 @@ std::string spline(std::vector<point> line, bool both = false)
 	pos += "e,";
 	append_point(pos, tip);
 	pos += ' ';
-	append_point(pos, line[0]);
+	append_point(pos, at(0));
 	for (std::size_t k = 1; k < line.size(); k++)
 		for (double t : {1.0 / 3, 2.0 / 3, 1.0}) {
 			pos += ' ';
-			append_point(pos, along(line[k - 1], line[k], t));
+			append_point(pos, along(at(k - 1), at(k), t));
 		}
 	return pos;
 }
@@ -568,6 +570,7 @@ void hang_stubs(router &r, int n, const std::vector<edge_path *> &stubs, const e
 	};
 	double left = b.x - b.width / 2.0, bottom = b.y - b.height / 2.0;
 	double across = left + 6 + 5 * count + widest + 4;
+	std::vector<point> line; // one for all: a box can have thousands of stubs
 	for (int k = 0; k < count; k++) {
 		edge_path &e = *stubs[static_cast<std::size_t>(k)];
 		// Out past the side, the later ones start further right, so that
@@ -579,7 +582,7 @@ void hang_stubs(router &r, int n, const std::vector<edge_path *> &stubs, const e
 		node_box stub{e.stub_at.x, e.stub_at.y, e.stub_width, stub_height};
 		add_rect(r.nodes, around(stub, 2), -1);
 		double end = out ? node_x + e.stub_width / 2.0 : node_x - e.stub_width / 2.0;
-		std::vector<point> line{turned({x, bottom}), turned({x, y}), turned({end, y})};
+		line.assign({turned({x, bottom}), turned({x, y}), turned({end, y})});
 		// An arrival's node names the exit: its line needs no label.
 		if (e.into)
 			std::reverse(line.begin(), line.end());

@@ -420,6 +420,8 @@ void emit_edge(map_run &r, const edge &e, const std::string &ports, const edge_p
 		return;
 	}
 	std::string line = node_start(e.from);
+	if (where != nullptr)
+		line.reserve(256 + where->pos.size() + where->lp.size() + where->head_lp.size());
 	line += e.stub.empty() ? " -> L" : e.dotted ? " -> M" : " -> S";
 	if (!e.stub.empty()) {
 		line += std::to_string(e.from);
@@ -476,6 +478,7 @@ std::string inches(int points)
 void emit_stub(map_run &r, const edge &e, const edge_path &where)
 {
 	std::string line = e.arrival ? "\tA" : e.dotted ? "\tM" : "\tS";
+	line.reserve(128 + e.stub.size()); // a damaged game can have thousands
 	line += std::to_string(e.from);
 	line += '_';
 	line += std::to_string(e.to);
@@ -517,10 +520,9 @@ void emit_missing(map_run &r, int n, const std::string &pin)
 constexpr int longest_line = 1;
 
 // The stub's node names the exit's words and where it leads, as in
-// "UP: 4 Lamp room", the name's first line only.
-std::string stub_label(const edge &e, const std::vector<place> &places)
+// "UP: 4 Lamp room", the name's first line only; words is its label_of.
+std::string stub_label(std::string label, const edge &e, const std::vector<place> &places)
 {
-	std::string label = label_of(e);
 	label += ": ";
 	if (e.to < static_cast<int>(places.size())) {
 		append_quoted(label, places[static_cast<std::size_t>(e.to)].heads[0]);
@@ -533,9 +535,8 @@ std::string stub_label(const edge &e, const std::vector<place> &places)
 
 // An arrival's node names the exit's words and where it comes from, as
 // the captions do: "DOWN from 3 Lighthouse".
-std::string arrival_label(const edge &e, const std::vector<place> &places)
+std::string arrival_label(std::string label, const edge &e, const std::vector<place> &places)
 {
-	std::string label = label_of(e);
 	label += " from ";
 	append_quoted(label, places[static_cast<std::size_t>(e.from)].heads[0]);
 	return label;
@@ -648,13 +649,16 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 		int count, label, node;
 	};
 	std::array<hung, node_limit> stubs{};
+	// Room for the arrivals too: a damaged game can have thousands of stubs.
+	edges.reserve(2 * edges.size());
+	paths.reserve(edges.capacity());
 	for (edge &e : edges) {
 		cell a = cells[static_cast<std::size_t>(e.from)], b = cells[static_cast<std::size_t>(e.to)];
 		int reach = std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
 		int width = 0, stub_width = 0;
 		bool apart = levels[static_cast<std::size_t>(e.from)] != levels[static_cast<std::size_t>(e.to)];
 		if (reach > longest_line || (apart && !e.dotted)) {
-			e.stub = stub_label(e, places);
+			e.stub = stub_label(label_of(e), e, places);
 			width = text_width(label_of(e), 8);
 			stub_width = text_width(e.stub, 8) + 10;
 			hung &h = stubs[static_cast<std::size_t>(e.from)];
@@ -690,7 +694,7 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 			continue;
 		edge a = edges[k];
 		a.arrival = true;
-		a.stub = arrival_label(a, places);
+		a.stub = arrival_label(label_of(a), a, places);
 		int stub_width = text_width(a.stub, 8) + 10;
 		hung &h = stubs[static_cast<std::size_t>(a.to)];
 		h = {h.count + 1, h.label, std::max(h.node, stub_width)};
