@@ -53,6 +53,7 @@ struct map_run {
 	std::string *document;
 	int linked;
 	fault_log &faults;
+	std::string line = {}; // the edge or stub being written: a damaged game has thousands
 };
 
 // The word the movement listing shows for each number, trailing blanks
@@ -407,7 +408,8 @@ void emit_edge(map_run &r, const edge &e, const std::string &ports, const edge_p
 	if (e.arrival) {
 		// Its node says it all: the line, grey as the node, only points
 		// into the box.
-		std::string line = "\tA";
+		std::string &line = r.line;
+		line = "\tA";
 		line += std::to_string(e.from);
 		line += '_';
 		line += std::to_string(e.to);
@@ -419,9 +421,9 @@ void emit_edge(map_run &r, const edge &e, const std::string &ports, const edge_p
 		emit(r, line);
 		return;
 	}
-	std::string line = node_start(e.from);
-	if (where != nullptr)
-		line.reserve(256 + where->pos.size() + where->lp.size() + where->head_lp.size());
+	std::string &line = r.line;
+	line = "\tL";
+	line += std::to_string(e.from);
 	line += e.stub.empty() ? " -> L" : e.dotted ? " -> M" : " -> S";
 	if (!e.stub.empty()) {
 		line += std::to_string(e.from);
@@ -477,8 +479,8 @@ std::string inches(int points)
 // names is on a page.
 void emit_stub(map_run &r, const edge &e, const edge_path &where)
 {
-	std::string line = e.arrival ? "\tA" : e.dotted ? "\tM" : "\tS";
-	line.reserve(128 + e.stub.size()); // a damaged game can have thousands
+	std::string &line = r.line;
+	line = e.arrival ? "\tA" : e.dotted ? "\tM" : "\tS";
 	line += std::to_string(e.from);
 	line += '_';
 	line += std::to_string(e.to);
@@ -692,9 +694,9 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 		    levels[static_cast<std::size_t>(edges[k].from)] == levels[static_cast<std::size_t>(edges[k].to)] ||
 		    exits[static_cast<std::size_t>(edges[k].to) * 256 + static_cast<std::size_t>(edges[k].from)])
 			continue;
-		edge a = edges[k];
-		a.arrival = true;
-		a.stub = arrival_label(label_of(a), a, places);
+		const edge &e = edges[k];
+		edge a{e.from, e.to, e.dotted, e.words, e.width, {}, e.ways, e.back, e.back_width, true};
+		a.stub = arrival_label(label_of(e), a, places);
 		int stub_width = text_width(a.stub, 8) + 10;
 		hung &h = stubs[static_cast<std::size_t>(a.to)];
 		h = {h.count + 1, h.label, std::max(h.node, stub_width)};
