@@ -345,14 +345,37 @@ std::string label_of(const edge &e)
 	return label;
 }
 
-// The edges by their ends and whether dotted, each the place of its edge
-// plus one, 0 for none yet: the ends are bytes.
-using edge_index = std::vector<std::uint32_t>;
+// The edges by their ends, bytes, and whether dotted, each the place of
+// its edge plus one, 0 for none yet: one flat table looked up by open
+// addressing, twice as large as the ends it is asked about, since most
+// maps are small and damaged lists can repeat one exit thousands of times.
+struct edge_index {
+	std::vector<std::uint32_t> keys, places; // by slot: the ends plus one, 0 for a free slot
+	int shift = 64;
+};
+
+edge_index make_index(std::size_t asked)
+{
+	edge_index at;
+	std::size_t size = 2;
+	while (size < 2 * asked)
+		size *= 2;
+	for (std::size_t s = size; s > 1; s /= 2)
+		at.shift--;
+	at.keys.assign(size, 0);
+	at.places.assign(size, 0);
+	return at;
+}
 
 std::uint32_t &edge_at(edge_index &at, int from, int to, bool dotted)
 {
-	return at[(static_cast<std::size_t>(dotted) * 256 + static_cast<std::size_t>(from)) * 256 +
-	          static_cast<std::size_t>(to)];
+	std::uint32_t key = (static_cast<std::uint32_t>(dotted) * 256 + static_cast<std::uint32_t>(from)) * 256 +
+	                    static_cast<std::uint32_t>(to) + 1;
+	std::size_t slot = static_cast<std::size_t>((key * std::uint64_t{0x9e3779b97f4a7c15}) >> at.shift);
+	while (at.keys[slot] != 0 && at.keys[slot] != key)
+		slot = (slot + 1) & (at.keys.size() - 1);
+	at.keys[slot] = key;
+	return at.places[slot];
 }
 
 // A word that an edge carries already adds nothing: damaged lists can
@@ -378,7 +401,10 @@ std::vector<edge> gather_edges(const std::vector<place> &places, const std::vect
                                const std::array<const direction *, 256> &ways)
 {
 	std::vector<edge> edges;
-	edge_index at(2 * 256 * 256, 0);
+	std::size_t asked = moves.size();
+	for (const place &p : places)
+		asked += p.exits.size();
+	edge_index at = make_index(asked);
 	// Each word's label made once: damaged lists can hold thousands of exits.
 	std::array<std::string, 256> labels;
 	std::array<bool, 256> made{};
@@ -557,18 +583,16 @@ bool points_its_way(const edge &e, cell from, cell to)
 // an arrow at each end, the words of the way back at its head.
 void join_two_way(std::vector<edge> &edges, const std::array<cell, node_limit> &cells)
 {
-	// The exit's edge between two locations, plus one, by its ends.
-	std::vector<std::uint32_t> exits(256 * 256, 0);
-	auto exit_at = [&](int from, int to) -> std::uint32_t & {
-		return exits[static_cast<std::size_t>(from) * 256 + static_cast<std::size_t>(to)];
-	};
+	// The exit's edge between two locations, plus one, by its ends; asked
+	// about each edge's and the way back.
+	edge_index exits = make_index(2 * edges.size());
 	for (std::size_t k = 0; k < edges.size(); k++)
 		if (!edges[k].dotted)
-			exit_at(edges[k].from, edges[k].to) = static_cast<std::uint32_t>(k + 1);
+			edge_at(exits, edges[k].from, edges[k].to, false) = static_cast<std::uint32_t>(k + 1);
 	std::vector<bool> joined(edges.size());
 	for (std::size_t k = 0; k < edges.size(); k++) {
 		edge &e = edges[k];
-		std::uint32_t back = exit_at(e.to, e.from);
+		std::uint32_t back = edge_at(exits, e.to, e.from, false);
 		if (e.dotted || joined[k] || e.from == e.to || back == 0 || joined[back - 1])
 			continue;
 		edge &r = edges[back - 1];
