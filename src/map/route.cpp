@@ -462,13 +462,18 @@ long whole(double v)
 	return std::lround(v);
 }
 
+// Without a string of its own: a damaged game's map writes thousands of lines.
+void append_number(std::string &out, long v)
+{
+	char text[24];
+	out.append(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
 void append_point(std::string &out, point p)
 {
-	char text[48];
-	char *end = std::to_chars(text, text + sizeof text, whole(p.x)).ptr;
-	*end++ = ',';
-	end = std::to_chars(end, text + sizeof text, whole(p.y)).ptr;
-	out.append(text, end);
+	append_number(out, whole(p.x));
+	out += ',';
+	append_number(out, whole(p.y));
 }
 
 // dot's form of a line: the arrow's tip, then a B-spline of straight
