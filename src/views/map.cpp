@@ -25,6 +25,7 @@ namespace {
 struct place {
 	std::string name;
 	std::vector<std::string> heads; // the name's lines, the number before the first
+	std::string quoted_head;        // the first of them escaped for a quoted string, as stubs name it
 	std::vector<exit_item> exits;
 	std::vector<std::string> objects; // short names of those starting here
 };
@@ -553,7 +554,7 @@ std::string stub_label(std::string label, const edge &e, const std::vector<place
 {
 	label += ": ";
 	if (e.to < static_cast<int>(places.size())) {
-		append_quoted(label, places[static_cast<std::size_t>(e.to)].heads[0]);
+		label += places[static_cast<std::size_t>(e.to)].quoted_head;
 	} else {
 		label += std::to_string(e.to);
 		label += " missing";
@@ -566,7 +567,7 @@ std::string stub_label(std::string label, const edge &e, const std::vector<place
 std::string arrival_label(std::string label, const edge &e, const std::vector<place> &places)
 {
 	label += " from ";
-	append_quoted(label, places[static_cast<std::size_t>(e.from)].heads[0]);
+	label += places[static_cast<std::size_t>(e.from)].quoted_head;
 	return label;
 }
 
@@ -865,8 +866,11 @@ void draw_map(fault_log &faults, std::string *into, int linked_locations, std::s
 		places[static_cast<std::size_t>(n)].name = names[static_cast<std::size_t>(n)];
 	read_exits(r, places);
 	read_objects(r, places);
-	for (int n = 0; n < count; n++)
-		places[static_cast<std::size_t>(n)].heads = head_lines(n, places[static_cast<std::size_t>(n)]);
+	for (int n = 0; n < count; n++) {
+		place &p = places[static_cast<std::size_t>(n)];
+		p.heads = head_lines(n, p);
+		append_quoted(p.quoted_head, p.heads[0]);
+	}
 	std::vector<move> moves = read_moves(r);
 
 	// A destination past the last location is still drawn, as a stand-in.
