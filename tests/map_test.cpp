@@ -18,6 +18,7 @@
 #include "../bench/map_game.h"
 #include "../fuzz/seed.h"
 #include "../src/game/game_source.h"
+#include "../src/map/label.h"
 #include "support.h"
 
 namespace {
@@ -1048,6 +1049,44 @@ TEST(Map, LongTitlesWrap)
 	EXPECT_EQ(found["names"]["L0"], "0 Secret Crypt beneath the\nOld Chapel of Saint Ives");
 	EXPECT_EQ(found["crossings"], nlohmann::json::array());
 	EXPECT_EQ(found["overlaps"], nlohmann::json::array());
+}
+
+// A name is read only as far as it can show: a damaged text runs to
+// kilobytes. A title read to wrapped_chars wraps as the whole one does,
+// whatever stands at the edge of what is read.
+TEST(Map, NamesReadOnlyAsFarAsTheyShow)
+{
+	auto plain = [](std::string text) { return text_item{std::move(text), {}, {}}; };
+	const std::string word(5000, 'x');
+	struct named {
+		std::string text, name;
+	};
+	const named untitled[] = {
+		{word, std::string(24, 'x')},
+		{"ab " + word, "ab"},
+		{std::string(3000, ' ') + "north \t\n\r tower " + word, "north tower"},
+		{"twenty-three characters " + word, "twenty-three characters"},
+		{"twenty-two characters " + word, "twenty-two characters"},
+		{"twenty-two characters a b", "twenty-two characters a"},
+	};
+	for (const named &n : untitled)
+		EXPECT_EQ(short_name(plain(n.text)), n.name) << n.text.substr(0, 40);
+
+	std::vector<std::string> titles = {word, std::string(4000, ' ') + "a " + word, "a\tb\nc\rd"};
+	for (std::size_t length : {1, 2, 5, 24, 25, 26}) {
+		std::string words;
+		while (words.size() < 3 * wrapped_chars)
+			words += std::string(length, 'w') + (words.size() % 7 == 0 ? "  \n " : " ");
+		titles.push_back(words);
+		for (std::size_t cut = wrapped_chars - 3; cut <= wrapped_chars + 3; cut++)
+			titles.push_back(words.substr(0, cut));
+	}
+	for (const std::string &title : titles) {
+		text_item t{title + ". Dark.", {{0, static_cast<std::int64_t>(title.size())}}, {}};
+		EXPECT_EQ(wrap_name(short_name(t, wrapped_chars)), wrap_name(short_name(t))) << title.substr(0, 40);
+		EXPECT_EQ(short_name(t).substr(0, wrapped_chars),
+		          short_name(t, wrapped_chars).substr(0, wrapped_chars));
+	}
 }
 
 // The sample game's map, byte for byte. After changing the sample, draw it

@@ -17,10 +17,17 @@ struct item_kind {
 	Field (*place)(const SourcePlaces &, std::size_t);             // where item i stands in its source
 };
 
+// The first n items, cut from those taken before or grown by the ones
+// missing: the search for the item that no longer fits takes ever other
+// numbers of one table, whose items can be most of a long source.
 template <typename T>
 void take(const std::vector<T> &items, std::vector<T> &to, std::size_t n)
 {
-	to.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(n, items.size())));
+	n = std::min(n, items.size());
+	if (to.size() > n)
+		to.resize(n);
+	to.insert(to.end(), items.begin() + static_cast<std::ptrdiff_t>(to.size()),
+	          items.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 template <typename T>
@@ -71,11 +78,11 @@ constexpr item_kind kinds[table_count] = {
 };
 // clang-format on
 
-// Whether the tables before t, then t's first n items, fit.
+// Whether the tables before t, then t's first n items, fit; part holds
+// the items of t taken before, and then these.
 bool first_items_fit(const Bytes &before, const Stored &pool, const Variant &v, const Database &db, int t,
-                     std::size_t n)
+                     std::size_t n, Database &part)
 {
-	Database part;
 	kinds[t].take_first(db, part, n);
 	Bytes image = before;
 	Stored shared;
@@ -126,9 +133,11 @@ bool lay_afresh(const Database &db, const SourcePlaces *places, std::uint8_t unu
 	// The smallest number of items that passes the addresses; its last
 	// is the one that no longer fits.
 	std::size_t low = 0, high = kinds[over].count(db);
+	Database part;
+	part.vocabulary.clear(); // holds what is taken, no end entry of its own
 	while (low + 1 < high) {
 		std::size_t middle = low + (high - low) / 2;
-		(first_items_fit(before, before_pool, v, db, over, middle) ? low : high) = middle;
+		(first_items_fit(before, before_pool, v, db, over, middle, part) ? low : high) = middle;
 	}
 	std::size_t item = high > 0 ? high - 1 : 0;
 	Field at = places != nullptr ? kinds[over].place(*places, item) : Field{};

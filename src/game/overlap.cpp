@@ -168,11 +168,17 @@ void each_candidate(Items &s, std::size_t bucket, Try try_one)
 void find_inside(Items &s)
 {
 	std::vector<std::pair<std::uint64_t, std::size_t>> pairs;
-	for (std::size_t a = 0; a < s.nodes.size(); a++)
+	// Only a tail as long as some node can be one: the others need no look.
+	std::vector<bool> sizes(s.powers.size());
+	for (std::size_t a = 0; a < s.nodes.size(); a++) {
 		pairs.emplace_back(key(s, a, 0, size_of(s, a)), a);
+		sizes[size_of(s, a)] = true;
+	}
 	const Buckets whole = make_buckets(pairs);
 	for (std::size_t b = 0; b < s.nodes.size(); b++)
 		for (std::size_t size = size_of(s, b), p = 1; p < size; p++) {
+			if (!sizes[size - p])
+				continue;
 			std::size_t found = find_bucket(whole, key(s, b, p, size));
 			if (found == none)
 				continue;
@@ -243,6 +249,36 @@ void chain(Items &s)
 	}
 }
 
+// The hashes of the nodes' bytes, then which stand inside others and
+// how the rest chain.
+void find_overlaps(Items &s, std::size_t longest)
+{
+	s.powers.assign(longest + 1, 1);
+	for (std::size_t k = 1; k <= longest; k++)
+		s.powers[k] = s.powers[k - 1] * base;
+	std::vector<std::pair<std::uint64_t, std::size_t>> starts;
+	for (std::size_t n = 0; n < s.nodes.size(); n++) {
+		const Bytes &b = *s.nodes[n].bytes;
+		std::vector<std::uint64_t> &p = s.nodes[n].prefix;
+		std::vector<std::uint32_t> &run = s.nodes[n].run;
+		p.assign(b.size() + 1, 0);
+		run.assign(b.size(), 1);
+		for (std::size_t k = 0; k < b.size(); k++)
+			p[k + 1] = p[k] * base + b[k] + 1;
+		for (std::size_t k = b.size() - 1; k-- > 0;)
+			if (b[k] == b[k + 1])
+				run[k] = run[k + 1] + 1;
+		for (std::size_t k = 1; k <= window(s, n, 0); k++)
+			starts.emplace_back(key(s, n, 0, k), n);
+		s.first_one[b[0]] = true;
+		if (window(s, n, 0) >= 2)
+			s.first_two[b[0] * 256u + b[1]] = true;
+	}
+	s.starts = make_buckets(starts);
+	find_inside(s);
+	chain(s);
+}
+
 }
 
 std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std::vector<const Bytes *> &items)
@@ -273,30 +309,9 @@ std::vector<std::size_t> store_overlapping(Bytes &image, Stored &pool, const std
 		longest = std::max(longest, item.size());
 	}
 
-	s.powers.assign(longest + 1, 1);
-	for (std::size_t k = 1; k <= longest; k++)
-		s.powers[k] = s.powers[k - 1] * base;
-	std::vector<std::pair<std::uint64_t, std::size_t>> starts;
-	for (std::size_t n = 0; n < s.nodes.size(); n++) {
-		const Bytes &b = *s.nodes[n].bytes;
-		std::vector<std::uint64_t> &p = s.nodes[n].prefix;
-		std::vector<std::uint32_t> &run = s.nodes[n].run;
-		p.assign(b.size() + 1, 0);
-		run.assign(b.size(), 1);
-		for (std::size_t k = 0; k < b.size(); k++)
-			p[k + 1] = p[k] * base + b[k] + 1;
-		for (std::size_t k = b.size() - 1; k-- > 0;)
-			if (b[k] == b[k + 1])
-				run[k] = run[k + 1] + 1;
-		for (std::size_t k = 1; k <= window(s, n, 0); k++)
-			starts.emplace_back(key(s, n, 0, k), n);
-		s.first_one[b[0]] = true;
-		if (window(s, n, 0) >= 2)
-			s.first_two[b[0] * 256u + b[1]] = true;
-	}
-	s.starts = make_buckets(starts);
-	find_inside(s);
-	chain(s);
+	// A node alone stands inside no other and shares no bytes with one.
+	if (s.nodes.size() > 1)
+		find_overlaps(s, longest);
 
 	// Each chain appended, then each node inside another, the longest first.
 	for (std::size_t f = 0; f < s.nodes.size(); f++) {

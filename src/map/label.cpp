@@ -4,53 +4,91 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 namespace {
 
 constexpr std::size_t name_limit = 24;
 
 // A line break inside a description separates words like a blank does.
+// A table, since a damaged title runs to kilobytes, each read a byte at a time.
+constexpr std::array<bool, 256> separators = [] {
+	std::array<bool, 256> is{};
+	for (char c : {' ', '\t', '\n', '\r'})
+		is[static_cast<unsigned char>(c)] = true;
+	return is;
+}();
+
 bool separates(char c)
 {
-	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+	return separators[static_cast<unsigned char>(c)];
+}
+
+// The next word from i on, past the separators before it: where it starts
+// and ends, read no further than most characters and one more.
+std::pair<std::size_t, std::size_t> next_word(std::string_view s, std::size_t i, std::size_t most)
+{
+	while (i < s.size() && separates(s[i]))
+		i++;
+	std::size_t j = i;
+	while (j < s.size() && j - i <= most && !separates(s[j]))
+		j++;
+	return {i, j};
 }
 
 // Words joined by one blank each, as many as fit in limit; a first word
-// longer than the limit is cut, since it has no boundary to cut at.
+// longer than the limit is cut, since it has no boundary to cut at. A
+// damaged text can run to kilobytes without a blank: what cannot fit is
+// left unread.
 std::string first_words(std::string_view s, std::size_t limit)
 {
 	std::string name;
 	std::size_t i = 0;
 	for (;;) {
-		while (i < s.size() && separates(s[i]))
-			i++;
-		if (i == s.size())
-			return name;
-		std::size_t j = i;
-		while (j < s.size() && !separates(s[j]))
-			j++;
 		std::size_t blank = name.empty() ? 0 : 1;
-		if (name.size() + blank + (j - i) > limit) {
+		if (!name.empty() && name.size() + blank >= limit)
+			return name; // no word fits after it
+		auto [from, to] = next_word(s, i, limit - name.size() - blank);
+		if (from == s.size())
+			return name;
+		if (name.size() + blank + (to - from) > limit) {
 			if (name.empty())
-				name = s.substr(i, limit);
+				name = s.substr(from, limit);
 			return name;
 		}
 		if (blank != 0)
 			name.push_back(' ');
-		name.append(s.substr(i, j - i));
-		i = j;
+		name.append(s.substr(from, to - from));
+		i = to;
 	}
+}
+
+// All the words joined by one blank each, read until they hold enough
+// characters: the name then is the start of the whole one.
+std::string all_words(std::string_view s, std::size_t enough)
+{
+	std::string name;
+	std::size_t i = 0;
+	while (name.size() < enough) {
+		auto [from, to] = next_word(s, i, enough - name.size());
+		if (from == s.size())
+			return name;
+		if (!name.empty())
+			name.push_back(' ');
+		name.append(s.substr(from, to - from));
+		i = to;
+	}
+	return name;
 }
 
 }
 
 // A title is never cut, however long: the map wraps it.
-std::string short_name(const text_item &t)
+std::string short_name(const text_item &t, std::size_t enough)
 {
 	std::string_view s = t.text;
 	if (!t.inverse.empty() && t.inverse.front().first == 0) {
-		std::string title = first_words(s.substr(0, static_cast<std::size_t>(t.inverse.front().second)),
-		                                std::string_view::npos);
+		std::string title = all_words(s.substr(0, static_cast<std::size_t>(t.inverse.front().second)), enough);
 		if (!title.empty())
 			return title;
 	}
@@ -60,6 +98,8 @@ std::string short_name(const text_item &t)
 // A damaged title can run to kilobytes: past this many lines the name is
 // cut, so that no box outgrows the map.
 constexpr std::size_t name_lines = 5;
+// Each line but the last takes at most a blank more than its characters.
+static_assert(wrapped_chars == name_lines * (name_limit + 1) + 1);
 
 std::vector<std::string> wrap_name(const std::string &name)
 {
@@ -104,19 +144,38 @@ void append_shown(std::string &out, unsigned char c)
 	}
 }
 
+// The bytes that go between double quotes as they stand: printable ASCII
+// but for the quote and the backslash.
+constexpr std::array<bool, 256> quoted_plain = [] {
+	std::array<bool, 256> plain{};
+	for (int c = ' '; c <= '~'; c++)
+		plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+	return plain;
+}();
+
 }
 
 // dot expands \N, \G and their kind in labels and tooltips, of both kinds:
-// every backslash goes doubled.
+// every backslash goes doubled. Plain bytes go in a run at a time: a
+// damaged title runs to kilobytes.
 void append_quoted(std::string &out, const std::string &raw)
 {
-	std::string shown;
-	for (unsigned char c : raw)
-		append_shown(shown, c);
-	for (char c : shown) {
-		if (c == '"' || c == '\\')
-			out.push_back('\\');
-		out.push_back(c);
+	std::size_t at = 0;
+	while (at < raw.size()) {
+		std::size_t plain = at;
+		while (plain < raw.size() && quoted_plain[static_cast<unsigned char>(raw[plain])])
+			plain++;
+		out.append(raw, at, plain - at);
+		if (plain == raw.size())
+			break;
+		at = plain + 1;
+		std::string shown;
+		append_shown(shown, static_cast<unsigned char>(raw[plain]));
+		for (char c : shown) {
+			if (c == '"' || c == '\\')
+				out.push_back('\\');
+			out.push_back(c);
+		}
 	}
 }
 

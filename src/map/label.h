@@ -9,12 +9,16 @@
 
 // The opening inverse-video stretch, its words joined by one blank each,
 // or failing one the first words, as many whole words as fit in 24
-// characters; characters as stored.
-std::string short_name(const text_item &t);
+// characters; characters as stored. Given enough, a title is read no
+// further than the first words that hold that many characters.
+std::string short_name(const text_item &t, std::size_t enough = std::string::npos);
 
 // A name in lines of at most 24 characters, broken at blanks, a word
 // longer than a line where the line ends; at most five lines, the last
-// ending in "..." when the name goes on.
+// ending in "..." when the name goes on. It reads no further than the
+// first wrapped_chars characters, so the first words of a title that
+// hold that many wrap as the whole title does.
+inline constexpr std::size_t wrapped_chars = 126;
 std::vector<std::string> wrap_name(const std::string &name);
 
 // Appends the characters for a label between double quotes, or inside an

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -42,7 +41,54 @@ struct neighbour {
 	cell lean; // the side a free cell is looked for first
 };
 
-using taken_cells = std::set<std::pair<int, int>>;
+// The cells taken, one flat table looked up by open addressing: the search
+// for a free cell asks about hundreds of cells for each box.
+struct taken_cells {
+	std::vector<std::uint64_t> keys; // by slot: the cell, or free
+	std::size_t shift = 64, size = 0;
+};
+
+// A free slot holds the key of the cell at the least coordinates, which
+// no box is ever given: cells stay within a few thousand of the origin.
+constexpr std::uint64_t free_slot = 0x8000000080000000, mix = 0x9e3779b97f4a7c15;
+
+std::uint64_t cell_key(int x, int y)
+{
+	return static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32 | static_cast<std::uint32_t>(y);
+}
+
+// The slot of a cell, or the free slot where it would go.
+std::size_t slot_of(const taken_cells &t, std::uint64_t key)
+{
+	std::size_t at = static_cast<std::size_t>((key * mix) >> t.shift);
+	while (t.keys[at] != free_slot && t.keys[at] != key)
+		at = (at + 1) & (t.keys.size() - 1);
+	return at;
+}
+
+bool is_taken(const taken_cells &t, int x, int y)
+{
+	return t.size > 0 && t.keys[slot_of(t, cell_key(x, y))] != free_slot;
+}
+
+void take(taken_cells &t, int x, int y)
+{
+	if (2 * (t.size + 1) > t.keys.size()) {
+		std::vector<std::uint64_t> keys = std::move(t.keys);
+		t.keys.assign(keys.empty() ? 64 : 4 * keys.size(), free_slot);
+		t.shift = 64;
+		for (std::size_t s = t.keys.size(); s > 1; s /= 2)
+			t.shift--;
+		for (std::uint64_t key : keys)
+			if (key != free_slot)
+				t.keys[slot_of(t, key)] = key;
+	}
+	std::size_t at = slot_of(t, cell_key(x, y));
+	if (t.keys[at] == free_slot) {
+		t.keys[at] = cell_key(x, y);
+		t.size++;
+	}
+}
 
 // Around any cell, the square this far out holds more cells than there
 // are nodes, so a free one is always found in it.
@@ -64,7 +110,7 @@ cell nearest_free(const taken_cells &taken, cell origin, cell step, cell lean)
 	bool found = false;
 	for (int y = target.y - reach; y <= target.y + reach; y++)
 		for (int x = target.x - reach; x <= target.x + reach; x++) {
-			if (taken.count({x, y}) != 0)
+			if (is_taken(taken, x, y))
 				continue;
 			int ox = x - origin.x, oy = y - origin.y;
 			std::tuple<int, int, int, int, int> key{square(x - target.x) + square(y - target.y),
@@ -93,7 +139,8 @@ std::vector<std::pair<int, cell>> lay_block(int start, const std::array<std::vec
                                             const std::array<bool, node_limit> &placed)
 {
 	std::vector<std::pair<int, cell>> block{{start, {0, 0}}};
-	taken_cells own{{0, 0}};
+	taken_cells own;
+	take(own, 0, 0);
 	std::array<bool, node_limit> in{};
 	in[static_cast<std::size_t>(start)] = true;
 	for (std::size_t k = 0; k < block.size(); k++) {
@@ -104,7 +151,7 @@ std::vector<std::pair<int, cell>> lay_block(int start, const std::array<std::vec
 				continue;
 			cell c = nearest_free(own, at, nb.step, nb.lean);
 			in[m] = true;
-			own.insert({c.x, c.y});
+			take(own, c.x, c.y);
 			block.push_back({nb.node, c});
 		}
 	}
@@ -113,9 +160,8 @@ std::vector<std::pair<int, cell>> lay_block(int start, const std::array<std::vec
 
 bool fits(const taken_cells &taken, const std::vector<std::pair<int, cell>> &block, cell at)
 {
-	return std::none_of(block.begin(), block.end(), [&](const auto &b) {
-		return taken.count({at.x + b.second.x, at.y + b.second.y}) != 0;
-	});
+	return std::none_of(block.begin(), block.end(),
+	                    [&](const auto &b) { return is_taken(taken, at.x + b.second.x, at.y + b.second.y); });
 }
 
 // How far from its cell a block is tried before it goes beside the part.
@@ -137,7 +183,7 @@ part place_part(int root, const std::array<std::vector<neighbour>, node_limit> &
 			cell to{at.x + c.x, at.y + c.y};
 			cells[static_cast<std::size_t>(n)] = to;
 			placed[static_cast<std::size_t>(n)] = true;
-			taken.insert({to.x, to.y});
+			take(taken, to.x, to.y);
 			p.nodes.push_back(n);
 			right = std::max(right, to.x);
 		}
@@ -323,10 +369,17 @@ std::vector<level_caption> place_on_grid(const std::array<bool, node_limit> &dra
 	// The compass exits that another the opposite way answers: only such a
 	// pair places a box from another. A one-way exit, or one its way back
 	// contradicts, could pull a box out of a grid that all the others agree on.
-	std::set<std::tuple<int, int, int, int>> ways;
+	// By both ends, bytes, and the step, each way -1, 0 or 1.
+	std::vector<bool> ways(byte_nodes * byte_nodes * 9);
+	auto way_at = [](int from, int to, int dx, int dy) {
+		return ((static_cast<std::size_t>(from) * byte_nodes + static_cast<std::size_t>(to)) * 3 +
+		        static_cast<std::size_t>(dx + 1)) *
+		               3 +
+		       static_cast<std::size_t>(dy + 1);
+	};
 	for (const passage &l : passages)
-		if (l.way != nullptr && l.way->side != nullptr)
-			ways.insert({l.from, l.to, l.way->dx, l.way->dy});
+		if (l.way != nullptr && l.way->side != nullptr && drawn_node(drawn, l.from) && drawn_node(drawn, l.to))
+			ways[way_at(l.from, l.to, l.way->dx, l.way->dy)] = true;
 	std::array<std::vector<neighbour>, node_limit> around;
 	for (const passage &l : passages) {
 		if (l.from == l.to || !drawn_node(drawn, l.from) || !drawn_node(drawn, l.to) ||
@@ -337,7 +390,7 @@ std::vector<level_caption> place_on_grid(const std::array<bool, node_limit> &dra
 		cell step{0, 0}, lean{1, 0};
 		if (l.way != nullptr) {
 			cell way{l.way->dx, l.way->dy};
-			bool trusted = l.way->side != nullptr && ways.count({l.to, l.from, -way.x, -way.y}) != 0;
+			bool trusted = l.way->side != nullptr && ways[way_at(l.to, l.from, -way.x, -way.y)];
 			step = trusted ? way : cell{0, 0};
 			lean = l.way->side != nullptr ? way : cell{0, l.way->rise};
 		}

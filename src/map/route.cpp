@@ -4,12 +4,13 @@
 #include "route.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,33 +74,74 @@ point leaving(point p, point q, const node_box &b)
 
 // Rectangles by the squares of 64 points they touch, so that a question
 // about one place looks only at what stands near it: a damaged game can
-// have thousands of edges.
+// have thousands of edges. The squares are one flat table, looked up by
+// open addressing, each square a list through one array of the
+// rectangles in the order they were added: a map of vectors spent most
+// of a large map's time allocating.
+constexpr std::uint32_t none = static_cast<std::uint32_t>(-1);
+
+struct square_slot {
+	std::int64_t key;          // the square
+	std::uint32_t first, last; // its list's entries; none for a free slot
+};
+
+struct square_entry {
+	std::uint32_t rect, next;
+};
+
 struct spatial_index {
 	std::vector<rect> rects;
 	std::vector<int> owners;
-	std::unordered_map<std::int64_t, std::vector<std::uint32_t>> squares;
+	std::vector<square_slot> slots;
+	std::vector<square_entry> entries;
+	std::size_t shift = 64, squares = 0;
 };
 
 constexpr double square_side = 64;
+constexpr std::uint64_t mix = 0x9e3779b97f4a7c15;
 
 std::int64_t square_key(std::int64_t x, std::int64_t y)
 {
 	return x * 1000003 + y;
 }
 
+// The slot of a square, or the free slot where it would go.
+std::size_t slot_of(const spatial_index &ix, std::int64_t key)
+{
+	std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(key) * mix) >> ix.shift);
+	while (ix.slots[at].first != none && ix.slots[at].key != key)
+		at = (at + 1) & (ix.slots.size() - 1);
+	return at;
+}
+
+// Four times the slots, for a table at most half full.
+void grow(spatial_index &ix)
+{
+	std::vector<square_slot> slots = std::move(ix.slots);
+	std::size_t size = slots.empty() ? 256 : 4 * slots.size();
+	ix.shift = 64;
+	for (std::size_t s = size; s > 1; s /= 2)
+		ix.shift--;
+	ix.slots.assign(size, {0, none, none});
+	for (const square_slot &old : slots)
+		if (old.first != none)
+			ix.slots[slot_of(ix, old.key)] = old;
+}
+
 template <class Visit>
 bool any_near(const spatial_index &ix, const rect &area, Visit visit)
 {
+	if (ix.squares == 0)
+		return false;
 	auto low = [](double v) { return static_cast<std::int64_t>(std::floor(v / square_side)); };
 	for (std::int64_t x = low(area.left); x <= low(area.right); x++)
-		for (std::int64_t y = low(area.bottom); y <= low(area.top); y++) {
-			auto found = ix.squares.find(square_key(x, y));
-			if (found == ix.squares.end())
-				continue;
-			for (std::uint32_t k : found->second)
+		for (std::int64_t y = low(area.bottom); y <= low(area.top); y++)
+			for (std::uint32_t e = ix.slots[slot_of(ix, square_key(x, y))].first; e != none;
+			     e = ix.entries[e].next) {
+				std::uint32_t k = ix.entries[e].rect;
 				if (visit(ix.rects[k], ix.owners[k]))
 					return true;
-		}
+			}
 	return false;
 }
 
@@ -110,8 +152,21 @@ void add_rect(spatial_index &ix, const rect &r, int owner)
 	ix.rects.push_back(r);
 	ix.owners.push_back(owner);
 	for (std::int64_t x = low(r.left); x <= low(r.right); x++)
-		for (std::int64_t y = low(r.bottom); y <= low(r.top); y++)
-			ix.squares[square_key(x, y)].push_back(k);
+		for (std::int64_t y = low(r.bottom); y <= low(r.top); y++) {
+			if (2 * (ix.squares + 1) > ix.slots.size())
+				grow(ix);
+			std::int64_t key = square_key(x, y);
+			square_slot &slot = ix.slots[slot_of(ix, key)];
+			std::uint32_t e = static_cast<std::uint32_t>(ix.entries.size());
+			ix.entries.push_back({k, none});
+			if (slot.first == none) {
+				slot = {key, e, e};
+				ix.squares++;
+			} else {
+				ix.entries[slot.last].next = e;
+				slot.last = e;
+			}
+		}
 }
 
 // Past this many looks at a rectangle, the labels still to place stand at
@@ -407,29 +462,39 @@ long whole(double v)
 	return std::lround(v);
 }
 
+// Without a string of its own: a damaged game's map writes thousands of lines.
+void append_number(std::string &out, long v)
+{
+	char text[24];
+	out.append(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
 void append_point(std::string &out, point p)
 {
-	out += std::to_string(whole(p.x));
+	append_number(out, whole(p.x));
 	out += ',';
-	out += std::to_string(whole(p.y));
+	append_number(out, whole(p.y));
 }
 
 // dot's form of a line: the arrow's tip, then a B-spline of straight
 // pieces, each piece's two inner points a third of the way from its ends;
 // the line stops where the arrow, 6 points long, begins.
 // A line with arrows at both ends starts with "s," and the tail's tip.
-std::string spline(std::vector<point> line, bool both = false)
+std::string spline(const std::vector<point> &line, bool both = false)
 {
-	auto shorten = [](point &end, point before) {
+	auto shortened = [](point end, point before) {
 		double len = std::max(std::hypot(end.x - before.x, end.y - before.y), 1.0),
 		       arrow = std::min(6.0, len / 2);
-		end = {end.x - (end.x - before.x) / len * arrow, end.y - (end.y - before.y) / len * arrow};
+		return point{end.x - (end.x - before.x) / len * arrow, end.y - (end.y - before.y) / len * arrow};
 	};
+	std::size_t last = line.size() - 1;
 	point tip = line.back(), start = line.front();
-	shorten(line.back(), line[line.size() - 2]);
+	point head = shortened(line[last], line[last - 1]);
+	point tail = both ? shortened(line[0], last == 1 ? head : line[1]) : line[0];
+	auto at = [&](std::size_t k) { return k == last ? head : k == 0 ? tail : line[k]; };
 	std::string pos;
+	pos.reserve(16 * (3 * line.size() + 2)); // most points are short
 	if (both) {
-		shorten(line.front(), line[1]);
 		pos = "s,";
 		append_point(pos, start);
 		pos += ' ';
@@ -437,11 +502,11 @@ std::string spline(std::vector<point> line, bool both = false)
 	pos += "e,";
 	append_point(pos, tip);
 	pos += ' ';
-	append_point(pos, line[0]);
+	append_point(pos, at(0));
 	for (std::size_t k = 1; k < line.size(); k++)
 		for (double t : {1.0 / 3, 2.0 / 3, 1.0}) {
 			pos += ' ';
-			append_point(pos, along(line[k - 1], line[k], t));
+			append_point(pos, along(at(k - 1), at(k), t));
 		}
 	return pos;
 }
@@ -510,6 +575,7 @@ void hang_stubs(router &r, int n, const std::vector<edge_path *> &stubs, const e
 	};
 	double left = b.x - b.width / 2.0, bottom = b.y - b.height / 2.0;
 	double across = left + 6 + 5 * count + widest + 4;
+	std::vector<point> line; // one for all: a box can have thousands of stubs
 	for (int k = 0; k < count; k++) {
 		edge_path &e = *stubs[static_cast<std::size_t>(k)];
 		// Out past the side, the later ones start further right, so that
@@ -521,7 +587,7 @@ void hang_stubs(router &r, int n, const std::vector<edge_path *> &stubs, const e
 		node_box stub{e.stub_at.x, e.stub_at.y, e.stub_width, stub_height};
 		add_rect(r.nodes, around(stub, 2), -1);
 		double end = out ? node_x + e.stub_width / 2.0 : node_x - e.stub_width / 2.0;
-		std::vector<point> line{turned({x, bottom}), turned({x, y}), turned({end, y})};
+		line.assign({turned({x, bottom}), turned({x, y}), turned({end, y})});
 		// An arrival's node names the exit: its line needs no label.
 		if (e.into)
 			std::reverse(line.begin(), line.end());
@@ -556,16 +622,26 @@ void route_edges(const std::array<bool, node_limit> &drawn, const std::array<cel
 	// The edges from one box to another, each with its place among them:
 	// with edges the other way too, each keeps to its right; else they
 	// stand about the middle.
-	std::map<std::pair<int, int>, int> ways, placed;
+	// Sorted, the edges' ends: those of one pair stand together.
+	std::vector<std::int64_t> ends;
+	auto ends_of = [](int from, int to) { return std::int64_t{from} * std::int64_t{node_limit} + to; };
 	for (const edge_path &e : edges)
-		ways[{e.from, e.to}]++;
+		ends.push_back(ends_of(e.from, e.to));
+	std::sort(ends.begin(), ends.end());
+	std::vector<int> placed(ends.size(), 0); // by the first of each pair in ends
+	auto ways = [&](int from, int to) {
+		auto [first, last] = std::equal_range(ends.begin(), ends.end(), ends_of(from, to));
+		return std::pair<std::size_t, int>{static_cast<std::size_t>(first - ends.begin()),
+		                                   static_cast<int>(last - first)};
+	};
 	std::vector<std::vector<point>> lines(edges.size());
 	for (std::size_t i = 0; i < edges.size(); i++) {
 		edge_path &e = edges[i];
 		if (e.stub_width > 0)
 			continue;
-		int k = placed[{e.from, e.to}]++, n = ways[{e.from, e.to}];
-		bool both = ways.count({e.to, e.from}) != 0;
+		auto [first, n] = ways(e.from, e.to);
+		int k = placed[first]++;
+		bool both = ways(e.to, e.from).second != 0;
 		double shift = both ? 4 + 8 * k : (k - (n - 1) / 2.0) * 8;
 		std::vector<point> &line = lines[i];
 		e.facing = false;

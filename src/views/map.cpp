@@ -7,11 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <set>
+#include <cstdint>
 #include <string>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "../format/decode.h"
@@ -27,6 +24,8 @@ namespace {
 
 struct place {
 	std::string name;
+	std::vector<std::string> heads; // the name's lines, the number before the first
+	std::string quoted_head;        // the first of them escaped for a quoted string, as stubs name it
 	std::vector<exit_item> exits;
 	std::vector<std::string> objects; // short names of those starting here
 };
@@ -55,6 +54,7 @@ struct map_run {
 	std::string *document;
 	int linked;
 	fault_log &faults;
+	std::string line = {}; // the edge or stub being written: a damaged game has thousands
 };
 
 // The word the movement listing shows for each number, trailing blanks
@@ -87,17 +87,20 @@ void read_words(map_run &r, std::array<std::string, 256> &words, std::array<cons
 
 // Short names of a text table's first count texts. A text that ends the
 // whole table leaves the later ones unnamed, as the listing leaves them
-// unlisted; a fault leaves them unread.
-std::vector<std::string> read_names(map_run &r, table_id table, int count)
+// unlisted; a fault leaves them unread. Past the first shown whole, which
+// a tooltip shows, a name is only wrapped: a damaged title can run to
+// kilobytes.
+std::vector<std::string> read_names(map_run &r, table_id table, int count, int shown_whole)
 {
 	std::vector<std::string> names(static_cast<std::size_t>(count));
 	int stopped;
 	bool whole = walk_texts(
 		text_table_of(table), stopped,
-		[&names](int i, text_span &span) {
+		[&names, shown_whole](int i, text_span &span) {
 			text_item t{};
 			decode_text(span, false, t); // a name needs no end
-			names[static_cast<std::size_t>(i)] = short_name(t);
+			names[static_cast<std::size_t>(i)] =
+				short_name(t, i < shown_whole ? std::string::npos : wrapped_chars);
 		},
 		count, true);
 	if (!whole)
@@ -142,7 +145,7 @@ void read_objects(map_run &r, std::vector<place> &places)
 		note_fault(r.faults, tables[table_object_starts].key);
 	if (last < 0)
 		return;
-	std::vector<std::string> names = read_names(r, table_objects, last + 1);
+	std::vector<std::string> names = read_names(r, table_objects, last + 1, 0);
 	for (int j = 0; j <= last; j++) {
 		int start = at[static_cast<std::size_t>(j)];
 		if (start < 0)
@@ -262,8 +265,7 @@ std::vector<std::string> object_lines(const place &p)
 // one line. Pin is the node's place on the grid, if it has one.
 void emit_location(map_run &r, int n, const place &p, const std::string &pin)
 {
-	std::string head = head_text(n, p);
-	std::vector<std::string> heads = head_lines(n, p);
+	const std::vector<std::string> &heads = p.heads;
 	std::string line = node_start(n);
 	line += " [label=";
 	if (p.objects.empty()) {
@@ -297,7 +299,7 @@ void emit_location(map_run &r, int n, const place &p, const std::string &pin)
 		line += ", URL=\"#l";
 		line += std::to_string(n);
 		line += "\", tooltip=\"";
-		append_quoted(line, head);
+		append_quoted(line, head_text(n, p));
 		line += '"';
 	}
 	line += "];\n";
@@ -344,15 +346,50 @@ std::string label_of(const edge &e)
 	return label;
 }
 
+// The edges by their ends, bytes, and whether dotted, each the place of
+// its edge plus one, 0 for none yet: one flat table looked up by open
+// addressing, twice as large as the ends it is asked about, since most
+// maps are small and damaged lists can repeat one exit thousands of times.
+struct edge_index {
+	std::vector<std::uint32_t> keys, places; // by slot: the ends plus one, 0 for a free slot
+	int shift = 64;
+};
+
+edge_index make_index(std::size_t asked)
+{
+	edge_index at;
+	std::size_t size = 2;
+	while (size < 2 * asked)
+		size *= 2;
+	for (std::size_t s = size; s > 1; s /= 2)
+		at.shift--;
+	at.keys.assign(size, 0);
+	at.places.assign(size, 0);
+	return at;
+}
+
+std::uint32_t &edge_at(edge_index &at, int from, int to, bool dotted)
+{
+	std::uint32_t key = (static_cast<std::uint32_t>(dotted) * 256 + static_cast<std::uint32_t>(from)) * 256 +
+	                    static_cast<std::uint32_t>(to) + 1;
+	std::size_t slot = static_cast<std::size_t>((key * std::uint64_t{0x9e3779b97f4a7c15}) >> at.shift);
+	while (at.keys[slot] != 0 && at.keys[slot] != key)
+		slot = (slot + 1) & (at.keys.size() - 1);
+	at.keys[slot] = key;
+	return at.places[slot];
+}
+
 // A word that an edge carries already adds nothing: damaged lists can
 // repeat one exit thousands of times.
-void add_word(std::vector<edge> &edges, std::map<std::tuple<int, int, bool>, std::size_t> &at, int from, int to,
-              bool dotted, const std::string &words, const direction *way)
+void add_word(std::vector<edge> &edges, edge_index &at, int from, int to, bool dotted, const std::string &words,
+              const direction *way)
 {
-	auto [found, fresh] = at.insert({{from, to, dotted}, edges.size()});
-	if (fresh)
+	std::uint32_t &found = edge_at(at, from, to, dotted);
+	if (found == 0) {
 		edges.push_back({from, to, dotted, {}, 0, {}, {}, {}, 0, false});
-	edge &e = edges[found->second];
+		found = static_cast<std::uint32_t>(edges.size());
+	}
+	edge &e = edges[found - 1];
 	if (std::find(e.words.begin(), e.words.end(), words) != e.words.end())
 		return;
 	e.words.push_back(words);
@@ -365,18 +402,27 @@ std::vector<edge> gather_edges(const std::vector<place> &places, const std::vect
                                const std::array<const direction *, 256> &ways)
 {
 	std::vector<edge> edges;
-	std::map<std::tuple<int, int, bool>, std::size_t> at;
+	std::size_t asked = moves.size();
+	for (const place &p : places)
+		asked += p.exits.size();
+	edge_index at = make_index(asked);
+	// Each word's label made once: damaged lists can hold thousands of exits.
+	std::array<std::string, 256> labels;
+	std::array<bool, 256> made{};
+	auto label_of_word = [&](int w) -> const std::string & {
+		std::size_t k = static_cast<std::size_t>(w);
+		if (!made[k])
+			append_word(labels[k], w, words);
+		made[k] = true;
+		return labels[k];
+	};
 	for (std::size_t n = 0; n < places.size(); n++)
-		for (const exit_item &x : places[n].exits) {
-			std::string label;
-			append_word(label, x.word, words);
-			add_word(edges, at, static_cast<int>(n), x.to, false, label, ways[x.word]);
-		}
+		for (const exit_item &x : places[n].exits)
+			add_word(edges, at, static_cast<int>(n), x.to, false, label_of_word(x.word), ways[x.word]);
 	for (const move &m : moves) {
-		std::string label;
-		append_word(label, m.verb, words);
+		std::string label = label_of_word(m.verb);
 		label += ' ';
-		append_word(label, m.noun, words);
+		label += label_of_word(m.noun);
 		add_word(edges, at, m.from, m.to, true, label, nullptr);
 	}
 	return edges;
@@ -389,7 +435,8 @@ void emit_edge(map_run &r, const edge &e, const std::string &ports, const edge_p
 	if (e.arrival) {
 		// Its node says it all: the line, grey as the node, only points
 		// into the box.
-		std::string line = "\tA";
+		std::string &line = r.line;
+		line = "\tA";
 		line += std::to_string(e.from);
 		line += '_';
 		line += std::to_string(e.to);
@@ -401,7 +448,9 @@ void emit_edge(map_run &r, const edge &e, const std::string &ports, const edge_p
 		emit(r, line);
 		return;
 	}
-	std::string line = node_start(e.from);
+	std::string &line = r.line;
+	line = "\tL";
+	line += std::to_string(e.from);
 	line += e.stub.empty() ? " -> L" : e.dotted ? " -> M" : " -> S";
 	if (!e.stub.empty()) {
 		line += std::to_string(e.from);
@@ -457,7 +506,8 @@ std::string inches(int points)
 // names is on a page.
 void emit_stub(map_run &r, const edge &e, const edge_path &where)
 {
-	std::string line = e.arrival ? "\tA" : e.dotted ? "\tM" : "\tS";
+	std::string &line = r.line;
+	line = e.arrival ? "\tA" : e.dotted ? "\tM" : "\tS";
 	line += std::to_string(e.from);
 	line += '_';
 	line += std::to_string(e.to);
@@ -499,14 +549,12 @@ void emit_missing(map_run &r, int n, const std::string &pin)
 constexpr int longest_line = 1;
 
 // The stub's node names the exit's words and where it leads, as in
-// "UP: 4 Lamp room", the name's first line only.
-std::string stub_label(const edge &e, const std::vector<place> &places)
+// "UP: 4 Lamp room", the name's first line only; words is its label_of.
+std::string stub_label(std::string label, const edge &e, const std::vector<place> &places)
 {
-	std::string label = label_of(e);
 	label += ": ";
 	if (e.to < static_cast<int>(places.size())) {
-		std::string head = head_lines(e.to, places[static_cast<std::size_t>(e.to)])[0];
-		append_quoted(label, head);
+		label += places[static_cast<std::size_t>(e.to)].quoted_head;
 	} else {
 		label += std::to_string(e.to);
 		label += " missing";
@@ -516,12 +564,10 @@ std::string stub_label(const edge &e, const std::vector<place> &places)
 
 // An arrival's node names the exit's words and where it comes from, as
 // the captions do: "DOWN from 3 Lighthouse".
-std::string arrival_label(const edge &e, const std::vector<place> &places)
+std::string arrival_label(std::string label, const edge &e, const std::vector<place> &places)
 {
-	std::string label = label_of(e);
 	label += " from ";
-	std::string head = head_lines(e.from, places[static_cast<std::size_t>(e.from)])[0];
-	append_quoted(label, head);
+	label += places[static_cast<std::size_t>(e.from)].quoted_head;
 	return label;
 }
 
@@ -538,23 +584,25 @@ bool points_its_way(const edge &e, cell from, cell to)
 // an arrow at each end, the words of the way back at its head.
 void join_two_way(std::vector<edge> &edges, const std::array<cell, node_limit> &cells)
 {
-	std::map<std::pair<int, int>, std::size_t> exits;
+	// The exit's edge between two locations, plus one, by its ends; asked
+	// about each edge's and the way back.
+	edge_index exits = make_index(2 * edges.size());
 	for (std::size_t k = 0; k < edges.size(); k++)
 		if (!edges[k].dotted)
-			exits[{edges[k].from, edges[k].to}] = k;
+			edge_at(exits, edges[k].from, edges[k].to, false) = static_cast<std::uint32_t>(k + 1);
 	std::vector<bool> joined(edges.size());
 	for (std::size_t k = 0; k < edges.size(); k++) {
 		edge &e = edges[k];
-		auto back = exits.find({e.to, e.from});
-		if (e.dotted || joined[k] || e.from == e.to || back == exits.end() || joined[back->second])
+		std::uint32_t back = edge_at(exits, e.to, e.from, false);
+		if (e.dotted || joined[k] || e.from == e.to || back == 0 || joined[back - 1])
 			continue;
-		edge &r = edges[back->second];
+		edge &r = edges[back - 1];
 		cell a = cells[static_cast<std::size_t>(e.from)], b = cells[static_cast<std::size_t>(e.to)];
 		if (facing_side(a, b) == nullptr || !points_its_way(e, a, b) || !points_its_way(r, b, a))
 			continue;
 		e.back = r.words;
 		e.back_width = r.width;
-		joined[back->second] = true;
+		joined[back - 1] = true;
 	}
 	std::size_t kept = 0;
 	for (std::size_t k = 0; k < edges.size(); k++)
@@ -580,7 +628,7 @@ std::string caption_text(const level_caption &c, const passage &l, const std::st
 	std::string text = word;
 	text += c.onward ? " from " : " to ";
 	if (other < static_cast<int>(places.size())) {
-		text += head_lines(other, places[static_cast<std::size_t>(other)])[0];
+		text += places[static_cast<std::size_t>(other)].heads[0];
 	} else {
 		text += std::to_string(other);
 		text += " missing";
@@ -601,14 +649,12 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
                                std::array<node_box, node_limit> &placed, grid_frame &frame)
 {
 	std::vector<passage> passages;
-	std::vector<std::string> passage_words;
+	std::vector<int> passage_words; // of the exits, which come first
 	for (std::size_t n = 0; n < places.size(); n++) {
 		drawn[n] = true;
 		for (const exit_item &x : places[n].exits) {
 			passages.push_back({static_cast<int>(n), x.to, ways[static_cast<std::size_t>(x.word)], false});
-			passage_words.push_back(words[static_cast<std::size_t>(x.word)]);
-			if (passage_words.back().empty())
-				passage_words.back() = "#" + std::to_string(x.word);
+			passage_words.push_back(x.word);
 		}
 	}
 	for (const move &m : moves)
@@ -618,21 +664,28 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 	for (const level_caption &c : place_on_grid(drawn, passages, cells, levels)) {
 		const passage &l = passages[c.passage];
 		drawn[static_cast<std::size_t>(c.node)] = true;
+		int w = passage_words[c.passage];
+		std::string word = words[static_cast<std::size_t>(w)];
+		if (word.empty())
+			word = "#" + std::to_string(w);
 		captions.push_back({c.node, levels[static_cast<std::size_t>(c.onward ? l.to : l.from)],
-		                    caption_text(c, l, passage_words[c.passage], places)});
+		                    caption_text(c, l, word, places)});
 	}
 	join_two_way(edges, cells);
 	struct hung {
 		int count, label, node;
 	};
 	std::array<hung, node_limit> stubs{};
+	// Room for the arrivals too: a damaged game can have thousands of stubs.
+	edges.reserve(2 * edges.size());
+	paths.reserve(edges.capacity());
 	for (edge &e : edges) {
 		cell a = cells[static_cast<std::size_t>(e.from)], b = cells[static_cast<std::size_t>(e.to)];
 		int reach = std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
 		int width = 0, stub_width = 0;
 		bool apart = levels[static_cast<std::size_t>(e.from)] != levels[static_cast<std::size_t>(e.to)];
 		if (reach > longest_line || (apart && !e.dotted)) {
-			e.stub = stub_label(e, places);
+			e.stub = stub_label(label_of(e), e, places);
 			width = text_width(label_of(e), 8);
 			stub_width = text_width(e.stub, 8) + 10;
 			hung &h = stubs[static_cast<std::size_t>(e.from)];
@@ -657,18 +710,18 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 	}
 	// An exit one way to another level is met at its destination by an
 	// arrival; the way back of a two-way one is a stub there already.
-	std::set<std::pair<int, int>> exits;
+	std::vector<bool> exits(256 * 256); // by the ends of an exit's edge
 	for (const edge &e : edges)
 		if (!e.dotted)
-			exits.insert({e.from, e.to});
+			exits[static_cast<std::size_t>(e.from) * 256 + static_cast<std::size_t>(e.to)] = true;
 	for (std::size_t k = 0, leaving = edges.size(); k < leaving; k++) {
 		if (edges[k].dotted || edges[k].stub.empty() ||
 		    levels[static_cast<std::size_t>(edges[k].from)] == levels[static_cast<std::size_t>(edges[k].to)] ||
-		    exits.count({edges[k].to, edges[k].from}) != 0)
+		    exits[static_cast<std::size_t>(edges[k].to) * 256 + static_cast<std::size_t>(edges[k].from)])
 			continue;
-		edge a = edges[k];
-		a.arrival = true;
-		a.stub = arrival_label(a, places);
+		const edge &e = edges[k];
+		edge a{e.from, e.to, e.dotted, e.words, e.width, {}, e.ways, e.back, e.back_width, true};
+		a.stub = arrival_label(label_of(e), a, places);
 		int stub_width = text_width(a.stub, 8) + 10;
 		hung &h = stubs[static_cast<std::size_t>(a.to)];
 		h = {h.count + 1, h.label, std::max(h.node, stub_width)};
@@ -693,7 +746,7 @@ std::vector<caption> pin_nodes(const std::vector<place> &places, const std::vect
 	std::array<box_size, node_limit> boxes{}, blocks{};
 	for (std::size_t n = 0; n < node_limit; n++) {
 		if (n < places.size())
-			boxes[n] = estimate_box(head_lines(static_cast<int>(n), places[n]), object_lines(places[n]));
+			boxes[n] = estimate_box(places[n].heads, object_lines(places[n]));
 		else if (n < byte_nodes && drawn[n])
 			boxes[n] = estimate_box({std::to_string(n) + " missing"}, {});
 		blocks[n] = with_stubs(boxes[n], stubs[n].count, stubs[n].label, stubs[n].node, hangs[n]);
@@ -808,11 +861,16 @@ void draw_map(fault_log &faults, std::string *into, int linked_locations, std::s
 	if (!fetch_count(table_locations, count))
 		note_fault(r.faults, tables[table_locations].key);
 	std::vector<place> places(static_cast<std::size_t>(count));
-	std::vector<std::string> names = read_names(r, table_locations, count);
+	std::vector<std::string> names = read_names(r, table_locations, count, r.linked);
 	for (int n = 0; n < count; n++)
 		places[static_cast<std::size_t>(n)].name = names[static_cast<std::size_t>(n)];
 	read_exits(r, places);
 	read_objects(r, places);
+	for (int n = 0; n < count; n++) {
+		place &p = places[static_cast<std::size_t>(n)];
+		p.heads = head_lines(n, p);
+		append_quoted(p.quoted_head, p.heads[0]);
+	}
 	std::vector<move> moves = read_moves(r);
 
 	// A destination past the last location is still drawn, as a stand-in.
@@ -841,8 +899,8 @@ void draw_map(fault_log &faults, std::string *into, int linked_locations, std::s
 		for (std::size_t n = 0; n < byte_nodes; n++)
 			if (drawn[n]) {
 				const node_box &b = boxes[n];
-				std::string head = n < places.size() ? head_lines(static_cast<int>(n), places[n])[0]
-				                                     : std::to_string(n) + " missing";
+				std::string head =
+					n < places.size() ? places[n].heads[0] : std::to_string(n) + " missing";
 				laid->push_back({static_cast<int>(n), b.x, b.y, b.width, b.height, head});
 			}
 	}
