@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -540,16 +541,30 @@ bool by_name(const Source &s, std::string_view f, item_kind kind, std::string_vi
 	return true;
 }
 
+// The number a name stands for where a use need not be recorded and the
+// name is defined above as the kind the field takes; else none, and the
+// use waits for the whole source. id: the name's.
+std::optional<std::uint8_t> defined_above(Source &s, std::string_view f, item_kind kind, std::uint32_t &id)
+{
+	const NameTable &t = s.names;
+	id = name_id(s.names, f);
+	std::size_t d = t.definition[id];
+	if (t.every_use || d == no_definition || t.names[d].kind != kind)
+		return std::nullopt;
+	return t.names[d].number;
+}
+
 // A use of a name, at its field, to be given its number. A name is 33
 // characters at most; an item's count and a line's length stay within
 // 32 bits, as a Field's columns do.
-PendingName pending(const Source &s, std::string_view f, item_kind kind, name_place where, std::size_t item,
-                    std::size_t index)
+PendingName pending(const Source &s, std::string_view f, std::uint32_t id, item_kind kind, name_place where,
+                    std::size_t item, std::size_t index)
 {
 	PendingName p{};
 	p.name = f.data();
-	p.name_length = static_cast<std::uint8_t>(f.size());
-	p.at = place(s, f);
+	p.line = s.line;
+	p.column = column_of(s, f);
+	p.id = id;
 	p.item = static_cast<std::uint32_t>(item);
 	p.index = static_cast<std::uint32_t>(index);
 	p.kind = kind;
@@ -668,12 +683,20 @@ void parse_exit(Source &s, std::string_view rest)
 	if (w == 255)
 		fail(s, trimmed(line), "word 255 ends an exit list and cannot be an exit's word");
 	std::string_view to_field = field(rest);
-	bool named = by_name(s, to_field, item_kind::location, {});
-	std::uint8_t to = named ? 0 : number(s, to_field, "destination");
+	std::uint8_t to = 0;
+	std::uint32_t id = 0;
+	bool waits = false;
+	if (by_name(s, to_field, item_kind::location, {})) {
+		std::optional<std::uint8_t> n = defined_above(s, to_field, item_kind::location, id);
+		waits = !n;
+		to = n.value_or(0);
+	} else {
+		to = number(s, to_field, "destination");
+	}
 	no_more(s, rest);
 	std::vector<Exit> &exits = s.db.locations.back().exits;
-	if (named)
-		s.names.pending.push_back(pending(s, to_field, item_kind::location, name_place::exit_to,
+	if (waits)
+		s.names.pending.push_back(pending(s, to_field, id, item_kind::location, name_place::exit_to,
 		                                  s.db.locations.size() - 1, exits.size()));
 	exits.push_back({w, to});
 	pad(s.places.locations, s.db.locations.size());
@@ -713,8 +736,12 @@ void parse_object(Source &s, std::string_view rest)
 			named = true;
 		}
 	if (!named && by_name(s, f, item_kind::location, {})) {
-		s.names.pending.push_back(
-			pending(s, f, item_kind::location, name_place::object_start, s.db.objects.size() - 1, 0));
+		std::uint32_t id = 0;
+		if (std::optional<std::uint8_t> n = defined_above(s, f, item_kind::location, id))
+			start = *n;
+		else
+			s.names.pending.push_back(pending(s, f, id, item_kind::location, name_place::object_start,
+			                                  s.db.objects.size() - 1, 0));
 	} else if (!named) {
 		start = number(s, f, "start location");
 		if (start >= 252 && start <= 254)
@@ -792,13 +819,16 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 	int given = 0;
 	std::uint8_t codes[3] = {t->code}; // no code takes more than two parameters
 	std::string_view f = field(rest), extra;
-	std::string_view names[2]; // the parameters given by name
+	std::string_view names[2]; // the parameters given by name whose numbers wait for the whole source
+	std::uint32_t ids[2] = {};
 	for (; !f.empty() && f[0] != '#'; f = field(rest), given++)
 		if (given < t->parameters && given < 2) {
-			if (by_name(s, f, t->kinds[given], name))
-				names[given] = f;
-			else
+			if (!by_name(s, f, t->kinds[given], name))
 				codes[given + 1] = number(s, f, "parameter");
+			else if (std::optional<std::uint8_t> n = defined_above(s, f, t->kinds[given], ids[given]))
+				codes[given + 1] = *n;
+			else
+				names[given] = f;
 		} else if (extra.data() == nullptr) {
 			extra = f;
 		}
@@ -808,8 +838,8 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 		             (t->parameters == 1 ? "" : "s") + ", not " + std::to_string(given));
 	for (int k = 0; k < given; k++)
 		if (!names[k].empty()) {
-			PendingName use = pending(s, names[k], t->kinds[k], name_place::list_byte, s.table->size() - 1,
-			                          list.size() + 1 + static_cast<std::size_t>(k));
+			PendingName use = pending(s, names[k], ids[k], t->kinds[k], name_place::list_byte,
+			                          s.table->size() - 1, list.size() + 1 + static_cast<std::size_t>(k));
 			use.code_back = static_cast<std::uint32_t>(names[k].data() - name.data());
 			use.code_length = static_cast<std::uint32_t>(name.size());
 			use.statuses = s.table == &s.db.statuses;

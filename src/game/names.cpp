@@ -4,6 +4,8 @@
 #include "source_chars.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace builder {
 
@@ -181,14 +183,110 @@ std::string a_kind(item_kind kind)
 	return std::string(k.article) + " " + k.name;
 }
 
+namespace {
+
+static_assert(sizeof(NameKey) >= longest_name + 1, "a key holds a name and its '@'");
+
+// The last n bytes of a name, 1 to 7, as one word with zero above them:
+// two loads that may overlap, as a word read over bytes just stored one
+// by one waits for them.
+std::uint64_t tail_word(const char *p, std::size_t n)
+{
+	if constexpr (std::endian::native == std::endian::little) {
+		if (n >= 4) {
+			std::uint32_t low, high;
+			std::memcpy(&low, p, 4);
+			std::memcpy(&high, p + n - 4, 4);
+			return low | std::uint64_t{high} << (8 * (n - 4));
+		}
+		if (n >= 2) {
+			std::uint16_t low, high;
+			std::memcpy(&low, p, 2);
+			std::memcpy(&high, p + n - 2, 2);
+			return low | std::uint64_t{high} << (8 * (n - 2));
+		}
+		return static_cast<unsigned char>(p[0]);
+	}
+	std::uint64_t word = 0;
+	std::memcpy(&word, p, n);
+	return word;
+}
+
+NameKey key_of(std::string_view name)
+{
+	NameKey key{};
+	std::size_t n = std::min(name.size(), sizeof key.words), k = 0;
+	for (; k + 8 <= n; k += 8)
+		std::memcpy(&key.words[k / 8], name.data() + k, 8);
+	if (k < n)
+		key.words[k / 8] = tail_word(name.data() + k, n - k);
+	return key;
+}
+
+bool same_key(const NameKey &a, const NameKey &b)
+{
+	std::uint64_t differ = 0;
+	for (std::size_t k = 0; k < std::size(a.words); k++)
+		differ |= a.words[k] ^ b.words[k];
+	return differ == 0;
+}
+
+std::size_t name_hash(const NameKey &key)
+{
+	std::uint64_t h = 0;
+	for (std::uint64_t w : key.words)
+		h = (h ^ w) * 0x9e3779b97f4a7c15;
+	// Every bit of the key stirred into the high half, which picks the slot.
+	h ^= h >> 33;
+	h *= 0xff51afd7ed558ccd;
+	return static_cast<std::size_t>(h ^ h >> 33);
+}
+
+std::size_t name_slot(const NameTable &t, const NameKey &key, std::size_t hash)
+{
+	std::size_t mask = t.slots.size() - 1, k = (hash >> 32) & mask;
+	auto check = static_cast<std::uint32_t>(hash);
+	while (t.slots[k] != 0 && (static_cast<std::uint32_t>(t.slots[k] >> 32) != check ||
+	                           !same_key(t.keys[static_cast<std::uint32_t>(t.slots[k]) - 1], key)))
+		k = (k + 1) & mask;
+	return k;
+}
+
+}
+
+std::uint32_t name_id(NameTable &t, std::string_view name)
+{
+	NameKey key = key_of(name);
+	std::size_t hash = name_hash(key);
+	std::size_t k = name_slot(t, key, hash);
+	if (t.slots[k] != 0)
+		return static_cast<std::uint32_t>(t.slots[k]) - 1;
+	auto id = static_cast<std::uint32_t>(t.met.size());
+	t.met.push_back(name);
+	t.keys.push_back(key);
+	t.definition.push_back(no_definition);
+	if (2 * t.met.size() > t.slots.size()) {
+		std::vector<std::uint64_t>(2 * t.slots.size()).swap(t.slots);
+		for (std::uint32_t n = 0; n < id; n++) {
+			std::size_t h = name_hash(t.keys[n]);
+			t.slots[name_slot(t, t.keys[n], h)] =
+				std::uint64_t{static_cast<std::uint32_t>(h)} << 32 | (n + 1);
+		}
+		k = name_slot(t, key, hash);
+	}
+	t.slots[k] = std::uint64_t{static_cast<std::uint32_t>(hash)} << 32 | (id + 1);
+	return id;
+}
+
 std::string define_name(NameTable &t, std::string_view name, item_kind kind, std::uint8_t number, Field at)
 {
-	auto [found, added] = t.defined.emplace(name, t.names.size());
-	if (!added)
+	std::uint32_t id = name_id(t, name);
+	if (t.definition[id] != no_definition)
 		return std::string("'")
 		        .append(name)
 		        .append("' is already defined at line ")
-		        .append(std::to_string(t.names[found->second].at.line));
+		        .append(std::to_string(t.names[t.definition[id]].at.line));
+	t.definition[id] = t.names.size();
 	t.names.push_back({std::string(name), kind, number, at});
 	return "";
 }
@@ -197,19 +295,20 @@ void resolve_names(NameTable &t, Database &db, std::vector<SourceError> &errors,
 {
 	std::size_t searched = 0;
 	for (const PendingName &p : t.pending) {
-		std::string_view name(p.name, p.name_length);
-		auto found = t.defined.find(name);
-		if (found == t.defined.end()) {
-			errors.push_back({p.at.line, p.at.column, unknown(t, name, p.kind, searched)});
-			uses.push_back({p.at, no_definition, false});
+		std::string_view name = t.met[p.id];
+		Field at{p.line, p.column, static_cast<int>(name.size())};
+		std::size_t found = t.definition[p.id];
+		if (found == no_definition) {
+			errors.push_back({p.line, p.column, unknown(t, name, p.kind, searched)});
+			uses.push_back({at, no_definition, false});
 			continue;
 		}
-		const NameDefinition &d = t.names[found->second];
+		const NameDefinition &d = t.names[found];
 		if (t.every_use || d.kind != p.kind)
-			uses.push_back({p.at, found->second, d.kind == p.kind});
+			uses.push_back({at, found, d.kind == p.kind});
 		if (d.kind != p.kind)
 			errors.push_back(
-				{p.at.line, p.at.column,
+				{p.line, p.column,
 			         "'" + d.name + "' is " + a_kind(d.kind) + "; " + taker(p) + " " + a_kind(p.kind)});
 		else
 			put_number(db, p, d.number);
