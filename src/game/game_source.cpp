@@ -79,6 +79,9 @@ struct Source {
 	// a column is first asked for, as most lines place no field; -1 till then.
 	mutable int ascii_line = -1;
 	std::string_view keyword; // its first field
+	// The kind of the latest line of a kind, tried first: lines of one
+	// kind come in runs, exits and codes by the million.
+	const line_kind *kind_above = nullptr;
 	Database db;
 	SourcePlaces places;
 	std::vector<EntryPlace> *entry_places = nullptr; // beside table
@@ -220,7 +223,14 @@ std::uint8_t number(const Source &s, std::string_view f, std::string_view what)
 {
 	if (f.empty())
 		fail(s, f, "missing " + std::string(what));
-	unsigned value = 256;
+	// Most numbers are one to three digits, read without a call.
+	unsigned value = 0;
+	std::size_t k = 0;
+	for (; k < f.size() && k < 3 && f[k] >= '0' && f[k] <= '9'; k++)
+		value = value * 10 + static_cast<unsigned>(f[k] - '0');
+	if (k == f.size() && value <= 255)
+		return static_cast<std::uint8_t>(value);
+	value = 256;
 	auto [end, error] = std::from_chars(f.data(), f.data() + f.size(), value);
 	if (error != std::errc() || end != f.data() + f.size() || value > 255)
 		fail(s, f, std::string(what) + " '" + shown(f) + "' is not a number from 0 to 255");
@@ -960,6 +970,17 @@ void continue_text(Source &s, std::string_view line, std::string_view keyword)
 		*s.last_line = s.line;
 }
 
+// A byte at a time, as keywords are short.
+bool same_keyword(std::string_view a, std::string_view b)
+{
+	if (a.size() != b.size())
+		return false;
+	for (std::size_t k = 0; k < a.size(); k++)
+		if (a[k] != b[k])
+			return false;
+	return true;
+}
+
 void parse_line(Source &s, std::string_view line)
 {
 	std::string_view rest = line;
@@ -971,7 +992,9 @@ void parse_line(Source &s, std::string_view line)
 		continue_text(s, line, keyword);
 		return;
 	}
-	const line_kind *k = find_line_kind(keyword);
+	const line_kind *k = s.kind_above;
+	if (k == nullptr || !same_keyword(keyword, k->keyword))
+		k = s.kind_above = find_line_kind(keyword);
 	if (k != nullptr && k->attached && s.skipping)
 		return;
 	if (k == nullptr || !k->attached) {

@@ -4,6 +4,7 @@
 #include "source_chars.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -13,15 +14,18 @@ namespace {
 
 constexpr std::size_t longest_name = 32;
 
-bool letter(char c)
+constexpr bool letter(char c)
 {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool name_char(char c)
-{
-	return letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
+constexpr auto name_chars = [] {
+	std::array<bool, 256> chars{};
+	for (int c = 0; c < 256; c++)
+		chars[static_cast<std::size_t>(c)] =
+			letter(static_cast<char>(c)) || (c >= '0' && c <= '9') || c == '_' || c == '-';
+	return chars;
+}();
 
 struct kind_name {
 	const char *article, *name;
@@ -163,7 +167,10 @@ bool is_name(std::string_view f)
 {
 	if (f.size() < 2 || f.size() > longest_name + 1 || f[0] != '@' || !letter(f[1]))
 		return false;
-	return std::all_of(f.begin() + 1, f.end(), name_char);
+	for (char c : f.substr(1))
+		if (!name_chars[static_cast<unsigned char>(c)])
+			return false;
+	return true;
 }
 
 bool starts_name(std::string_view f)
@@ -234,8 +241,8 @@ bool same_key(const NameKey &a, const NameKey &b)
 std::size_t name_hash(const NameKey &key)
 {
 	std::uint64_t h = 0;
-	for (std::uint64_t w : key.words)
-		h = (h ^ w) * 0x9e3779b97f4a7c15;
+	for (std::size_t k = 0; k < std::size(key.words) && key.words[k] != 0; k++)
+		h = (h ^ key.words[k]) * 0x9e3779b97f4a7c15;
 	// Every bit of the key stirred into the high half, which picks the slot.
 	h ^= h >> 33;
 	h *= 0xff51afd7ed558ccd;

@@ -18,17 +18,16 @@ std::size_t next_line(std::string_view text, std::size_t end);
 
 // Takes the next blank-separated field off rest; an empty field at its
 // end. Inline, as every line of a source is read a field at a time.
-inline std::string_view next_field(std::string_view &rest)
+[[gnu::always_inline]] inline std::string_view next_field(std::string_view &rest)
 {
-	std::size_t start = 0;
-	while (start < rest.size() && (rest[start] == ' ' || rest[start] == '\t'))
-		start++;
-	std::size_t end = start;
-	while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t')
-		end++;
-	std::string_view f = rest.substr(start, end - start);
-	rest.remove_prefix(end);
-	return f;
+	const char *at = rest.data(), *end = at + rest.size();
+	while (at != end && (*at == ' ' || *at == '\t'))
+		at++;
+	const char *start = at;
+	while (at != end && *at != ' ' && *at != '\t')
+		at++;
+	rest = std::string_view(at, static_cast<std::size_t>(end - at));
+	return std::string_view(start, static_cast<std::size_t>(at - start));
 }
 
 // Where every so many lines start, from line 1: a line is found from the
