@@ -196,7 +196,7 @@ bool blank(char c)
 
 // Takes the next blank-separated field off the line; an empty field at
 // the line's end.
-std::string_view field(std::string_view &rest)
+[[gnu::always_inline]] inline std::string_view field(std::string_view &rest)
 {
 	return next_field(rest);
 }
@@ -219,21 +219,27 @@ bool all_digits(std::string_view f)
 	return !f.empty();
 }
 
-std::uint8_t number(const Source &s, std::string_view f, std::string_view what)
+// A field that is no number of one to three digits, or one past 255.
+std::uint8_t long_number(const Source &s, std::string_view f, std::string_view what)
 {
 	if (f.empty())
 		fail(s, f, "missing " + std::string(what));
-	// Most numbers are one to three digits, read without a call.
+	unsigned value = 256;
+	auto [end, error] = std::from_chars(f.data(), f.data() + f.size(), value);
+	if (error != std::errc() || end != f.data() + f.size() || value > 255)
+		fail(s, f, std::string(what) + " '" + shown(f) + "' is not a number from 0 to 255");
+	return static_cast<std::uint8_t>(value);
+}
+
+// Most numbers are one to three digits, read inline.
+inline std::uint8_t number(const Source &s, std::string_view f, std::string_view what)
+{
 	unsigned value = 0;
 	std::size_t k = 0;
 	for (; k < f.size() && k < 3 && f[k] >= '0' && f[k] <= '9'; k++)
 		value = value * 10 + static_cast<unsigned>(f[k] - '0');
-	if (k == f.size() && value <= 255)
-		return static_cast<std::uint8_t>(value);
-	value = 256;
-	auto [end, error] = std::from_chars(f.data(), f.data() + f.size(), value);
-	if (error != std::errc() || end != f.data() + f.size() || value > 255)
-		fail(s, f, std::string(what) + " '" + shown(f) + "' is not a number from 0 to 255");
+	if (k == 0 || k != f.size() || value > 255)
+		return long_number(s, f, what);
 	return static_cast<std::uint8_t>(value);
 }
 
@@ -304,10 +310,12 @@ std::uint32_t word_key(const std::string &text)
 // The usual word, written as it stands: no escape, nothing to report.
 bool plain_word(std::string_view f)
 {
+	if (f.size() > 4)
+		return false;
 	for (char c : f)
 		if (c <= ' ' || c > '~' || c == '\\')
 			return false;
-	return f.size() <= 4;
+	return true;
 }
 
 // A word by its text, the first word of that text deciding, or by its
@@ -321,9 +329,12 @@ std::uint8_t word(const Source &s, std::string_view &rest, std::string_view &f)
 		return number(s, f.substr(1), "word number");
 	std::uint32_t key = 0;
 	bool written = true;
-	if (plain_word(f)) {
+	if (f.size() == 4 && plain_word(f)) {
+		std::memcpy(&key, f.data(), sizeof key);
+	} else if (plain_word(f)) {
 		char four[4] = {' ', ' ', ' ', ' '};
-		std::memcpy(four, f.data(), f.size());
+		for (std::size_t k = 0; k < f.size(); k++)
+			four[k] = f[k];
 		std::memcpy(&key, four, sizeof key);
 	} else {
 		try {

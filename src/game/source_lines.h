@@ -24,7 +24,8 @@ std::size_t next_line(std::string_view text, std::size_t end);
 	while (at != end && (*at == ' ' || *at == '\t'))
 		at++;
 	const char *start = at;
-	while (at != end && *at != ' ' && *at != '\t')
+	// Most characters of a field lie above the blank.
+	while (at != end && (static_cast<unsigned char>(*at) > ' ' || (*at != ' ' && *at != '\t')))
 		at++;
 	rest = std::string_view(at, static_cast<std::size_t>(end - at));
 	return std::string_view(start, static_cast<std::size_t>(at - start));
