@@ -584,7 +584,6 @@ PendingName pending(const Source &s, std::string_view f, std::uint32_t id, item_
 	PendingName p{};
 	p.name = f.data();
 	p.line = s.line;
-	p.column = column_of(s, f);
 	p.id = id;
 	p.item = static_cast<std::uint32_t>(item);
 	p.index = static_cast<std::uint32_t>(index);
@@ -1036,6 +1035,7 @@ ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view
 	lines.text = text;
 	// The byte order mark some editors write first.
 	std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
+	s.names.text = text.substr(at);
 	// A line ends in LF, CR LF or a lone CR, as the editors count lines.
 	while (at < text.size()) {
 		if (let_go != nullptr && at - let_go_at >= let_go_every) {

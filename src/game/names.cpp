@@ -298,27 +298,45 @@ std::string define_name(NameTable &t, std::string_view name, item_kind kind, std
 	return "";
 }
 
+namespace {
+
+// The field of a use, its line's start found back from the name: a long
+// source written with names has millions of uses, few of them told.
+Field field_of(const NameTable &t, const PendingName &p, std::string_view name)
+{
+	const char *start = p.name;
+	while (start > t.text.data() && start[-1] != '\n' && start[-1] != '\r')
+		start--;
+	std::string_view before(start, static_cast<std::size_t>(p.name - start));
+	return {p.line, characters_in(before) + 1, static_cast<int>(name.size())};
+}
+
+}
+
 void resolve_names(NameTable &t, Database &db, std::vector<SourceError> &errors, std::vector<NameUse> &uses)
 {
 	std::size_t searched = 0;
 	for (const PendingName &p : t.pending) {
 		std::string_view name = t.met[p.id];
-		Field at{p.line, p.column, static_cast<int>(name.size())};
 		std::size_t found = t.definition[p.id];
 		if (found == no_definition) {
-			errors.push_back({p.line, p.column, unknown(t, name, p.kind, searched)});
+			Field at = field_of(t, p, name);
+			errors.push_back({at.line, at.column, unknown(t, name, p.kind, searched)});
 			uses.push_back({at, no_definition, false});
 			continue;
 		}
 		const NameDefinition &d = t.names[found];
-		if (t.every_use || d.kind != p.kind)
-			uses.push_back({at, found, d.kind == p.kind});
-		if (d.kind != p.kind)
-			errors.push_back(
-				{p.line, p.column,
-			         "'" + d.name + "' is " + a_kind(d.kind) + "; " + taker(p) + " " + a_kind(p.kind)});
-		else
+		if (d.kind == p.kind) {
+			if (t.every_use)
+				uses.push_back({field_of(t, p, name), found, true});
 			put_number(db, p, d.number);
+		} else {
+			Field at = field_of(t, p, name);
+			uses.push_back({at, found, false});
+			errors.push_back(
+				{at.line, at.column,
+			         "'" + d.name + "' is " + a_kind(d.kind) + "; " + taker(p) + " " + a_kind(p.kind)});
+		}
 	}
 }
 

@@ -44,7 +44,7 @@ enum class name_place : std::uint8_t { list_byte, exit_to, object_start };
 // the code lie on the use's line, in the source, which outlives the parse.
 struct PendingName {
 	const char *name;
-	int line, column;          // the name's field, as long as the name
+	int line;                  // its column is counted only for a use that is told
 	std::uint32_t id;          // the name's among those met
 	std::uint32_t item, index; // the entry, location or object; the byte or exit
 	std::uint32_t code_back;   // list_byte: the code whose parameter it is, as written, this far before the name
@@ -64,6 +64,7 @@ struct NameKey {
 // are met: a use looks its name up once, in open addressing, and the
 // whole source's names are then found by id.
 struct NameTable {
+	std::string_view text; // the source after its byte order mark, where the lines of uses are found again
 	std::vector<std::string_view> met;   // by id
 	std::vector<NameKey> keys;           // by id
 	std::vector<std::size_t> definition; // by id: its index in names, or no_definition
