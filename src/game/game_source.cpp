@@ -364,8 +364,8 @@ constexpr auto plain_chars = [] {
 }();
 
 // A run of plain characters from k stored with flip at the end of out,
-// sixteen at a time while they last: a text can be most of a long source.
-// Returns where the run ends.
+// sixteen at a time, the first that ends it found among them at once: a
+// text can be most of a long source. Returns where the run ends.
 typedef std::uint8_t sixteen_chars __attribute__((vector_size(16)));
 
 std::size_t put_plain(std::string_view in, std::size_t k, std::uint8_t flip, Bytes &out)
@@ -378,12 +378,15 @@ std::size_t put_plain(std::string_view in, std::size_t k, std::uint8_t flip, Byt
 		sixteen_chars v;
 		std::memcpy(&v, from + n, 16);
 		auto odd = (v < ' ') | (v > '~') | (v == '\\') | (v == '{') | (v == '}');
+		v ^= flip;
+		std::memcpy(to + n, &v, 16); // the bytes from the first odd one on are cut off below
 		std::uint64_t halves[2];
 		std::memcpy(halves, &odd, 16);
-		if ((halves[0] | halves[1]) != 0)
-			break;
-		v ^= flip;
-		std::memcpy(to + n, &v, 16);
+		if ((halves[0] | halves[1]) != 0) {
+			n += halves[0] != 0 ? first_set_byte(halves[0]) : 8 + first_set_byte(halves[1]);
+			out.resize(at + n);
+			return k + n;
+		}
 	}
 	for (; n < most && plain_chars[static_cast<unsigned char>(from[n])]; n++)
 		to[n] = static_cast<std::uint8_t>(static_cast<unsigned char>(from[n]) ^ flip);
@@ -423,7 +426,7 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 {
 	refusals refused;
 	std::uint8_t end = end_mark;
-	line_fault stopped{0, ""}; // what ended the reading early, if anything
+	line_fault stopped{0, {}}; // what ended the reading early, if anything
 	try {
 		end = characters_of(s, trimmed(rest), out, refused);
 	} catch (line_fault &f) {

@@ -1,23 +1,9 @@
 #include "source_lines.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace builder {
-
-namespace {
-
-// The first of eight bytes in memory order that is not zero, in a word
-// that holds one.
-std::size_t first_set_byte(std::uint64_t bytes)
-{
-	if constexpr (std::endian::native == std::endian::little)
-		return static_cast<std::size_t>(std::countr_zero(bytes)) / 8;
-	return static_cast<std::size_t>(std::countl_zero(bytes)) / 8;
-}
-
-}
 
 // Sixteen bytes at a time, the first line end among them found at once:
 // a text's line can be most of a long source, and most lines are shorter.

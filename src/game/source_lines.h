@@ -4,7 +4,9 @@
 // a message or the editor asks for them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +15,15 @@ namespace builder {
 // Where the line that starts at from ends: at its CR or LF, or at the
 // text's end. A line ends in LF, CR LF or a lone CR.
 std::size_t line_end(std::string_view text, std::size_t from);
+// The first of eight bytes in memory order that is not zero, in a word
+// that holds one: where a scan sixteen bytes at a time stops.
+inline std::size_t first_set_byte(std::uint64_t bytes)
+{
+	if constexpr (std::endian::native == std::endian::little)
+		return static_cast<std::size_t>(std::countr_zero(bytes)) / 8;
+	return static_cast<std::size_t>(std::countl_zero(bytes)) / 8;
+}
+
 // Where the next line starts after a line that ends at end.
 std::size_t next_line(std::string_view text, std::size_t end);
 
