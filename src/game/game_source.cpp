@@ -863,8 +863,6 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 		if (!names[k].empty()) {
 			PendingName use = pending(s, names[k], ids[k], t->kinds[k], name_place::list_byte,
 			                          s.table->size() - 1, list.size() + 1 + static_cast<std::size_t>(k));
-			use.code_back = static_cast<std::uint32_t>(names[k].data() - name.data());
-			use.code_length = static_cast<std::uint32_t>(name.size());
 			use.statuses = s.table == &s.db.statuses;
 			use.actions = &list == &s.table->back().actions;
 			s.names.pending.push_back(use);

@@ -92,13 +92,28 @@ std::string unknown(const NameTable &t, std::string_view name, item_kind kind, s
 	return text;
 }
 
-std::string taker(const PendingName &p)
+// Where the line of a use starts, found back from the name: a long source
+// written with names has millions of uses, few of them told.
+const char *line_start(const NameTable &t, const PendingName &p)
+{
+	const char *start = p.name;
+	while (start > t.text.data() && start[-1] != '\n' && start[-1] != '\r')
+		start--;
+	return start;
+}
+
+// What takes the name: a code's parameter names its code as the line
+// writes it, its field after the keyword.
+std::string taker(const NameTable &t, const PendingName &p)
 {
 	if (p.place == name_place::exit_to)
 		return "an exit leads to";
 	if (p.place == name_place::object_start)
 		return "an object starts at";
-	return std::string(p.name - p.code_back, p.code_length) + " takes";
+	const char *start = line_start(t, p);
+	std::string_view rest(start, static_cast<std::size_t>(p.name - start));
+	next_field(rest);
+	return std::string(next_field(rest)) + " takes";
 }
 
 void put_number(Database &db, const PendingName &p, std::uint8_t n)
@@ -300,13 +315,10 @@ std::string define_name(NameTable &t, std::string_view name, item_kind kind, std
 
 namespace {
 
-// The field of a use, its line's start found back from the name: a long
-// source written with names has millions of uses, few of them told.
+// The field of a use.
 Field field_of(const NameTable &t, const PendingName &p, std::string_view name)
 {
-	const char *start = p.name;
-	while (start > t.text.data() && start[-1] != '\n' && start[-1] != '\r')
-		start--;
+	const char *start = line_start(t, p);
 	std::string_view before(start, static_cast<std::size_t>(p.name - start));
 	return {p.line, characters_in(before) + 1, static_cast<int>(name.size())};
 }
@@ -335,7 +347,7 @@ void resolve_names(NameTable &t, Database &db, std::vector<SourceError> &errors,
 			uses.push_back({at, found, false});
 			errors.push_back(
 				{at.line, at.column,
-			         "'" + d.name + "' is " + a_kind(d.kind) + "; " + taker(p) + " " + a_kind(p.kind)});
+			         "'" + d.name + "' is " + a_kind(d.kind) + "; " + taker(t, p) + " " + a_kind(p.kind)});
 		}
 	}
 }

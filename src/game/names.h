@@ -41,15 +41,14 @@ enum class name_place : std::uint8_t { list_byte, exit_to, object_start };
 
 // A long source written with names holds one of these for each use that
 // waits for the whole source, so its parts are kept small: the name and
-// the code lie on the use's line, in the source, which outlives the parse.
+// the code whose parameter it is lie on the use's line, in the source,
+// which outlives the parse.
 struct PendingName {
 	const char *name;
 	int line;                  // its column is counted only for a use that is told
 	std::uint32_t id;          // the name's among those met
 	std::uint32_t item, index; // the entry, location or object; the byte or exit
-	std::uint32_t code_back;   // list_byte: the code whose parameter it is, as written, this far before the name
-	std::uint32_t code_length;
-	item_kind kind; // what the field takes
+	item_kind kind;            // what the field takes
 	name_place place;
 	bool statuses, actions; // list_byte: the table, and which list of its entry
 };
