@@ -135,10 +135,15 @@ std::string made_name(std::string_view text, std::size_t title, bool drop_articl
 {
 	constexpr std::size_t first_words = 3;
 	constexpr std::string_view articles[] = {"a", "an", "the"};
-	// Runs of letters and digits, an apostrophe inside a word left out.
+	// Runs of letters and digits, an apostrophe inside a word left out;
+	// only as many as a name can take, as a text may be long: the first
+	// words past an article, or those that joined overfill a name even
+	// without their article and its '_'.
+	constexpr std::size_t article_room = 4;
 	std::vector<std::string> words;
 	std::string word;
 	std::string_view from = title > 0 ? text.substr(0, title) : text;
+	std::size_t joined = 1; // '@' and the words so far, joined by '_'
 	for (std::size_t k = 0; k <= from.size(); k++) {
 		char c = k < from.size() ? from[k] : ' ';
 		if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
@@ -147,8 +152,12 @@ std::string made_name(std::string_view text, std::size_t title, bool drop_articl
 			word.push_back(static_cast<char>(c - 'A' + 'a'));
 		else if (c == '\'' && !word.empty())
 			continue;
-		else if (!word.empty())
+		else if (!word.empty()) {
+			joined += (words.empty() ? 0 : 1) + word.size();
 			words.push_back(std::move(word)), word.clear();
+			if ((title == 0 && words.size() > first_words) || joined > longest_name + 1 + article_room)
+				break;
+		}
 	}
 	std::size_t first = 0;
 	if (drop_article && title == 0 && words.size() > 1)
