@@ -179,11 +179,21 @@ std::string made_name(std::string_view text, std::size_t title, bool drop_articl
 
 std::string unique_name(const std::string &name, const std::function<bool(const std::string &)> &taken)
 {
-	std::string tried = name;
-	for (int n = 2; taken(tried); n++) {
-		std::string suffix = std::string("_").append(std::to_string(n));
-		tried = name.substr(0, longest_name + 1 - suffix.size()) + suffix;
-	}
+	int suffix = 2;
+	return unique_name(name, taken, suffix);
+}
+
+std::string unique_name(const std::string &name, const std::function<bool(const std::string &)> &taken, int &suffix)
+{
+	auto numbered = [&name](int n) {
+		std::string end = std::string("_").append(std::to_string(n));
+		return name.substr(0, longest_name + 1 - end.size()) + end;
+	};
+	int n = suffix > 2 ? suffix : 1; // 1: the bare name
+	std::string tried = n == 1 ? name : numbered(n);
+	while (taken(tried))
+		tried = numbered(n = std::max(n + 1, 2));
+	suffix = n + 1;
 	return tried;
 }
 

@@ -30,7 +30,10 @@ std::string malformed_name(std::string_view f);
 std::string made_name(std::string_view text, std::size_t title, bool drop_article, const char *fallback,
                       std::size_t number);
 // The name, or the first of name_2, name_3... that taken says is free.
+// With suffix, the numbers below it are known to be taken, the bare name
+// too when it is past 2; it is left past the number given.
 std::string unique_name(const std::string &name, const std::function<bool(const std::string &)> &taken);
+std::string unique_name(const std::string &name, const std::function<bool(const std::string &)> &taken, int &suffix);
 
 // "a message", "an object"...
 std::string a_kind(item_kind kind);
