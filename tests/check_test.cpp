@@ -205,6 +205,28 @@ TEST(Check, EntriesSharingTheirListsEachHaveTheirFindings)
 	EXPECT_EQ(check_image(image), (Result{out, "", 1}));
 }
 
+// A long list that two entries share, every code of it naming no action:
+// each entry has all of its findings, the first as they are judged.
+TEST(Check, LongSharedListOfFaultsIsFoundInEachEntry)
+{
+	constexpr std::size_t codes = 50000;
+	Bytes image = lay_out(whole_game(), edt80);
+	Bytes lists{255};
+	lists.insert(lists.end(), codes, 200);
+	lists.push_back(255);
+	std::size_t list = append(image, lists);
+	std::size_t table = append(image, {1, 20, 0, 0, 2, 20, 0, 0, 0});
+	for (std::size_t e = 0; e < 2; e++)
+		put_word(image, table + 4 * e + 2, address(edt80, list));
+	put_word(image, header::action_table, address(edt80, table));
+	std::string out;
+	for (int e = 0; e < 2; e++)
+		for (std::size_t k = 0; k < codes; k++)
+			out += "EDT80.EXE:action_table:" + std::to_string(e) + ": action " + std::to_string(k) +
+			       ": code 200 names no action\n";
+	EXPECT_EQ(check_image(image), (Result{out, "", 1}));
+}
+
 // A damaged table is one finding at the item where reading stopped, and
 // one line on standard error as for every view; what it could not read
 // raises no other finding: a vocabulary read in part leaves word numbers

@@ -187,6 +187,38 @@ TEST(SourceCheck, PlacesOutOfOrderStillGiveFindingsInLineOrder)
 	                                           "6:13: exit 0 (word 1 NORT to 7): location 7" + two_locations}));
 }
 
+// Entries that share a list, each written in its own way, have each
+// finding at the column of their own line.
+TEST(SourceCheck, EntriesSharingAListWrittenApartKeepTheirOwnColumns)
+{
+	std::string entry = "action NORT *\n  if AT 7\n  do GET 4\n";
+	std::string source = "word NORT 1\nword * 255\nlocation 0 A cave.\n" + entry +
+	                     "action NORT *\n  if    AT  7\n  do GET\t4\n" + entry +
+	                     "action NORT *\n  if 0 7\n  do GET 4 # \xc3\xa9t\xc3\xa9\n";
+	const std::string at = ": condition 0 (AT 7): location 7 does not exist (the game has 1 location)\n";
+	const std::string get = ": action 0 (GET 4): object 4 does not exist (the game has 0 objects)\n";
+	EXPECT_EQ(check_text(source), (Result{"game.src:5:9" + at + "game.src:6:10" + get + "game.src:8:13" + at +
+	                                              "game.src:9:10" + get + "game.src:11:9" + at + "game.src:12:10" +
+	                                              get + "game.src:14:8" + at + "game.src:15:10" + get,
+	                                      "", 1}));
+}
+
+// A line longer than the room the output lends its findings goes out
+// whole, in its place among them.
+TEST(SourceCheck, AFindingOfManyKilobytesGoesOutWhole)
+{
+	std::string name(5000, 'A');
+	std::string source = "word NORT 1\nword * 255\nlocation 0 A cave.\naction NORT *\n  if AT 9\n  do " + name +
+	                     "\n  do GET 3\n";
+	EXPECT_EQ(check_text(source),
+	          (Result{"game.src:5:9: condition 0 (AT 9): location 9 does not exist (the game has 1 location)\n"
+	                  "game.src:6:6: unknown action '" +
+	                          name +
+	                          "'\n"
+	                          "game.src:7:10: action 0 (GET 3): object 3 does not exist (the game has 0 objects)\n",
+	                  "", 1}));
+}
+
 // An EDT file, or one with more NUL bytes than lines, is a database;
 // anything else a source, however little of one, a stray NUL included.
 TEST(SourceCheck, TellsASourceFromADatabase)

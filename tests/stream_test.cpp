@@ -108,6 +108,17 @@ Bytes message_table_outside()
 	return edt_file(image, edt80);
 }
 
+// A source read whole before its last line's finding: a pipe's bytes, which
+// no mapping holds, are never let go of behind the parse.
+Bytes long_source()
+{
+	std::string source = "word NORT 1\nword * 255\n";
+	for (int k = 0; k < 4000; k++)
+		source += "# a comment line that a long source holds\n";
+	source += "location 0 A cave.\n  exit NORT 7\n";
+	return Bytes(source.begin(), source.end());
+}
+
 struct Case {
 	const char *name;
 	Bytes bytes;
@@ -167,6 +178,9 @@ TEST_F(Stream, ViewsReadAsTheSameBytesInAFile)
 	          "Out-of-range pointer offset in messages"}},
 		{"--map", {"sample", file80, ""}},
 		{"--map", {"empty", {}, "Cannot read block in file\n"}},
+		{"--check", {"sample", file80, ""}},
+		{"--check", {"empty", {}, ""}},
+		{"--check", {"a source of many pages, a finding on its last line", long_source(), ""}},
 	};
 	for (const auto &[view, c] : cases) {
 		SCOPED_TRACE(view);

@@ -30,15 +30,18 @@ ExitFields exit_fields(LineCursor &c, const ExitPlace &x)
 }
 
 // A sound line holds as many parameters as its code takes, then nothing
-// but a comment.
+// but a comment. The fields are built where they are returned, as a
+// check reads hundreds of thousands of lines.
 TokenFields token_fields(LineCursor &c, const TokenPlace &t)
 {
+	TokenFields fields{};
 	std::string_view text = line_text(c, t.line), rest = text;
 	if (text.empty())
-		return {};
+		return fields;
 	bool ascii = all_ascii(text);
 	std::string_view keyword = next_field(rest), code = next_field(rest);
-	TokenFields fields{place_in(t.line, text, keyword, ascii), place_in(t.line, text, code, ascii), {}};
+	fields.keyword = place_in(t.line, text, keyword, ascii);
+	fields.code = place_in(t.line, text, code, ascii);
 	for (Field &p : fields.parameters) {
 		std::string_view f = next_field(rest);
 		if (f.empty() || f[0] == '#')

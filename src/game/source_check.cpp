@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <deque>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -35,21 +36,28 @@ game_counts counts_of(const Database &db)
 namespace {
 
 // A list as the database check reads it: each code with as many
-// parameters as its row takes.
-std::vector<token_item> tokens_of(const Bytes &list, int base)
+// parameters as its row takes, handed to each in turn.
+template <typename Each>
+void each_token(const Bytes &list, int base, Each each)
 {
-	std::vector<token_item> tokens;
 	for (std::size_t at = 0; at < list.size();) {
 		token_item t{list[at], token_row(list[at], base), {0, 0}};
 		at++;
 		for (int p = 0; t.row != nullptr && p < t.row->parameters && at < list.size(); p++)
 			t.parameters[p] = list[at++];
-		tokens.push_back(t);
+		each(t);
 	}
+}
+
+std::vector<token_item> tokens_of(const Bytes &list, int base)
+{
+	std::vector<token_item> tokens;
+	each_token(list, base, [&tokens](const token_item &t) { tokens.push_back(t); });
 	return tokens;
 }
 
-// Where the exits and the GOTOs lead.
+// Where the exits and the GOTOs lead. A list the entry before had too,
+// as many share one, leads nowhere new.
 std::array<bool, 256> reached_by(const Database &db)
 {
 	std::array<bool, 256> reached{};
@@ -57,83 +65,122 @@ std::array<bool, 256> reached_by(const Database &db)
 		for (const Exit &x : l.exits)
 			reached[x.to] = true;
 	for (const std::vector<Entry> *table : {&db.actions, &db.statuses})
-		for (const Entry &e : *table)
-			for (const token_item &t : tokens_of(e.actions, action_base))
+		for (std::size_t k = 0; k < table->size(); k++) {
+			const Bytes &actions = (*table)[k].actions;
+			if (k > 0 && actions == (*table)[k - 1].actions)
+				continue;
+			each_token(actions, action_base, [&reached](const token_item &t) {
 				if (is_goto(t))
 					reached[static_cast<std::size_t>(t.parameters[0])] = true;
+			});
+		}
 	return reached;
 }
 
-// A finding as the runs hold it: a judged list's text is pointed to, as
-// the many entries that share a list share its texts.
+// A finding as the runs hold it: its text is pointed to, a judged list's
+// as the many entries that share a list share its texts.
 struct held_finding {
 	int line, column;
 	bool error;
-	std::string own;
-	const std::string *shared = nullptr; // else own is the text
+	const std::string *text;
 };
 
-const std::string &text_of(const held_finding &f)
-{
-	return f.shared != nullptr ? *f.shared : f.own;
-}
+// Findings with the texts of their own, which stay where they are as
+// more are added.
+struct held_findings {
+	std::vector<held_finding> list;
+	std::deque<std::string> texts;
+	void clear()
+	{
+		list.clear();
+		texts.clear();
+	}
+	void own(int line, int column, bool error, std::string text)
+	{
+		list.push_back({line, column, error, &texts.emplace_back(std::move(text))});
+	}
+};
 
 // A finding at a field; one without a place belongs to a faulty line,
 // which is reported already.
-void add(std::vector<held_finding> &out, const Field &at, std::string text)
+void add(held_findings &out, const Field &at, std::string text)
 {
 	if (at.line > 0 && !text.empty())
-		out.push_back({at.line, at.column, false, std::move(text)});
+		out.own(at.line, at.column, false, std::move(text));
 }
 
-void add_shared(std::vector<held_finding> &out, const Field &at, const std::string &text)
+void add_shared(held_findings &out, const Field &at, const std::string &text)
 {
 	if (at.line > 0 && !text.empty())
-		out.push_back({at.line, at.column, false, {}, &text});
+		out.list.push_back({at.line, at.column, false, &text});
 }
+
+// A line of a list's code as the entry before read it, with the columns
+// of its code and parameters (0 where there is none): entries that share
+// a list are often written alike, line for line.
+struct read_line {
+	std::string_view text;
+	std::array<int, 3> columns;
+};
 
 // The judgements of the latest list of one kind: entries that share a
-// list, as many do, are judged once.
+// list, as many do, are judged once, and a line written as the same
+// code's line of the entry before has its fields.
 struct judged_list {
 	Bytes codes;
 	std::vector<judgement> found;
+	std::vector<read_line> lines; // by code
 	bool any = false;
 };
 
 // The fields of a line are found only for the lines that have a finding.
 // The texts stay in last until it judges another list.
-void add_list(std::vector<held_finding> &out, const char *list, int base, const Bytes &codes,
-              const std::vector<TokenPlace> &places, const game_counts &counts, LineCursor &lines, judged_list &last)
+void add_list(held_findings &out, const char *list, int base, const Bytes &codes, const std::vector<TokenPlace> &places,
+              const game_counts &counts, LineCursor &lines, judged_list &last)
 {
 	if (!last.any || last.codes != codes) {
 		last.found.clear();
 		judge_list(list, base, tokens_of(codes, base), counts, last.found);
 		last.codes = codes;
+		last.lines.clear();
 		last.any = true;
 	}
+	if (last.lines.size() < places.size())
+		last.lines.resize(places.size());
 	std::size_t read = places.size();
-	TokenFields fields;
+	const std::array<int, 3> *columns = nullptr;
 	for (const judgement &j : last.found) {
 		std::size_t k = static_cast<std::size_t>(j.field / 3);
 		if (k >= places.size())
 			continue;
-		if (k != read)
-			fields = token_fields(lines, places[k]);
+		if (k != read) {
+			read_line &seen = last.lines[k];
+			std::string_view text = line_text(lines, places[k].line);
+			if (text != seen.text) {
+				TokenFields fields = token_fields(lines, places[k]);
+				seen.text = text;
+				int f = 0;
+				for (const Field *at : {&fields.code, &fields.parameters[0], &fields.parameters[1]})
+					seen.columns[f++] = at->line > 0 ? at->column : 0;
+			}
+			columns = &seen.columns;
+		}
 		read = k;
-		int f = j.field % 3;
-		add_shared(out, f == 0 ? fields.code : fields.parameters[f - 1], j.text);
+		// A field found on the entry before's line stands on this one.
+		int column = (*columns)[static_cast<std::size_t>(j.field % 3)];
+		add_shared(out, {column > 0 ? places[k].line : 0, column, 0}, j.text);
 	}
 }
 
 // A database too large for a variant's 16-bit game addresses, laid out
 // afresh, at the first item that no longer fits, as a build tells it.
-void add_size_faults(std::vector<held_finding> &out, const Database &db, const SourcePlaces &places)
+void add_size_faults(held_findings &out, const Database &db, const SourcePlaces &places)
 {
 	for (const Variant *v : {&edt80, &edt40}) {
 		Bytes image;
 		placement p;
 		if (!lay_afresh(db, &places, 0, *v, image, p))
-			out.push_back({p.line, p.column, true, p.error});
+			out.own(p.line, p.column, true, p.error);
 	}
 }
 
@@ -148,7 +195,7 @@ namespace {
 // the findings in line order, by column within a line, each run's own
 // order kept; a long source's findings need never be held all at once.
 struct finding_run {
-	std::vector<held_finding> batch; // the findings of the latest item read
+	held_findings batch; // the findings of the latest item read
 	std::size_t at = 0, item = 0;
 	LineCursor lines{nullptr};       // where the run's lines were last read
 	judged_list conditions, actions; // of a table's run, which its batch may point into
@@ -192,7 +239,7 @@ bool refill(finding_source &s, std::size_t run, finding_run &r)
 	const SourcePlaces &places = s.places;
 	r.batch.clear();
 	r.at = 0;
-	while (r.batch.empty()) {
+	while (r.batch.list.empty()) {
 		std::size_t j = r.item++;
 		if (run == run_unreached) {
 			if (j == 0)
@@ -311,8 +358,8 @@ void sorted_findings(const ParsedSource &parsed, const game_counts &counts, bool
                      finding_run &words, finding_run &settings, finding_run &sizes)
 {
 	for (const SourceError &e : parsed.errors)
-		errors.batch.push_back({e.line, e.column, true, e.text, nullptr});
-	std::stable_sort(errors.batch.begin(), errors.batch.end(), before);
+		errors.batch.own(e.line, e.column, true, e.text);
+	std::stable_sort(errors.batch.list.begin(), errors.batch.list.end(), before);
 	const Database &db = parsed.db;
 	const SourcePlaces &places = parsed.places;
 	std::unordered_map<std::string, std::size_t> first_of_text;
@@ -325,7 +372,7 @@ void sorted_findings(const ParsedSource &parsed, const game_counts &counts, bool
 			    same_text_fault(word_field(w.text), w.number, earlier.number,
 			                    "line " + std::to_string(places.vocabulary[first->second].keyword.line)));
 	}
-	std::stable_sort(words.batch.begin(), words.batch.end(), before);
+	std::stable_sort(words.batch.list.begin(), words.batch.list.end(), before);
 	add(settings.batch, places.portable, portable_fault(db.portable, counts));
 	const std::pair<int, const Field *> colours[] = {
 		{db.text_color, &places.text_color},
@@ -334,10 +381,10 @@ void sorted_findings(const ParsedSource &parsed, const game_counts &counts, bool
 	};
 	for (const auto &[value, at] : colours)
 		add(settings.batch, *at, colour_fault(value));
-	std::stable_sort(settings.batch.begin(), settings.batch.end(), before);
+	std::stable_sort(settings.batch.list.begin(), settings.batch.list.end(), before);
 	if (size_faults)
 		add_size_faults(sizes.batch, db, places);
-	std::stable_sort(sizes.batch.begin(), sizes.batch.end(), before);
+	std::stable_sort(sizes.batch.list.begin(), sizes.batch.list.end(), before);
 }
 
 bool sorted_run(std::size_t r)
@@ -366,33 +413,49 @@ void each_finding(const ParsedSource &parsed, bool sizes, Emit emit_any)
 	if (!runs_in_order(parsed)) {
 		// Lines out of their items' order: every finding gathered, its
 		// own text, and sorted.
-		std::vector<held_finding> all = std::move(run[run_errors].batch);
+		held_findings all; // the sorted runs' texts stay in their runs
+		all.list = run[run_errors].batch.list;
 		for (std::size_t r = run_unreached; r < run_settings; r++)
 			while (refill(s, r, run[r]))
-				for (held_finding &f : run[r].batch)
-					all.push_back({f.line, f.column, f.error, text_of(f), nullptr});
+				for (const held_finding &f : run[r].batch.list)
+					all.own(f.line, f.column, f.error, *f.text);
 		for (std::size_t r : {run_words, run_settings, run_sizes})
-			for (held_finding &f : run[r].batch)
-				all.push_back(std::move(f));
-		std::stable_sort(all.begin(), all.end(), before);
-		for (const held_finding &f : all)
+			all.list.insert(all.list.end(), run[r].batch.list.begin(), run[r].batch.list.end());
+		std::stable_sort(all.list.begin(), all.list.end(), before);
+		for (const held_finding &f : all.list)
 			emit(f);
 		return;
 	}
 	std::array<bool, runs> live{};
 	for (std::size_t r = 0; r < runs; r++)
-		live[r] = sorted_run(r) ? !run[r].batch.empty() : refill(s, r, run[r]);
+		live[r] = sorted_run(r) ? !run[r].batch.list.empty() : refill(s, r, run[r]);
+	auto head = [&run](std::size_t r) -> const held_finding & { return run[r].batch.list[run[r].at]; };
 	for (;;) {
-		std::size_t next = runs;
-		for (std::size_t r = 0; r < runs; r++)
-			if (live[r] && (next == runs || before(run[r].batch[run[r].at], run[next].batch[run[next].at])))
+		// The earliest head, and the earliest of the others.
+		std::size_t next = runs, other = runs;
+		for (std::size_t r = 0; r < runs; r++) {
+			if (!live[r])
+				continue;
+			if (next == runs || before(head(r), head(next))) {
+				other = next;
 				next = r;
+			} else if (other == runs || before(head(r), head(other))) {
+				other = r;
+			}
+		}
 		if (next == runs)
 			return;
+		// The run goes on alone while it comes before the others, as a
+		// table's findings do for thousands of lines.
 		finding_run &r = run[next];
-		emit(r.batch[r.at]);
-		if (++r.at == r.batch.size())
-			live[next] = !sorted_run(next) && refill(s, next, r);
+		do {
+			emit(r.batch.list[r.at]);
+			if (++r.at == r.batch.list.size()) {
+				live[next] = !sorted_run(next) && refill(s, next, r);
+				break;
+			}
+		} while (other == runs || before(head(next), head(other)) ||
+		         (next < other && !before(head(other), head(next))));
 	}
 }
 
@@ -402,7 +465,7 @@ std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
 {
 	std::vector<source_finding> out;
 	each_finding(parsed, sizes, [&out](const held_finding &f) {
-		out.push_back({f.line, f.column, f.error, text_of(f)});
+		out.push_back({f.line, f.column, f.error, *f.text});
 	});
 	return out;
 }
@@ -410,12 +473,20 @@ std::vector<source_finding> check_source(const ParsedSource &parsed, bool sizes)
 int check_source_text(std::string_view text, const char *name, void (*let_go)(std::string_view))
 {
 	bool any = false;
-	std::string line;
+	std::string line; // for a line longer than the room the output lends
 	std::string_view file = name;
 	each_finding(parse_source(text, let_go, false), true, [&](const held_finding &f) {
-		line.clear();
-		put_positioned(line, file, f.line, f.column, "", text_of(f));
-		out_run(line.data(), line.size());
+		std::string_view finding = *f.text;
+		std::size_t room = positioned_room(file, "", finding);
+		if (room <= out_space_limit) {
+			char *at = out_space(room);
+			out_commit(
+				static_cast<std::size_t>(put_positioned(at, file, f.line, f.column, "", finding) - at));
+		} else {
+			line.clear();
+			put_positioned(line, file, f.line, f.column, "", finding);
+			out_run(line.data(), line.size());
+		}
 		any = true;
 	});
 	out_finish();
@@ -429,17 +500,24 @@ ParsedSource source_for_build(std::string_view text, const char *name, void (*le
 		warn(error_lines(parsed.errors, name));
 		end_run(1);
 	}
-	// Gathered into blocks, as standard error writes each call at once.
-	std::string block;
+	// Gathered into blocks, as standard error writes each call at once;
+	// each line written in place.
+	std::string block(1 << 16, '\0');
+	std::size_t used = 0;
 	std::string_view file = name;
 	// The host's layout, not a fresh one, decides whether the build fits.
 	each_finding(parsed, false, [&](const held_finding &f) {
-		put_positioned(block, file, f.line, f.column, "warning: ", text_of(f));
-		if (block.size() >= 1 << 16) {
-			warn_lines(block);
-			block.clear();
+		std::string_view finding = *f.text;
+		std::size_t room = positioned_room(file, "warning: ", finding);
+		if (block.size() - used < room) {
+			warn_lines({block.data(), used});
+			used = 0;
+			if (block.size() < room)
+				block.resize(room);
 		}
+		char *at = block.data() + used;
+		used += static_cast<std::size_t>(put_positioned(at, file, f.line, f.column, "warning: ", finding) - at);
 	});
-	warn_lines(block);
+	warn_lines({block.data(), used});
 	return parsed;
 }

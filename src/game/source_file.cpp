@@ -25,18 +25,6 @@ bool map_regular(int fd, std::size_t size, source_text &text)
 
 }
 
-bool map_source(const char *path, source_text &text)
-{
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
-	struct stat st;
-	if (fd < 0)
-		return false;
-	bool mapped = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-	              map_regular(fd, static_cast<std::size_t>(st.st_size), text);
-	close(fd);
-	return mapped;
-}
-
 bool read_source(const char *path, source_text &text)
 {
 	bool standard = std::strcmp(path, "-") == 0;

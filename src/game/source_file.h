@@ -1,6 +1,7 @@
-// A source's text as a build or a check reads it: a regular file mapped,
-// which a long source reads at the speed of the disk and lets go of
-// behind the parse, anything else read to its end.
+// A source's text as a build reads it: a regular file mapped, which a
+// long source reads at the speed of the disk and lets go of behind the
+// parse, anything else read to its end. The check's source comes mapped
+// from the opening of its input, and lets go of its pages the same way.
 #pragma once
 
 #include <sys/mman.h>
@@ -25,9 +26,6 @@ struct source_text {
 
 // "-" is standard input. False with errno set if the text cannot be had.
 bool read_source(const char *path, source_text &text);
-// The same of a regular file that holds bytes alone: anything else is
-// left unread, and false returned.
-bool map_source(const char *path, source_text &text);
 
 // The pages of a mapped source that the parse has read are let go: read
 // again, they come back from the file.

@@ -46,12 +46,15 @@ std::string_view line_text(LineCursor &c, int line)
 	if (c.line < marked || c.line > line) {
 		c.line = marked;
 		c.at = l.marks[mark];
+		c.end = line_end(l.text, c.at);
 	}
-	for (; c.line < line && c.at < l.text.size(); c.line++)
-		c.at = next_line(l.text, line_end(l.text, c.at));
+	for (; c.line < line && c.at < l.text.size(); c.line++) {
+		c.at = next_line(l.text, c.end);
+		c.end = line_end(l.text, c.at);
+	}
 	if (c.line < line || c.at >= l.text.size())
 		return {};
-	return l.text.substr(c.at, line_end(l.text, c.at) - c.at);
+	return l.text.substr(c.at, c.end - c.at);
 }
 
 }

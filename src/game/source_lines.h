@@ -57,6 +57,7 @@ struct LineCursor {
 	const SourceLines *lines;
 	int line = 0; // the line at at, 0 before the first
 	std::size_t at = 0;
+	std::size_t end = 0; // where the line at at ends, so that the next starts without reading it again
 };
 
 // The bytes of a line without its end; empty past the text's end.

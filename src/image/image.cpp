@@ -2,12 +2,16 @@
 // of reading it, both range-checked.
 #include "image.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 std::FILE *fp;
 std::uint8_t *stream_bytes;
 offset_t stream_size;
+bool stream_mapped;
 int inverse_video;
 offset_t offset_header;
 offset_t offset_data;
@@ -79,6 +83,38 @@ void take_stream_image()
 	stream_size = 0;
 }
 
+// A mapped file's image is copied out of it a block at a time, each block
+// let go of once copied, so that the run holds the image once, as when the
+// file was read into it.
+void copy_mapped_image()
+{
+	if (stream_size - offset_header <= 0)
+		fatal("Cannot read block in file");
+	buffer_size = stream_size - offset_header;
+	std::uint8_t *image = mem_alloc(buffer_size);
+	buffer = image;
+	constexpr offset_t block = offset_t{1} << 20; // a multiple of any page
+	for (offset_t at = 0; at < stream_size; at += block) {
+		offset_t end = std::min(at + block, stream_size), from = std::max(at, offset_header);
+		if (from < end)
+			std::memcpy(image + (from - offset_header), stream_bytes + from,
+			            static_cast<std::size_t>(end - from));
+		madvise(stream_bytes + at, static_cast<std::size_t>(end - at), MADV_DONTNEED);
+	}
+	release_stream();
+}
+
+}
+
+void release_stream()
+{
+	if (stream_mapped)
+		munmap(stream_bytes, static_cast<std::size_t>(stream_size));
+	else
+		std::free(stream_bytes);
+	stream_bytes = nullptr;
+	stream_size = 0;
+	stream_mapped = false;
 }
 
 // The image is everything from offset_header to the end of the file,
@@ -86,6 +122,10 @@ void take_stream_image()
 void load_image()
 {
 	bit_order = check_bit_order();
+	if (stream_mapped) {
+		copy_mapped_image();
+		return;
+	}
 	if (stream_bytes != nullptr) {
 		take_stream_image();
 		return;
@@ -111,9 +151,7 @@ void release_image()
 	if (fp != nullptr)
 		std::fclose(fp);
 	fp = nullptr;
-	std::free(stream_bytes);
-	stream_bytes = nullptr;
-	stream_size = 0;
+	release_stream();
 	std::free(const_cast<std::uint8_t *>(buffer));
 	buffer = nullptr;
 	buffer_size = 0;

@@ -12,9 +12,11 @@
 using offset_t = std::int64_t;
 
 extern std::FILE *fp;              // input file, open from identification to the end of loading
-extern std::uint8_t *stream_bytes; // all of an input that cannot be positioned, read before
-				   // identification; null for a regular file and once loaded
+extern std::uint8_t *stream_bytes; // all of the input before identification: a regular file's
+				   // mapping, or the bytes read from anything else; null for a
+				   // file read in place and once loaded
 extern offset_t stream_size;       // bytes in stream_bytes
+extern bool stream_mapped;         // stream_bytes is the file's mapping, not a block of its own
 extern int inverse_video;          // 1 with "-i": bracket inverse-video text
 extern offset_t offset_header;     // file offset of image byte 0
 extern offset_t offset_data;       // game address of image byte 0
@@ -29,6 +31,8 @@ int check_bit_order();
 std::uint8_t *mem_alloc(offset_t size);
 std::uint8_t *mem_grow(std::uint8_t *block, offset_t size);
 void load_image();
+// Unmaps or frees stream_bytes, whichever it is.
+void release_stream();
 // Closes the input and frees the image and its run parameters, so that a
 // second run can follow in the same process (the fuzzer's, the tests').
 void release_image();
@@ -38,11 +42,11 @@ void release_image();
 // written to standard output.
 void open_database(const char *path);
 // The same, unless the file is no EDT file and holds fewer NUL bytes than
-// lines, which makes it text: then it is read whole into text and false
-// returned.
+// lines, which makes it text: then text holds it whole, a regular file's
+// mapping among them (stream_mapped), and false is returned.
 bool open_database_or_text(const char *path, std::string_view &text);
-// The same, unless the file carries no editor's signature: then it is
-// read whole into bytes and false returned.
+// The same, unless the file carries no editor's signature: then bytes
+// holds it whole and false is returned.
 bool open_database_if_signed(const char *path, std::string_view &bytes);
 void read_stream();
 const char *last_component(const char *path); // the file name the banner shows

@@ -1,6 +1,9 @@
-// Opening the input: the file as given, recognised and loaded. A pipe, a
+// Opening the input: the file as given, recognised and loaded. A regular
+// file that may hold a source is mapped, and recognised and loaded from its
+// mapping; the listing's views read a regular file in place. A pipe, a
 // FIFO or a device cannot be positioned for the probes and the image, so
 // it is read to its end first and recognised from those bytes.
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,11 +21,56 @@ namespace {
 
 std::string member_name; // input_name of an archive's member
 
-// Only a regular file is read in place, as it always was.
 bool regular_file(std::FILE *stream)
 {
 	struct stat st;
 	return fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A regular file that holds bytes becomes the stream's bytes as a mapping
+// of it, and is closed; anything else is left open as it is.
+bool map_input()
+{
+	struct stat st;
+	if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+	    static_cast<std::uint64_t>(st.st_size) > SIZE_MAX)
+		return false;
+	std::size_t size = static_cast<std::size_t>(st.st_size);
+	void *mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(fp), 0);
+	if (mapped == MAP_FAILED)
+		return false;
+	stream_bytes = static_cast<std::uint8_t *>(mapped);
+	stream_size = static_cast<offset_t>(size);
+	stream_mapped = true;
+	std::fclose(fp);
+	fp = nullptr;
+	return true;
+}
+
+// Every way of opening the input starts here. A regular file is read in
+// place if in_place asks, as the listing always read it: a file cut short
+// while read is then told, where a cut mapping would end the run by a
+// signal. Else it is mapped, or read to its end as a stream is.
+void open_input(const char *path, bool in_place)
+{
+	input_name = path;
+	fp = std::fopen(path, "rb");
+	if (fp == nullptr)
+		fatal("Unable to load file");
+	if (in_place && regular_file(fp))
+		return;
+	if (!map_input())
+		read_stream();
+}
+
+// A text that is the mapping itself is read ahead, as the parse will read
+// it whole.
+std::string_view stream_text()
+{
+	std::size_t size = static_cast<std::size_t>(stream_size);
+	if (stream_mapped)
+		madvise(stream_bytes, size, MADV_WILLNEED);
+	return std::string_view(reinterpret_cast<const char *>(stream_bytes), size);
 }
 
 }
@@ -90,7 +138,7 @@ void open_member(const char *path)
 	if (fp != nullptr)
 		std::fclose(fp);
 	fp = nullptr;
-	std::free(stream_bytes);
+	release_stream();
 	stream_bytes = mem_alloc(std::max<offset_t>(1, static_cast<offset_t>(kept.size())));
 	if (!kept.empty())
 		std::memcpy(stream_bytes, kept.data(), kept.size());
@@ -101,12 +149,7 @@ void open_member(const char *path)
 
 void open_database(const char *path)
 {
-	input_name = path;
-	fp = std::fopen(path, "rb");
-	if (fp == nullptr)
-		fatal("Unable to load file");
-	if (!regular_file(fp))
-		read_stream();
+	open_input(path, true);
 	// An archive is told by its content once the file is no EDT file, so
 	// that an EDT file is read exactly as it always was.
 	if (identified() && member_wanted == nullptr) {
@@ -120,16 +163,11 @@ void open_database(const char *path)
 
 bool open_database_or_text(const char *path, std::string_view &text)
 {
-	fp = std::fopen(path, "rb");
-	if (fp == nullptr)
-		fatal("Unable to load file");
-	input_name = path;
-	read_stream();
+	open_input(path, false);
 	if (!has_signature() || member_wanted != nullptr)
 		open_member(path);
-	std::size_t size = static_cast<std::size_t>(stream_size);
-	if (!has_signature() && text_like(stream_bytes, size)) {
-		text = std::string_view(reinterpret_cast<const char *>(stream_bytes), size);
+	if (!has_signature() && text_like(stream_bytes, static_cast<std::size_t>(stream_size))) {
+		text = stream_text();
 		return false;
 	}
 	identify_variant();
@@ -139,16 +177,11 @@ bool open_database_or_text(const char *path, std::string_view &text)
 
 bool open_database_if_signed(const char *path, std::string_view &bytes)
 {
-	input_name = path;
-	fp = std::fopen(path, "rb");
-	if (fp == nullptr)
-		fatal("Unable to load file");
-	read_stream();
+	open_input(path, false);
 	if (!has_signature() || member_wanted != nullptr)
 		open_member(path);
 	if (!has_signature()) {
-		bytes = std::string_view(reinterpret_cast<const char *>(stream_bytes),
-		                         static_cast<std::size_t>(stream_size));
+		bytes = stream_text();
 		return false;
 	}
 	identify_variant();

@@ -164,30 +164,34 @@ std::string token_place(const char *list, std::size_t k)
 
 }
 
+void judge_code(const char *list, int base, std::size_t k, const token_item &t, const game_counts &counts,
+                std::vector<judgement> &found)
+{
+	int field = static_cast<int>(3 * k);
+	std::string what = code_fault(t.code, base);
+	if (!what.empty()) {
+		found.push_back({field, token_place(list, k) + ": " + what});
+		return;
+	}
+	for (int p = 0; p < t.row->parameters; p++) {
+		what = reference_fault(parameter_kind(t.row, p), t.parameters[p], counts);
+		if (what.empty())
+			continue;
+		std::string where = token_place(list, k);
+		where += " (";
+		where += shown(t);
+		where += ')';
+		if (t.row->parameters > 1)
+			where += " parameter " + std::to_string(p);
+		found.push_back({field + 1 + p, where + ": " + what});
+	}
+}
+
 void judge_list(const char *list, int base, const std::vector<token_item> &tokens, const game_counts &counts,
                 std::vector<judgement> &found)
 {
-	for (std::size_t k = 0; k < tokens.size(); k++) {
-		const token_item &t = tokens[k];
-		int field = static_cast<int>(3 * k);
-		std::string what = code_fault(t.code, base);
-		if (!what.empty()) {
-			found.push_back({field, token_place(list, k) + ": " + what});
-			continue;
-		}
-		for (int p = 0; p < t.row->parameters; p++) {
-			what = reference_fault(parameter_kind(t.row, p), t.parameters[p], counts);
-			if (what.empty())
-				continue;
-			std::string where = token_place(list, k);
-			where += " (";
-			where += shown(t);
-			where += ')';
-			if (t.row->parameters > 1)
-				where += " parameter " + std::to_string(p);
-			found.push_back({field + 1 + p, where + ": " + what});
-		}
-	}
+	for (std::size_t k = 0; k < tokens.size(); k++)
+		judge_code(list, base, k, tokens[k], counts, found);
 }
 
 std::string same_text_fault(const std::string &text, int number, int first_number, const std::string &first_at)

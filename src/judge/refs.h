@@ -61,6 +61,9 @@ void judge_entry_words(int verb, int noun, const game_counts &counts, bool words
 // k's own finding at field 3k, its parameter p's at 3k + 1 + p.
 void judge_list(const char *list, int base, const std::vector<token_item> &tokens, const game_counts &counts,
                 std::vector<judgement> &found);
+// Code k of such a list alone, its findings as judge_list gives them.
+void judge_code(const char *list, int base, std::size_t k, const token_item &t, const game_counts &counts,
+                std::vector<judgement> &found);
 // A word of the same text as an earlier one with another number, whose own
 // number no exit or entry can name by its text; first_at says where the
 // earlier one stands ("line 40", "entry 12").

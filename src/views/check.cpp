@@ -8,6 +8,7 @@
 #include "views.h"
 
 #include <array>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -162,24 +163,38 @@ void check_object_starts(check_run &r)
 }
 
 // Entries that share their lists share what is wrong in them, which is
-// found once.
+// found once. The first of them writes each code's findings before the
+// next code is judged: a list of 57,708 faults then stops at the first
+// refused write, not after every one of them was made.
 void check_entries(check_run &r, const entry_table &table)
 {
 	const char *key = table.key;
 	int stopped, last = -1;
-	std::vector<judgement> words, found;
-	bool whole = walk_entries(table, stopped, [&r, key, &last, &words, &found](int n, const entry_item &entry) {
-		words.clear();
-		judge_entry_words(entry.verb, entry.noun, r.counts, r.words_known, words);
-		report(r, key, n, words);
-		if (entry.lists != last) {
+	std::vector<judgement> words, code, found;
+	auto judge = [&r, key, &code, &found](int n, const char *list, int base,
+	                                      const std::vector<token_item> &tokens) {
+		for (std::size_t k = 0; k < tokens.size(); k++) {
+			code.clear();
+			judge_code(list, base, k, tokens[k], r.counts, code);
+			report(r, key, n, code);
+			found.insert(found.end(), std::make_move_iterator(code.begin()),
+			             std::make_move_iterator(code.end()));
+		}
+	};
+	bool whole =
+		walk_entries(table, stopped, [&r, key, &last, &words, &found, &judge](int n, const entry_item &entry) {
+			words.clear();
+			judge_entry_words(entry.verb, entry.noun, r.counts, r.words_known, words);
+			report(r, key, n, words);
+			if (entry.lists == last) {
+				report(r, key, n, found);
+				return;
+			}
 			last = entry.lists;
 			found.clear();
-			judge_list("condition", condition_base, entry.conditions, r.counts, found);
-			judge_list("action", action_base, entry.actions, r.counts, found);
-		}
-		report(r, key, n, found);
-	});
+			judge(n, "condition", condition_base, entry.conditions);
+			judge(n, "action", action_base, entry.actions);
+		});
 	if (!whole)
 		fault(r, table.key, stopped);
 }
@@ -217,36 +232,16 @@ void check_colors(check_run &r)
 
 }
 
-namespace {
-
-// A regular file that holds a source, neither an editor's file nor an
-// archive, is checked from a mapping of it, as a build reads it: its
-// pages go behind the parse, and it is never held twice. Anything else,
-// a pipe among them, is left unread for the listing's way of reading.
-bool mapped_source(const char *path, builder::source_text &text)
-{
-	if (member_wanted != nullptr || !builder::map_source(path, text))
-		return false;
-	const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.view.data());
-	if (signed_bytes(text.view) || !text_like(bytes, text.view.size()))
-		return false;
-	std::string why;
-	return read_members(
-		       {bytes, text.view.size(), -1}, nullptr, [](const std::string &, std::vector<std::uint8_t> &) {},
-		       why) == archive_outcome::not_archive;
-}
-
-}
-
 int check_database(const char *path)
 {
-	if (builder::source_text mapped; mapped_source(path, mapped)) {
-		input_name = path;
-		return check_source_text(mapped.view, path, builder::let_go_of_pages);
-	}
+	// A source mapped from its file lets go of its pages behind the parse,
+	// as a build does, and of the rest before the run ends.
 	std::string_view source;
-	if (!open_database_or_text(path, source))
-		return check_source_text(source, path);
+	if (!open_database_or_text(path, source)) {
+		int status = check_source_text(source, path, stream_mapped ? builder::let_go_of_pages : nullptr);
+		release_stream();
+		return status;
+	}
 	check_run r;
 	r.file_name = last_component(input_name);
 	check_tables(r);

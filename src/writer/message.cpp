@@ -18,23 +18,35 @@ void warn(std::string_view message)
 	warn_lines(line);
 }
 
+char *put_positioned(char *to, std::string_view file, int line, int column, std::string_view kind,
+                     std::string_view text)
+{
+	std::memcpy(to, file.data(), file.size());
+	to += file.size();
+	*to++ = ':';
+	to = std::to_chars(to, to + 11, line).ptr;
+	*to++ = ':';
+	to = std::to_chars(to, to + 11, column).ptr;
+	*to++ = ':';
+	*to++ = ' ';
+	if (!kind.empty()) {
+		std::memcpy(to, kind.data(), kind.size());
+		to += kind.size();
+	}
+	std::memcpy(to, text.data(), text.size());
+	to += text.size();
+	*to++ = '\n';
+	return to;
+}
+
 // Grown once: a check may write millions of these.
 void put_positioned(std::string &to, std::string_view file, int line, int column, std::string_view kind,
                     std::string_view text)
 {
-	char numbers[32];
-	char *end = std::to_chars(numbers, numbers + 12, line).ptr;
-	*end++ = ':';
-	end = std::to_chars(end, end + 12, column).ptr;
-	std::string_view place(numbers, static_cast<std::size_t>(end - numbers));
 	std::size_t at = to.size();
-	to.resize(at + file.size() + 1 + place.size() + 2 + kind.size() + text.size() + 1);
-	char *out = to.data() + at;
-	for (std::string_view piece :
-	     {file, std::string_view(":"), place, std::string_view(": "), kind, text, std::string_view("\n")}) {
-		std::memcpy(out, piece.data(), piece.size());
-		out += piece.size();
-	}
+	to.resize(at + positioned_room(file, kind, text));
+	char *end = put_positioned(to.data() + at, file, line, column, kind, text);
+	to.resize(static_cast<std::size_t>(end - to.data()));
 }
 
 std::string positioned(std::string_view file, int line, int column, std::string_view text)

@@ -13,5 +13,14 @@ void warn_lines(std::string_view lines);
 // one line appended to a block of them.
 void put_positioned(std::string &to, std::string_view file, int line, int column, std::string_view kind,
                     std::string_view text);
+// The most bytes that line takes, its end included.
+inline std::size_t positioned_room(std::string_view file, std::string_view kind, std::string_view text)
+{
+	return file.size() + kind.size() + text.size() + 2 * 11 + 5; // ":" ":" ": " "\n", two ints
+}
+// The same line written at to, which has positioned_room bytes; returns
+// where it ends.
+char *put_positioned(char *to, std::string_view file, int line, int column, std::string_view kind,
+                     std::string_view text);
 // The same line on its own, unended.
 std::string positioned(std::string_view file, int line, int column, std::string_view text);
