@@ -2,10 +2,12 @@
 // a number of its kind goes, and each mistake is told at its column.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 
 #include "../fuzz/seed.h"
 #include "../src/game/game_source.h"
+#include "../src/game/names.h"
 #include "support.h"
 
 namespace {
@@ -178,4 +180,40 @@ TEST(Names, EveryLineEndEndsALine)
 	EXPECT_EQ(parse_source("word * 255\r\rroom\r").errors[0].line, 3);
 }
 
+}
+// A name is made of a text's opening words however long the text is,
+// and items whose texts open alike take "_2", "_3"... in turn, skipping
+// those taken.
+TEST(Names, MadeOfOpeningWordsAndMadeUnique)
+{
+	std::string long_text = "The lamp is lit";
+	for (int k = 0; k < 20000; k++)
+		long_text += " and it burns";
+	struct made_case {
+		std::string text;
+		std::size_t title;
+		bool drop_article;
+		std::string name;
+	};
+	const std::string x28(28, 'x');
+	const made_case cases[] = {
+		{long_text, 0, true, "@lamp_is_lit"},
+		{long_text, 0, false, "@the_lamp_is"},
+		{"Cliff Path. A narrow path.", 10, false, "@cliff_path"},
+		{"the " + x28 + " y z q", 0, true, "@" + x28 + "_y_z"},
+		{"the " + x28 + "yy z q", 0, true, "@" + x28 + "yy_z"},
+		{"...", 0, false, "@message_7"},
+	};
+	for (const made_case &c : cases)
+		EXPECT_EQ(builder::made_name(c.text, c.title, c.drop_article, "message", 7), c.name) << c.name;
+
+	std::set<std::string> taken = {"@lamp", "@lamp_3", "@" + std::string(32, 'a')};
+	auto is_taken = [&taken](const std::string &n) { return taken.count(n) != 0; };
+	int suffix = 2;
+	std::vector<std::string> made;
+	for (int k = 0; k < 4; k++)
+		made.push_back(*taken.insert(builder::unique_name("@lamp", is_taken, suffix)).first);
+	EXPECT_EQ(made, (std::vector<std::string>{"@lamp_2", "@lamp_4", "@lamp_5", "@lamp_6"}));
+	EXPECT_EQ(builder::unique_name("@lamp", is_taken), "@lamp_7");
+	EXPECT_EQ(builder::unique_name("@" + std::string(32, 'a'), is_taken), "@" + std::string(30, 'a') + "_2");
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -78,6 +79,9 @@ struct Source {
 	// a column is first asked for, as most lines place no field; -1 till then.
 	mutable int ascii_line = -1;
 	std::string_view keyword; // its first field
+	// The kind of the latest line of a kind, tried first: lines of one
+	// kind come in runs, exits and codes by the million.
+	const line_kind *kind_above = nullptr;
 	Database db;
 	SourcePlaces places;
 	std::vector<EntryPlace> *entry_places = nullptr; // beside table
@@ -192,7 +196,7 @@ bool blank(char c)
 
 // Takes the next blank-separated field off the line; an empty field at
 // the line's end.
-std::string_view field(std::string_view &rest)
+[[gnu::always_inline]] inline std::string_view field(std::string_view &rest)
 {
 	return next_field(rest);
 }
@@ -215,7 +219,8 @@ bool all_digits(std::string_view f)
 	return !f.empty();
 }
 
-std::uint8_t number(const Source &s, std::string_view f, std::string_view what)
+// A field that is no number of one to three digits, or one past 255.
+std::uint8_t long_number(const Source &s, std::string_view f, std::string_view what)
 {
 	if (f.empty())
 		fail(s, f, "missing " + std::string(what));
@@ -223,6 +228,18 @@ std::uint8_t number(const Source &s, std::string_view f, std::string_view what)
 	auto [end, error] = std::from_chars(f.data(), f.data() + f.size(), value);
 	if (error != std::errc() || end != f.data() + f.size() || value > 255)
 		fail(s, f, std::string(what) + " '" + shown(f) + "' is not a number from 0 to 255");
+	return static_cast<std::uint8_t>(value);
+}
+
+// Most numbers are one to three digits, read inline.
+inline std::uint8_t number(const Source &s, std::string_view f, std::string_view what)
+{
+	unsigned value = 0;
+	std::size_t k = 0;
+	for (; k < f.size() && k < 3 && f[k] >= '0' && f[k] <= '9'; k++)
+		value = value * 10 + static_cast<unsigned>(f[k] - '0');
+	if (k == 0 || k != f.size() || value > 255)
+		return long_number(s, f, what);
 	return static_cast<std::uint8_t>(value);
 }
 
@@ -293,10 +310,12 @@ std::uint32_t word_key(const std::string &text)
 // The usual word, written as it stands: no escape, nothing to report.
 bool plain_word(std::string_view f)
 {
+	if (f.size() > 4)
+		return false;
 	for (char c : f)
 		if (c <= ' ' || c > '~' || c == '\\')
 			return false;
-	return f.size() <= 4;
+	return true;
 }
 
 // A word by its text, the first word of that text deciding, or by its
@@ -310,9 +329,12 @@ std::uint8_t word(const Source &s, std::string_view &rest, std::string_view &f)
 		return number(s, f.substr(1), "word number");
 	std::uint32_t key = 0;
 	bool written = true;
-	if (plain_word(f)) {
+	if (f.size() == 4 && plain_word(f)) {
+		std::memcpy(&key, f.data(), sizeof key);
+	} else if (plain_word(f)) {
 		char four[4] = {' ', ' ', ' ', ' '};
-		std::memcpy(four, f.data(), f.size());
+		for (std::size_t k = 0; k < f.size(); k++)
+			four[k] = f[k];
 		std::memcpy(&key, four, sizeof key);
 	} else {
 		try {
@@ -342,8 +364,8 @@ constexpr auto plain_chars = [] {
 }();
 
 // A run of plain characters from k stored with flip at the end of out,
-// sixteen at a time while they last: a text can be most of a long source.
-// Returns where the run ends.
+// sixteen at a time, the first that ends it found among them at once: a
+// text can be most of a long source. Returns where the run ends.
 typedef std::uint8_t sixteen_chars __attribute__((vector_size(16)));
 
 std::size_t put_plain(std::string_view in, std::size_t k, std::uint8_t flip, Bytes &out)
@@ -356,12 +378,15 @@ std::size_t put_plain(std::string_view in, std::size_t k, std::uint8_t flip, Byt
 		sixteen_chars v;
 		std::memcpy(&v, from + n, 16);
 		auto odd = (v < ' ') | (v > '~') | (v == '\\') | (v == '{') | (v == '}');
+		v ^= flip;
+		std::memcpy(to + n, &v, 16); // the bytes from the first odd one on are cut off below
 		std::uint64_t halves[2];
 		std::memcpy(halves, &odd, 16);
-		if ((halves[0] | halves[1]) != 0)
-			break;
-		v ^= flip;
-		std::memcpy(to + n, &v, 16);
+		if ((halves[0] | halves[1]) != 0) {
+			n += halves[0] != 0 ? first_set_byte(halves[0]) : 8 + first_set_byte(halves[1]);
+			out.resize(at + n);
+			return k + n;
+		}
 	}
 	for (; n < most && plain_chars[static_cast<unsigned char>(from[n])]; n++)
 		to[n] = static_cast<std::uint8_t>(static_cast<unsigned char>(from[n]) ^ flip);
@@ -401,7 +426,7 @@ std::uint8_t characters(const Source &s, std::string_view rest, Bytes &out)
 {
 	refusals refused;
 	std::uint8_t end = end_mark;
-	line_fault stopped{0, ""}; // what ended the reading early, if anything
+	line_fault stopped{0, {}}; // what ended the reading early, if anything
 	try {
 		end = characters_of(s, trimmed(rest), out, refused);
 	} catch (line_fault &f) {
@@ -540,16 +565,29 @@ bool by_name(const Source &s, std::string_view f, item_kind kind, std::string_vi
 	return true;
 }
 
+// The number a name stands for where a use need not be recorded and the
+// name is defined above as the kind the field takes; else none, and the
+// use waits for the whole source. id: the name's.
+std::optional<std::uint8_t> defined_above(Source &s, std::string_view f, item_kind kind, std::uint32_t &id)
+{
+	const NameTable &t = s.names;
+	id = name_id(s.names, f);
+	std::size_t d = t.definition[id];
+	if (t.every_use || d == no_definition || t.names[d].kind != kind)
+		return std::nullopt;
+	return t.names[d].number;
+}
+
 // A use of a name, at its field, to be given its number. A name is 33
 // characters at most; an item's count and a line's length stay within
 // 32 bits, as a Field's columns do.
-PendingName pending(const Source &s, std::string_view f, item_kind kind, name_place where, std::size_t item,
-                    std::size_t index)
+PendingName pending(const Source &s, std::string_view f, std::uint32_t id, item_kind kind, name_place where,
+                    std::size_t item, std::size_t index)
 {
 	PendingName p{};
 	p.name = f.data();
-	p.name_length = static_cast<std::uint8_t>(f.size());
-	p.at = place(s, f);
+	p.line = s.line;
+	p.id = id;
 	p.item = static_cast<std::uint32_t>(item);
 	p.index = static_cast<std::uint32_t>(index);
 	p.kind = kind;
@@ -668,12 +706,20 @@ void parse_exit(Source &s, std::string_view rest)
 	if (w == 255)
 		fail(s, trimmed(line), "word 255 ends an exit list and cannot be an exit's word");
 	std::string_view to_field = field(rest);
-	bool named = by_name(s, to_field, item_kind::location, {});
-	std::uint8_t to = named ? 0 : number(s, to_field, "destination");
+	std::uint8_t to = 0;
+	std::uint32_t id = 0;
+	bool waits = false;
+	if (by_name(s, to_field, item_kind::location, {})) {
+		std::optional<std::uint8_t> n = defined_above(s, to_field, item_kind::location, id);
+		waits = !n;
+		to = n.value_or(0);
+	} else {
+		to = number(s, to_field, "destination");
+	}
 	no_more(s, rest);
 	std::vector<Exit> &exits = s.db.locations.back().exits;
-	if (named)
-		s.names.pending.push_back(pending(s, to_field, item_kind::location, name_place::exit_to,
+	if (waits)
+		s.names.pending.push_back(pending(s, to_field, id, item_kind::location, name_place::exit_to,
 		                                  s.db.locations.size() - 1, exits.size()));
 	exits.push_back({w, to});
 	pad(s.places.locations, s.db.locations.size());
@@ -713,8 +759,12 @@ void parse_object(Source &s, std::string_view rest)
 			named = true;
 		}
 	if (!named && by_name(s, f, item_kind::location, {})) {
-		s.names.pending.push_back(
-			pending(s, f, item_kind::location, name_place::object_start, s.db.objects.size() - 1, 0));
+		std::uint32_t id = 0;
+		if (std::optional<std::uint8_t> n = defined_above(s, f, item_kind::location, id))
+			start = *n;
+		else
+			s.names.pending.push_back(pending(s, f, id, item_kind::location, name_place::object_start,
+			                                  s.db.objects.size() - 1, 0));
 	} else if (!named) {
 		start = number(s, f, "start location");
 		if (start >= 252 && start <= 254)
@@ -792,13 +842,16 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 	int given = 0;
 	std::uint8_t codes[3] = {t->code}; // no code takes more than two parameters
 	std::string_view f = field(rest), extra;
-	std::string_view names[2]; // the parameters given by name
+	std::string_view names[2]; // the parameters given by name whose numbers wait for the whole source
+	std::uint32_t ids[2] = {};
 	for (; !f.empty() && f[0] != '#'; f = field(rest), given++)
 		if (given < t->parameters && given < 2) {
-			if (by_name(s, f, t->kinds[given], name))
-				names[given] = f;
-			else
+			if (!by_name(s, f, t->kinds[given], name))
 				codes[given + 1] = number(s, f, "parameter");
+			else if (std::optional<std::uint8_t> n = defined_above(s, f, t->kinds[given], ids[given]))
+				codes[given + 1] = *n;
+			else
+				names[given] = f;
 		} else if (extra.data() == nullptr) {
 			extra = f;
 		}
@@ -808,10 +861,8 @@ void add_token(Source &s, std::string_view rest, Bytes &list, std::vector<TokenP
 		             (t->parameters == 1 ? "" : "s") + ", not " + std::to_string(given));
 	for (int k = 0; k < given; k++)
 		if (!names[k].empty()) {
-			PendingName use = pending(s, names[k], t->kinds[k], name_place::list_byte, s.table->size() - 1,
-			                          list.size() + 1 + static_cast<std::size_t>(k));
-			use.code_back = static_cast<std::uint32_t>(names[k].data() - name.data());
-			use.code_length = static_cast<std::uint32_t>(name.size());
+			PendingName use = pending(s, names[k], ids[k], t->kinds[k], name_place::list_byte,
+			                          s.table->size() - 1, list.size() + 1 + static_cast<std::size_t>(k));
 			use.statuses = s.table == &s.db.statuses;
 			use.actions = &list == &s.table->back().actions;
 			s.names.pending.push_back(use);
@@ -930,6 +981,17 @@ void continue_text(Source &s, std::string_view line, std::string_view keyword)
 		*s.last_line = s.line;
 }
 
+// A byte at a time, as keywords are short.
+bool same_keyword(std::string_view a, std::string_view b)
+{
+	if (a.size() != b.size())
+		return false;
+	for (std::size_t k = 0; k < a.size(); k++)
+		if (a[k] != b[k])
+			return false;
+	return true;
+}
+
 void parse_line(Source &s, std::string_view line)
 {
 	std::string_view rest = line;
@@ -941,7 +1003,9 @@ void parse_line(Source &s, std::string_view line)
 		continue_text(s, line, keyword);
 		return;
 	}
-	const line_kind *k = find_line_kind(keyword);
+	const line_kind *k = s.kind_above;
+	if (k == nullptr || !same_keyword(keyword, k->keyword))
+		k = s.kind_above = find_line_kind(keyword);
 	if (k != nullptr && k->attached && s.skipping)
 		return;
 	if (k == nullptr || !k->attached) {
@@ -972,6 +1036,7 @@ ParsedSource parse_source(std::string_view text, void (*let_go)(std::string_view
 	lines.text = text;
 	// The byte order mark some editors write first.
 	std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
+	s.names.text = text.substr(at);
 	// A line ends in LF, CR LF or a lone CR, as the editors count lines.
 	while (at < text.size()) {
 		if (let_go != nullptr && at - let_go_at >= let_go_every) {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "game_source.h"
@@ -31,7 +30,10 @@ std::string malformed_name(std::string_view f);
 std::string made_name(std::string_view text, std::size_t title, bool drop_article, const char *fallback,
                       std::size_t number);
 // The name, or the first of name_2, name_3... that taken says is free.
+// With suffix, the numbers below it are known to be taken, the bare name
+// too when it is past 2; it is left past the number given.
 std::string unique_name(const std::string &name, const std::function<bool(const std::string &)> &taken);
+std::string unique_name(const std::string &name, const std::function<bool(const std::string &)> &taken, int &suffix);
 
 // "a message", "an object"...
 std::string a_kind(item_kind kind);
@@ -40,27 +42,44 @@ std::string a_kind(item_kind kind);
 // exit's destination, an object's start.
 enum class name_place : std::uint8_t { list_byte, exit_to, object_start };
 
-// A long source written with names holds one of these for each use, so
-// its parts are kept small: the name and the code lie on the use's line,
-// in the source, which outlives the parse.
+// A long source written with names holds one of these for each use that
+// waits for the whole source, so its parts are kept small: the name and
+// the code whose parameter it is lie on the use's line, in the source,
+// which outlives the parse.
 struct PendingName {
 	const char *name;
-	Field at;
+	int line;                  // its column is counted only for a use that is told
+	std::uint32_t id;          // the name's among those met
 	std::uint32_t item, index; // the entry, location or object; the byte or exit
-	std::uint32_t code_back;   // list_byte: the code whose parameter it is, as written, this far before the name
-	std::uint32_t code_length;
-	std::uint8_t name_length;
-	item_kind kind; // what the field takes
+	item_kind kind;            // what the field takes
 	name_place place;
 	bool statuses, actions; // list_byte: the table, and which list of its entry
 };
 
+// A name's bytes, zero after them, as a key compared and hashed a word
+// at a time: every use of a name is looked up.
+struct NameKey {
+	std::uint64_t words[5];
+};
+
+// Every name a source defines or uses, by an id given in the order they
+// are met: a use looks its name up once, in open addressing, and the
+// whole source's names are then found by id.
 struct NameTable {
-	std::unordered_map<std::string_view, std::size_t> defined; // name to its index in names
+	std::string_view text; // the source after its byte order mark, where the lines of uses are found again
+	std::vector<std::string_view> met;   // by id
+	std::vector<NameKey> keys;           // by id
+	std::vector<std::size_t> definition; // by id: its index in names, or no_definition
+	// id + 1 under the high half of the name's hash, which spares most
+	// comparisons of keys; 0 for none.
+	std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(64);
 	std::vector<NameDefinition> names;
 	std::deque<PendingName> pending; // grown without a copy: a long source has millions
 	bool every_use = true;           // else only the uses of a name of another kind, or of none, are recorded
 };
+
+// The id of a name, a new one for a name not met before.
+std::uint32_t name_id(NameTable &t, std::string_view name);
 
 // Defines name (a well-formed one); empty when it is new, else the
 // message that says where it was defined first.

@@ -5,8 +5,8 @@
 
 namespace builder {
 
-// Sixteen bytes at a time while no line end is among them: a text's line
-// can be most of a long source.
+// Sixteen bytes at a time, the first line end among them found at once:
+// a text's line can be most of a long source, and most lines are shorter.
 std::size_t line_end(std::string_view text, std::size_t from)
 {
 	typedef std::uint8_t sixteen_bytes __attribute__((vector_size(16)));
@@ -17,8 +17,9 @@ std::size_t line_end(std::string_view text, std::size_t from)
 		auto ends = (v == '\n') | (v == '\r');
 		std::uint64_t halves[2];
 		std::memcpy(halves, &ends, 16);
-		if ((halves[0] | halves[1]) != 0)
-			break;
+		for (int h = 0; h < 2; h++)
+			if (halves[h] != 0)
+				return k + 8 * static_cast<std::size_t>(h) + first_set_byte(halves[h]);
 	}
 	while (k < text.size() && text[k] != '\n' && text[k] != '\r')
 		k++;

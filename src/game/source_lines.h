@@ -4,7 +4,9 @@
 // a message or the editor asks for them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -13,22 +15,31 @@ namespace builder {
 // Where the line that starts at from ends: at its CR or LF, or at the
 // text's end. A line ends in LF, CR LF or a lone CR.
 std::size_t line_end(std::string_view text, std::size_t from);
+// The first of eight bytes in memory order that is not zero, in a word
+// that holds one: where a scan sixteen bytes at a time stops.
+inline std::size_t first_set_byte(std::uint64_t bytes)
+{
+	if constexpr (std::endian::native == std::endian::little)
+		return static_cast<std::size_t>(std::countr_zero(bytes)) / 8;
+	return static_cast<std::size_t>(std::countl_zero(bytes)) / 8;
+}
+
 // Where the next line starts after a line that ends at end.
 std::size_t next_line(std::string_view text, std::size_t end);
 
 // Takes the next blank-separated field off rest; an empty field at its
 // end. Inline, as every line of a source is read a field at a time.
-inline std::string_view next_field(std::string_view &rest)
+[[gnu::always_inline]] inline std::string_view next_field(std::string_view &rest)
 {
-	std::size_t start = 0;
-	while (start < rest.size() && (rest[start] == ' ' || rest[start] == '\t'))
-		start++;
-	std::size_t end = start;
-	while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t')
-		end++;
-	std::string_view f = rest.substr(start, end - start);
-	rest.remove_prefix(end);
-	return f;
+	const char *at = rest.data(), *end = at + rest.size();
+	while (at != end && (*at == ' ' || *at == '\t'))
+		at++;
+	const char *start = at;
+	// Most characters of a field lie above the blank.
+	while (at != end && (static_cast<unsigned char>(*at) > ' ' || (*at != ' ' && *at != '\t')))
+		at++;
+	rest = std::string_view(at, static_cast<std::size_t>(end - at));
+	return std::string_view(start, static_cast<std::size_t>(at - start));
 }
 
 // Where every so many lines start, from line 1: a line is found from the

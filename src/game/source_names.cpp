@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "../format/reader.h"
@@ -43,9 +44,15 @@ std::string made_name(const text_item &t, const named_table &table, std::size_t 
 	return builder::made_name(t.text, title, table.article, table.fallback, number);
 }
 
-std::string unique(const std::string &name, std::unordered_set<std::string> &taken)
+// Names only join taken, so a made name's suffixes below the one it last
+// took stay taken: many items whose texts open alike are named without
+// trying each suffix again.
+std::string unique(const std::string &name, std::unordered_set<std::string> &taken,
+                   std::unordered_map<std::string, int> &suffixes)
 {
-	std::string tried = builder::unique_name(name, [&taken](const std::string &n) { return taken.count(n) != 0; });
+	int &suffix = suffixes.try_emplace(name, 2).first->second;
+	std::string tried = builder::unique_name(
+		name, [&taken](const std::string &n) { return taken.count(n) != 0; }, suffix);
 	taken.insert(tried);
 	return tried;
 }
@@ -71,6 +78,7 @@ builder::ParsedSource old_source(const char *old)
 void name_items(const char *old, source_names &names)
 {
 	std::unordered_set<std::string> taken;
+	std::unordered_map<std::string, int> suffixes;
 	std::size_t old_counts[std::size(named_tables)] = {};
 	if (old != nullptr) {
 		builder::ParsedSource parsed = old_source(old);
@@ -111,7 +119,7 @@ void name_items(const char *old, source_names &names)
 			else if (readable)
 				decode_text(span, true, text);
 			if (i >= old_counts[k])
-				list[i] = unique(made_name(text, t, i), taken);
+				list[i] = unique(made_name(text, t, i), taken, suffixes);
 			if (text.end == text_end::zero)
 				readable = false;
 		}
