@@ -981,17 +981,6 @@ void continue_text(Source &s, std::string_view line, std::string_view keyword)
 		*s.last_line = s.line;
 }
 
-// A byte at a time, as keywords are short.
-bool same_keyword(std::string_view a, std::string_view b)
-{
-	if (a.size() != b.size())
-		return false;
-	for (std::size_t k = 0; k < a.size(); k++)
-		if (a[k] != b[k])
-			return false;
-	return true;
-}
-
 void parse_line(Source &s, std::string_view line)
 {
 	std::string_view rest = line;

@@ -76,19 +76,24 @@ inline constexpr line_kind line_kinds[line_ids] = {
 };
 // clang-format on
 
-// The line kind a keyword begins, or null for none. Compared a byte at a
-// time: keywords are short, and every line of a source looks its own up.
+// Compared a byte at a time: keywords are short, and every line of a
+// source looks its own up.
+inline bool same_keyword(std::string_view a, std::string_view b)
+{
+	if (a.size() != b.size())
+		return false;
+	for (std::size_t k = 0; k < a.size(); k++)
+		if (a[k] != b[k])
+			return false;
+	return true;
+}
+
+// The line kind a keyword begins, or null for none.
 inline const line_kind *find_line_kind(std::string_view keyword)
 {
-	for (const line_kind &k : line_kinds) {
-		if (keyword.size() != k.keyword.size())
-			continue;
-		std::size_t i = 0;
-		while (i < keyword.size() && keyword[i] == k.keyword[i])
-			i++;
-		if (i == keyword.size())
+	for (const line_kind &k : line_kinds)
+		if (same_keyword(keyword, k.keyword))
 			return &k;
-	}
 	return nullptr;
 }
 

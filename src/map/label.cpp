@@ -153,30 +153,39 @@ constexpr std::array<bool, 256> quoted_plain = [] {
 	return plain;
 }();
 
+// Plain bytes, those the table lets stand, go in a run at a time, each
+// other one through escape: a damaged title runs to kilobytes, and pages
+// and maps write thousands of texts.
+template <class Escape>
+void append_runs(std::string &out, const std::string &raw, const std::array<bool, 256> &plain, Escape escape)
+{
+	for (std::size_t at = 0; at < raw.size();) {
+		std::size_t end = at;
+		while (end < raw.size() && plain[static_cast<unsigned char>(raw[end])])
+			end++;
+		out.append(raw, at, end - at);
+		if (end == raw.size())
+			return;
+		escape(static_cast<unsigned char>(raw[end]));
+		at = end + 1;
+	}
+}
+
 }
 
 // dot expands \N, \G and their kind in labels and tooltips, of both kinds:
-// every backslash goes doubled. Plain bytes go in a run at a time: a
-// damaged title runs to kilobytes.
+// every backslash goes doubled.
 void append_quoted(std::string &out, const std::string &raw)
 {
-	std::size_t at = 0;
-	while (at < raw.size()) {
-		std::size_t plain = at;
-		while (plain < raw.size() && quoted_plain[static_cast<unsigned char>(raw[plain])])
-			plain++;
-		out.append(raw, at, plain - at);
-		if (plain == raw.size())
-			break;
-		at = plain + 1;
+	append_runs(out, raw, quoted_plain, [&out](unsigned char c) {
 		std::string shown;
-		append_shown(shown, static_cast<unsigned char>(raw[plain]));
-		for (char c : shown) {
-			if (c == '"' || c == '\\')
+		append_shown(shown, c);
+		for (char k : shown) {
+			if (k == '"' || k == '\\')
 				out.push_back('\\');
-			out.push_back(c);
+			out.push_back(k);
 		}
-	}
+	});
 }
 
 namespace {
@@ -212,22 +221,18 @@ constexpr std::array<bool, 256> plain_bytes = [] {
 	return plain;
 }();
 
+// In dot's HTML-like labels a backslash is no plain byte either.
+constexpr std::array<bool, 256> label_plain_bytes = [] {
+	std::array<bool, 256> plain = plain_bytes;
+	plain['\\'] = false;
+	return plain;
+}();
+
 // Graphviz's label reader takes a text of a lone ']' between two tags for
 // the end of a section it never opened, so every ']' goes as its number.
 void append_html(std::string &out, const std::string &raw)
 {
-	// Most of a text is printable ASCII that needs no escape, and goes in
-	// a run at a time: pages and maps write thousands of such texts.
-	std::size_t at = 0;
-	while (at < raw.size()) {
-		std::size_t plain = at;
-		while (plain < raw.size() && plain_bytes[static_cast<unsigned char>(raw[plain])])
-			plain++;
-		out.append(raw, at, plain - at);
-		if (plain == raw.size())
-			break;
-		at = plain + 1;
-		unsigned char c = static_cast<unsigned char>(raw[plain]);
+	append_runs(out, raw, plain_bytes, [&out](unsigned char c) {
 		const char *entity = html_entity(c);
 		if (entity != nullptr)
 			out.append(entity);
@@ -237,7 +242,7 @@ void append_html(std::string &out, const std::string &raw)
 			out.push_back('?');
 		else
 			append_utf8(out, c);
-	}
+	});
 }
 
 // The same for an HTML-like label of dot, which expands escapes such as
@@ -246,17 +251,9 @@ void append_html(std::string &out, const std::string &raw)
 // "^&#93;").
 void append_html_label(std::string &out, const std::string &raw)
 {
-	std::size_t at = 0;
-	while (at < raw.size()) {
-		std::size_t plain = at;
-		while (plain < raw.size() && plain_bytes[static_cast<unsigned char>(raw[plain])] && raw[plain] != '\\')
-			plain++;
-		out.append(raw, at, plain - at);
-		if (plain == raw.size())
-			break;
-		at = plain + 1;
+	append_runs(out, raw, label_plain_bytes, [&out](unsigned char c) {
 		std::string shown;
-		append_shown(shown, static_cast<unsigned char>(raw[plain]));
+		append_shown(shown, c);
 		for (char k : shown) {
 			const char *entity = html_entity(static_cast<unsigned char>(k));
 			if (entity != nullptr)
@@ -268,5 +265,5 @@ void append_html_label(std::string &out, const std::string &raw)
 			else
 				out.push_back(k);
 		}
-	}
+	});
 }
